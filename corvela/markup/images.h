@@ -1,0 +1,30 @@
+// Drawing the pictures of a caption: stretched bitmaps and the desktop's file icons.
+#pragma once
+
+#include "platform/canvas.h"
+#include "platform/graphics.h"
+#include "platform/types.h"
+
+#include <string_view>
+
+namespace corvela {
+
+// Sizes scaled by a factor: nearest integer, halves to the even neighbour (7.5 -> 8, 6.5 -> 6).
+int ScaleSize(int size, double factor);
+
+// Draws the whole bitmap stretched into Rect (nearest-neighbour, opaque).
+void StretchBitmap(TCanvas& Canvas, const TRect& Rect, const TBitmap& Bitmap);
+
+// Draws the icon of a file, folder or file type (Source is a path), or a standard icon
+// by index (Source is empty or a whole number), at (X, Y); small icons are 16 x 16 and
+// large ones 32 x 32. Size always receives the unscaled icon size, also when Draw is
+// false or the index names no icon.
+void DrawSystemIcon(TCanvas& Canvas, int X, int Y, std::string_view Source, bool Large, bool Draw, bool Scale,
+                    double ScaleFactor, TPoint& Size);
+
+// True when the path names an existing directory.
+bool IsDirectory(std::string_view Path);
+// True when the path names an existing regular file (or anything that is not a directory).
+bool FileExists(std::string_view Path);
+
+} // namespace corvela

@@ -1,0 +1,117 @@
+// The markup renderer: a markup string and a rectangle in, a painted or measured block
+// of lines out, and the anchor under a point.
+//
+//   RenderMarkupBlock   full entry point (29 parameters)
+//   RenderMarkup        short form used to measure and hit-test (18 parameters)
+//   RenderMarkupLine    one line, called twice per line by the block renderer
+//   TMarkupDrawState    the state the block and line renderers share during one call
+#pragma once
+
+#include "platform/canvas.h"
+#include "platform/colors.h"
+#include "platform/types.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace corvela {
+
+class TCustomImageList;
+using TImageListRef = const TCustomImageList*;
+
+constexpr unsigned kMarkupDrawFormat = DT_BOTTOM | DT_SINGLELINE | DT_EXPANDTABS | DT_EXTERNALLEADING | DT_NOPREFIX;
+
+// The drawing state of one block call. The parameters of the call are copied in; the
+// by-reference outputs are written through the pointers.
+struct TMarkupDrawState {
+    // --- parameters of the block call
+    TRect ARect;
+    TImageListRef Images = nullptr;
+    int FocusAnchor = -1;
+    int HoverAnchor = -1;
+    int ShadowOffset = 1;
+    bool ScaleImages = false;
+    bool AsSelected = false;
+    bool BlinkVisible = true;
+    bool HoverOnly = false;
+    bool WordWrap = true;
+    double ImageScale = 1.0;
+    TColor AnchorColor = clBlue;
+    TColor HoverBackColor = clNone;
+    TColor HoverColor = clNone;
+    TColor ShadowColor = clGray;
+
+    // --- outputs of the block call
+    std::string* HitHref = nullptr;
+    std::string* PlainText = nullptr;
+    std::string* FocusHref = nullptr;
+    int* BlockWidth = nullptr;
+    int* AnchorCount = nullptr;
+    int* HitAnchor = nullptr;
+    TRect* HitRect = nullptr;
+
+    // --- state carried from run to run and line to line
+    TFont BaseFont;
+    TColor EntryBrushColor = clNone;
+    unsigned DrawFormat = kMarkupDrawFormat;
+    bool InSub = false;
+    bool InSup = false;
+    bool InShadow = false;
+    bool Hidden = false;
+    bool InAnchor = false;
+    std::string AnchorHref;
+    bool AnchorHitPending = false;
+    TRect AnchorRect;
+    TColor AnchorSavedBrush = clNone;
+    TColor AnchorSavedFontColor = clNone;
+    TColor FontSavedBrush = clNone;
+    TColor ParaSavedBrush = clNone;
+    bool ParaBackground = false;
+    TColor SavedPenColor = clBlack;
+    int ListLevel = 0;
+    TRect FocusRect;
+    int ImageWidth = 0;
+    int ImageHeight = 0;
+    bool ClipRegion = false;      // a BODY background clip is in force
+    bool SavedFontHandle = false; // a turned font is selected
+
+    // Where the next '<' and blank lie in the text being laid out: a long caption is cut
+    // into thousands of runs, and searching afresh for each would be quadratic.
+    std::size_t NextTagCache = 0;
+    std::size_t NextTagFrom = std::string::npos;
+    const char* NextTagText = nullptr;
+};
+
+// The remaining markup of a line: a window [Pos, End) of a text that outlives the call.
+struct TMarkupCursor {
+    std::string_view Text;
+    std::size_t Pos = 0;
+    std::size_t End = 0;
+    bool Empty() const { return Pos >= End; }
+    std::string_view Rest() const { return Text.substr(Pos, End - Pos); }
+};
+
+// Lays out (Measuring) or draws one line. LineText loses the items of this line from its
+// front; LineMarkup receives exactly those items as a window of the same text.
+void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& LineText, TRect LineRect,
+                      bool Measuring, int& LineWidth, int& LineHeight, int& SubExtra, int& SupExtra,
+                      int& ImageLift, unsigned char& LineAlign, int HitX, int HitY, bool& Hit,
+                      TMarkupCursor& LineMarkup);
+
+void CreateRotatedFont(TCanvas& Canvas, TMarkupDrawState& State, int Angle);
+void RestoreRotatedFont(TCanvas& Canvas, TMarkupDrawState& State);
+
+bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageListRef Images, int HitX, int HitY,
+                       int FocusAnchor, int HoverAnchor, int ShadowOffset, bool HitTestOnly, bool MeasureOnly,
+                       bool ScaleImages, bool AsSelected, bool BlinkVisible, bool HoverOnly, bool WordWrap,
+                       double ImageScale, TColor AnchorColor, TColor HoverBackColor, TColor HoverColor,
+                       TColor ShadowColor, std::string& HitHref, std::string& PlainText, std::string& FocusHref,
+                       int& BlockWidth, int& BlockHeight, int& AnchorCount, int& HitAnchor, TRect& HitRect);
+
+bool RenderMarkup(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images, int HitX, int HitY,
+                  bool HitTestOnly, bool MeasureOnly, bool ScaleImages, bool AsSelected, bool BlinkVisible,
+                  bool WordWrap, double ImageScale, TColor AnchorColor, std::string& HitHref,
+                  std::string& PlainText, int& BlockWidth, int& BlockHeight);
+
+} // namespace corvela

@@ -1,0 +1,178 @@
+// The drawing surface the renderer and the control paint on.
+//
+//   TFont, TBrush, TPen   the canvas's current drawing objects (plain values with setters)
+//   TCanvas               abstract surface: text measuring and output with the DT_* rules,
+//                         rectangles, lines, focus frames, bitmaps, clipping, turned fonts
+//
+// QtCanvas (qtcanvas.h) implements it over QPainter; the tests use a canvas with fixed
+// glyph widths so that layout arithmetic can be checked exactly.
+#pragma once
+
+#include "platform/colors.h"
+#include "platform/types.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace corvela {
+
+class TBitmap;
+
+// Text drawing flags, with the values the stored formats and callers know them by.
+enum : unsigned {
+    DT_TOP = 0x0,
+    DT_LEFT = 0x0,
+    DT_BOTTOM = 0x8,
+    DT_SINGLELINE = 0x20,
+    DT_EXPANDTABS = 0x40,
+    DT_EXTERNALLEADING = 0x200,
+    DT_CALCRECT = 0x400,
+    DT_NOPREFIX = 0x800,
+    DT_END_ELLIPSIS = 0x8000,
+};
+
+enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+using TFontStyles = unsigned;
+
+// A font description. Every change bumps Version(), which a canvas uses to notice that
+// its selected font is stale (see TCanvas::SelectRotatedFont).
+class TFont {
+public:
+    const std::string& Name() const { return name_; }
+    int Size() const { return size_; }
+    TFontStyles Style() const { return style_; }
+    TColor Color() const { return color_; }
+    std::uint64_t Version() const { return version_; }
+
+    void SetName(std::string_view name) {
+        name_.assign(name);
+        ++version_;
+    }
+    void SetSize(int points) {
+        size_ = points;
+        ++version_;
+    }
+    void SetStyle(TFontStyles style) {
+        style_ = style;
+        ++version_;
+    }
+    void Include(TFontStyle s) { SetStyle(style_ | s); }
+    void Exclude(TFontStyle s) { SetStyle(style_ & ~static_cast<unsigned>(s)); }
+    void SetColor(TColor color) {
+        color_ = color;
+        ++version_;
+    }
+    void Assign(const TFont& other) {
+        if (this == &other) return;
+        name_ = other.name_;
+        size_ = other.size_;
+        style_ = other.style_;
+        color_ = other.color_;
+        ++version_;
+    }
+    // Same glyph shapes (name, size, style); colour does not count.
+    bool SameShape(const TFont& o) const { return size_ == o.size_ && style_ == o.style_ && name_ == o.name_; }
+
+private:
+    std::string name_ = "MS Sans Serif";
+    int size_ = 8;
+    TFontStyles style_ = 0;
+    TColor color_ = clWindowText;
+    std::uint64_t version_ = 0;
+};
+
+enum class TBrushStyle { bsSolid, bsClear };
+
+// Writing a colour makes a clear brush solid, as callers of this canvas expect.
+class TBrush {
+public:
+    TColor Color() const { return color_; }
+    TBrushStyle Style() const { return style_; }
+    void SetColor(TColor c) {
+        color_ = c;
+        style_ = TBrushStyle::bsSolid;
+    }
+    void SetStyle(TBrushStyle s) { style_ = s; }
+    // Text output fills its cells only with a solid brush of a real colour.
+    bool FillsText() const { return style_ == TBrushStyle::bsSolid && color_ != clNone; }
+
+private:
+    TColor color_ = clWhite;
+    TBrushStyle style_ = TBrushStyle::bsSolid;
+};
+
+struct TPen {
+    TColor Color = clBlack;
+};
+
+class TCanvas {
+public:
+    virtual ~TCanvas() = default;
+
+    TFont Font;
+    TBrush Brush;
+    TPen Pen;
+
+    // Width and height of a text in the current font (measured along the baseline, also
+    // while a turned font is selected).
+    virtual int TextWidth(std::string_view text) = 0;
+    virtual int TextHeight(std::string_view text) = 0;
+
+    // Draws text into rect by the DT_* flags, or with DT_CALCRECT moves rect's right edge
+    // to left + width and its bottom to top + height and draws nothing. Returns the height.
+    virtual int DrawText(std::string_view text, TRect& rect, unsigned format) = 0;
+    int DrawTextEx(std::string_view text, TRect& rect, unsigned format) { return DrawText(text, rect, format); }
+
+    // Filled with the brush (unless clear), outlined with the pen; right and bottom excluded.
+    virtual void Rectangle(int x1, int y1, int x2, int y2) = 0;
+    void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
+    void MoveTo(int x, int y) { penPos_ = {x, y}; }
+    // A one-pixel line in the pen colour from the pen position to (x, y), end point excluded.
+    virtual void LineTo(int x, int y) = 0;
+    TPoint PenPos() const { return penPos_; }
+    // Dotted frame drawn by inverting pixels: drawing it twice restores the picture.
+    virtual void DrawFocusRect(const TRect& r) = 0;
+
+    virtual void Draw(int x, int y, const TBitmap& bitmap) = 0;
+    virtual void StretchDraw(const TRect& r, const TBitmap& bitmap) = 0;
+
+    // Clipping: the new clip is the intersection with the one in force; PopClip restores it.
+    virtual void PushClipRect(const TRect& r) = 0;
+    virtual void PopClip() = 0;
+
+    // The turned font: text is drawn with the current font turned angle degrees counter-
+    // clockwise until the font changes in any way (the canvas then selects its own font
+    // again) or RestoreRotatedFont is called. One rotation at a time.
+    void SelectRotatedFont(int angleDegrees) {
+        rotated_ = true;
+        rotationAngle_ = angleDegrees;
+        rotationFontVersion_ = Font.Version();
+    }
+    void RestoreRotatedFont() { rotated_ = false; }
+    bool RotationSelected() const { return rotated_; }
+    // The angle text is drawn at now: 0 once the font has changed since the rotation.
+    int EffectiveRotation() const { return rotated_ && rotationFontVersion_ == Font.Version() ? rotationAngle_ : 0; }
+
+protected:
+    TPoint penPos_;
+
+private:
+    bool rotated_ = false;
+    int rotationAngle_ = 0;
+    std::uint64_t rotationFontVersion_ = 0;
+};
+
+// Restores the clip in force when it was made, also when the work in between throws.
+class TClipGuard {
+public:
+    TClipGuard(TCanvas& canvas, const TRect& r) : canvas_(canvas) { canvas_.PushClipRect(r); }
+    ~TClipGuard() { canvas_.PopClip(); }
+    TClipGuard(const TClipGuard&) = delete;
+    TClipGuard& operator=(const TClipGuard&) = delete;
+
+private:
+    TCanvas& canvas_;
+};
+
+} // namespace corvela

@@ -1,0 +1,86 @@
+// Bitmaps and image lists.
+#pragma once
+
+#include <QImage>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvela {
+
+class TCanvas;
+
+// A picture in memory. Loading failures leave the bitmap empty and report false; they
+// never throw, so a renderer can treat an unreadable file like a missing one.
+class TBitmap {
+public:
+    TBitmap() = default;
+    explicit TBitmap(QImage image) : image_(std::move(image)) {}
+
+    int Width() const { return image_.width(); }
+    int Height() const { return image_.height(); }
+    bool Empty() const { return image_.isNull() || image_.width() <= 0 || image_.height() <= 0; }
+
+    // A new bitmap of the given size, filled white (what a fresh bitmap shows).
+    void SetSize(int width, int height);
+
+    // BMP, PNG and the other formats the image plugins read. False (and an empty bitmap)
+    // when the file is missing or is not a readable picture.
+    bool LoadFromFile(const std::string& path);
+    // A bitmap compiled into the program as a resource (":/bitmaps/<name>.bmp" or ".png"),
+    // the name matched without regard to case. False when there is none.
+    bool LoadFromResourceName(std::string_view name);
+    // Whether the program holds a bitmap resource of that name.
+    static bool HasResource(std::string_view name);
+
+    const QImage& Image() const { return image_; }
+    QImage& Image() { return image_; }
+
+private:
+    QImage image_;
+};
+
+// A list of same-sized pictures drawn by index. Each picture keeps its own mask
+// (transparent pixels), so Draw shows what lies beneath them.
+class TCustomImageList {
+public:
+    TCustomImageList(int width = 16, int height = 16);
+    virtual ~TCustomImageList();
+    TCustomImageList(const TCustomImageList&) = delete;
+    TCustomImageList& operator=(const TCustomImageList&) = delete;
+
+    int Count() const { return static_cast<int>(images_.size()); }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    // Adds a picture, scaled to the list's size when it differs; returns its index.
+    // A mask (white = transparent) may be given; without one the picture's own alpha counts.
+    int Add(const TBitmap& image, const TBitmap* mask = nullptr);
+    void Clear() { images_.clear(); }
+
+    // Draws picture index at (x, y) with its mask; an index out of range draws nothing.
+    void Draw(TCanvas& canvas, int x, int y, int index) const;
+    // The picture on a white background, as a bitmap of the list's size. False when out of range.
+    bool GetBitmap(int index, TBitmap& out) const;
+
+    // Holders that keep a pointer to the list learn here that it is going away.
+    using DestroyHandler = std::function<void(TCustomImageList*)>;
+    int AddDestroyHandler(DestroyHandler handler);
+    void RemoveDestroyHandler(int id);
+
+private:
+    int width_;
+    int height_;
+    std::vector<TBitmap> images_;
+    std::vector<std::pair<int, DestroyHandler>> destroyHandlers_;
+    int nextHandlerId_ = 1;
+};
+
+class TImageList : public TCustomImageList {
+public:
+    using TCustomImageList::TCustomImageList;
+};
+
+} // namespace corvela

@@ -1,0 +1,338 @@
+#include "platform/qtcanvas.h"
+
+#include "platform/graphics.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+
+namespace corvela {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Text decoding
+// ---------------------------------------------------------------------------------------
+
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+bool IsValidUtf8(std::string_view s) {
+    std::size_t i = 0;
+    const std::size_t n = s.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        unsigned cp;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + static_cast<std::size_t>(extra) >= n) return false;
+        for (int k = 1; k <= extra; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
+            cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Fonts
+// ---------------------------------------------------------------------------------------
+
+constexpr const char* kDefaultFamily = "DejaVu Sans";
+
+std::string AsciiLower(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+QString ResolveFamily(const std::string& lowerName) {
+    thread_local std::unordered_map<std::string, QString> resolved;
+    auto it = resolved.find(lowerName);
+    if (it != resolved.end()) return it->second;
+    QString family = QString::fromLatin1(kDefaultFamily);
+    if (lowerName != "symbol" && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        const QString wanted = QString::fromLatin1(lowerName.data(), static_cast<qsizetype>(lowerName.size()));
+        for (const QString& f : QFontDatabase::families()) {
+            if (f.compare(wanted, Qt::CaseInsensitive) == 0) {
+                family = f;
+                break;
+            }
+        }
+    }
+    resolved.emplace(lowerName, family);
+    return family;
+}
+
+int PixelSize(int points) {
+    if (points == 0) return 11; // the platform's default height
+    const long long p = points < 0 ? -static_cast<long long>(points) : points;
+    // Points at 96 pixels per inch, rounded; bounded so that absurd sizes in markup stay drawable.
+    return static_cast<int>(std::clamp<long long>((p * 96 + 36) / 72, 1, 1000));
+}
+
+} // namespace
+
+struct QtCanvas::FontCache {
+    QFont font;
+    QFontMetrics metrics;
+    int height;
+    int ascent;
+    bool symbol;
+    std::unordered_map<std::string, int> widths;
+
+    explicit FontCache(const TFont& f)
+        : font(ToQFont(f)), metrics(font), height(metrics.height()), ascent(metrics.ascent()),
+          symbol(AsciiLower(f.Name()) == "symbol") {}
+
+    QString Text(std::string_view bytes) const {
+        QString s = DecodeText(bytes);
+        if (symbol) s.replace(QChar(0x00B7), QChar(0x2022));
+        return s;
+    }
+
+    int Width(std::string_view bytes) {
+        if (bytes.empty()) return 0;
+        auto it = widths.find(std::string(bytes));
+        if (it != widths.end()) return it->second;
+        if (widths.size() > 50000) widths.clear();
+        const int w = metrics.horizontalAdvance(Text(bytes));
+        widths.emplace(std::string(bytes), w);
+        return w;
+    }
+};
+
+QFont QtCanvas::ToQFont(const TFont& f) {
+    QFont font(ResolveFamily(AsciiLower(f.Name())));
+    font.setPixelSize(PixelSize(f.Size()));
+    font.setBold((f.Style() & fsBold) != 0);
+    font.setItalic((f.Style() & fsItalic) != 0);
+    font.setUnderline((f.Style() & fsUnderline) != 0);
+    font.setStrikeOut((f.Style() & fsStrikeOut) != 0);
+    font.setKerning(false);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+QString QtCanvas::DecodeText(std::string_view bytes) {
+    bool ascii = true;
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (IsValidUtf8(bytes)) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QString s;
+    s.reserve(static_cast<qsizetype>(bytes.size()));
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        s.append(c >= 0x80 && c < 0xA0 ? QChar(kCp1252High[c - 0x80]) : QChar(c));
+    }
+    return s;
+}
+
+QtCanvas::QtCanvas(QPainter* painter) : painter_(painter) {}
+
+QtCanvas::~QtCanvas() {
+    while (clipDepth_ > 0) PopClip();
+}
+
+QtCanvas::FontCache& QtCanvas::Metrics() {
+    if (cached_ && cachedVersion_ == Font.Version()) return *cached_;
+    // One cache per font shape for the whole GUI thread, so that repeated paints of the
+    // same captions measure each word once.
+    thread_local std::unordered_map<std::string, std::unique_ptr<FontCache>> caches;
+    std::string key = AsciiLower(Font.Name());
+    key += '\x1f';
+    key += std::to_string(Font.Size());
+    key += '\x1f';
+    key += std::to_string(Font.Style());
+    auto it = caches.find(key);
+    if (it == caches.end()) {
+        if (caches.size() > 256) caches.clear(); // a caption can name many sizes; stay bounded
+        it = caches.emplace(std::move(key), std::make_unique<FontCache>(Font)).first;
+    }
+    cached_ = it->second.get();
+    cachedVersion_ = Font.Version();
+    return *cached_;
+}
+
+int QtCanvas::TextWidth(std::string_view text) { return Metrics().Width(text); }
+
+int QtCanvas::TextHeight(std::string_view) { return Metrics().height; }
+
+int QtCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
+    FontCache& m = Metrics();
+    const int h = m.height;
+    std::string expanded;
+    if ((format & DT_EXPANDTABS) && text.find('\t') != std::string_view::npos) {
+        expanded.reserve(text.size() + 16);
+        for (char c : text) {
+            if (c == '\t')
+                expanded.append(8 - expanded.size() % 8, ' ');
+            else
+                expanded.push_back(c);
+        }
+        text = expanded;
+    }
+    const int w = m.Width(text);
+    if (format & DT_CALCRECT) {
+        rect.Right = rect.Left + w;
+        rect.Bottom = rect.Top + h;
+        return h;
+    }
+    if (!painter_ || text.empty()) return h;
+
+    const bool singleBottom = (format & DT_SINGLELINE) && (format & DT_BOTTOM);
+    const int x = rect.Left;
+    const int y = singleBottom ? rect.Bottom - h : rect.Top;
+    QString s = m.Text(text);
+    int drawnWidth = w;
+    if ((format & DT_END_ELLIPSIS) && w > rect.Width()) {
+        s = m.metrics.elidedText(s, Qt::ElideRight, std::max(0, rect.Width()));
+        drawnWidth = m.metrics.horizontalAdvance(s);
+    }
+    const int angle = EffectiveRotation();
+    painter_->save();
+    painter_->setFont(m.font);
+    if (angle == 0) {
+        painter_->setClipRect(QRect(rect.Left, rect.Top, std::max(0, rect.Width()), std::max(0, rect.Height())),
+                              Qt::IntersectClip);
+        if (Brush.FillsText()) {
+            const std::uint32_t bg = ColorToRGB(Brush.Color());
+            painter_->fillRect(QRect(x, y, drawnWidth, h), QColor(GetRValue(bg), GetGValue(bg), GetBValue(bg)));
+        }
+        const std::uint32_t fg = ColorToRGB(Font.Color());
+        painter_->setPen(QColor(GetRValue(fg), GetGValue(fg), GetBValue(fg)));
+        painter_->drawText(QPoint(x, y + m.ascent), s);
+    } else {
+        painter_->translate(x, y);
+        painter_->rotate(-angle);
+        if (Brush.FillsText()) {
+            const std::uint32_t bg = ColorToRGB(Brush.Color());
+            painter_->fillRect(QRect(0, 0, drawnWidth, h), QColor(GetRValue(bg), GetGValue(bg), GetBValue(bg)));
+        }
+        const std::uint32_t fg = ColorToRGB(Font.Color());
+        painter_->setPen(QColor(GetRValue(fg), GetGValue(fg), GetBValue(fg)));
+        painter_->drawText(QPoint(0, m.ascent), s);
+    }
+    painter_->restore();
+    return h;
+}
+
+namespace {
+QColor ToQColor(TColor c) {
+    const std::uint32_t rgb = ColorToRGB(c);
+    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+} // namespace
+
+void QtCanvas::Rectangle(int x1, int y1, int x2, int y2) {
+    if (!painter_ || x2 <= x1 || y2 <= y1) return;
+    if (Brush.Style() == TBrushStyle::bsSolid && Brush.Color() != clNone)
+        painter_->fillRect(QRect(x1, y1, x2 - x1, y2 - y1), ToQColor(Brush.Color()));
+    if (Pen.Color != clNone) {
+        const QColor pc = ToQColor(Pen.Color);
+        painter_->fillRect(QRect(x1, y1, x2 - x1, 1), pc);
+        painter_->fillRect(QRect(x1, y2 - 1, x2 - x1, 1), pc);
+        painter_->fillRect(QRect(x1, y1, 1, y2 - y1), pc);
+        painter_->fillRect(QRect(x2 - 1, y1, 1, y2 - y1), pc);
+    }
+}
+
+void QtCanvas::LineTo(int x, int y) {
+    const TPoint from = penPos_;
+    penPos_ = {x, y};
+    if (!painter_) return;
+    const QColor pc = ToQColor(Pen.Color);
+    if (from.Y == y) {
+        const int a = std::min(from.X, x), b = std::max(from.X, x);
+        // The end point is not drawn.
+        if (b > a) painter_->fillRect(QRect(from.X <= x ? a : a + 1, y, b - a, 1), pc);
+    } else if (from.X == x) {
+        const int a = std::min(from.Y, y), b = std::max(from.Y, y);
+        if (b > a) painter_->fillRect(QRect(x, from.Y <= y ? a : a + 1, 1, b - a), pc);
+    } else {
+        painter_->save();
+        painter_->setRenderHint(QPainter::Antialiasing, false);
+        painter_->setPen(QPen(pc, 0));
+        painter_->drawLine(from.X, from.Y, x, y);
+        painter_->restore();
+    }
+}
+
+void QtCanvas::DrawFocusRect(const TRect& r) {
+    if (!painter_ || r.Right <= r.Left || r.Bottom <= r.Top) return;
+    painter_->save();
+    // Inverting every other pixel of the frame: a second call restores what was there.
+    painter_->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    const QColor white(255, 255, 255);
+    for (int x = r.Left; x < r.Right; x += 2) {
+        painter_->fillRect(QRect(x, r.Top, 1, 1), white);
+        if (r.Bottom - 1 > r.Top) painter_->fillRect(QRect(x, r.Bottom - 1, 1, 1), white);
+    }
+    for (int y = r.Top + 2; y < r.Bottom - 1; y += 2) {
+        painter_->fillRect(QRect(r.Left, y, 1, 1), white);
+        if (r.Right - 1 > r.Left) painter_->fillRect(QRect(r.Right - 1, y, 1, 1), white);
+    }
+    painter_->restore();
+}
+
+void QtCanvas::Draw(int x, int y, const TBitmap& bitmap) {
+    if (!painter_ || bitmap.Empty()) return;
+    painter_->drawImage(QPoint(x, y), bitmap.Image());
+}
+
+void QtCanvas::StretchDraw(const TRect& r, const TBitmap& bitmap) {
+    if (!painter_ || bitmap.Empty() || r.Right <= r.Left || r.Bottom <= r.Top) return;
+    painter_->save();
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter_->drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), bitmap.Image());
+    painter_->restore();
+}
+
+void QtCanvas::PushClipRect(const TRect& r) {
+    ++clipDepth_;
+    if (!painter_) return;
+    painter_->save();
+    painter_->setClipRect(QRect(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height())), Qt::IntersectClip);
+}
+
+void QtCanvas::PopClip() {
+    if (clipDepth_ == 0) return;
+    --clipDepth_;
+    if (painter_) painter_->restore();
+}
+
+} // namespace corvela

@@ -1,0 +1,47 @@
+// TCanvas over QPainter. Without a painter the canvas only measures (hit tests, layout).
+#pragma once
+
+#include "platform/canvas.h"
+
+#include <QFont>
+#include <QString>
+
+class QPainter;
+
+namespace corvela {
+
+class QtCanvas : public TCanvas {
+public:
+    explicit QtCanvas(QPainter* painter = nullptr);
+    ~QtCanvas() override;
+
+    int TextWidth(std::string_view text) override;
+    int TextHeight(std::string_view text) override;
+    int DrawText(std::string_view text, TRect& rect, unsigned format) override;
+    void Rectangle(int x1, int y1, int x2, int y2) override;
+    void LineTo(int x, int y) override;
+    void DrawFocusRect(const TRect& r) override;
+    void Draw(int x, int y, const TBitmap& bitmap) override;
+    void StretchDraw(const TRect& r, const TBitmap& bitmap) override;
+    void PushClipRect(const TRect& r) override;
+    void PopClip() override;
+
+    QPainter* Painter() const { return painter_; }
+
+    // The Qt font this canvas uses for a font description: sizes in points at 96 pixels
+    // per inch, missing families fall back to the sans default.
+    static QFont ToQFont(const TFont& font);
+    // Caption bytes as display text: UTF-8 when valid, else Windows-1252.
+    static QString DecodeText(std::string_view bytes);
+
+private:
+    struct FontCache;
+    FontCache& Metrics();
+
+    QPainter* painter_;
+    FontCache* cached_ = nullptr;
+    std::uint64_t cachedVersion_ = ~std::uint64_t{0};
+    int clipDepth_ = 0;
+};
+
+} // namespace corvela

@@ -1,0 +1,44 @@
+// Basic value types shared by the whole system: colours, points, rectangles.
+#pragma once
+
+#include <cstdint>
+
+namespace corvela {
+
+// A colour: $00BBGGRR for fixed colours, $80000000 + n for system colour n,
+// clNone for "no colour at all".
+using TColor = std::int32_t;
+
+struct TPoint {
+    int X = 0;
+    int Y = 0;
+    friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
+
+inline void OffsetRect(TRect& r, int dx, int dy) {
+    r.Left += dx;
+    r.Right += dx;
+    r.Top += dy;
+    r.Bottom += dy;
+}
+
+inline void InflateRect(TRect& r, int dx, int dy) {
+    r.Left -= dx;
+    r.Right += dx;
+    r.Top -= dy;
+    r.Bottom += dy;
+}
+
+} // namespace corvela
