@@ -1,0 +1,416 @@
+// TCorvela.
+//
+//   1. Life cycle and properties
+//   2. Node painting
+//   3. Param access and commit
+//   4. Mouse: the param hit test, the pointer, the button
+//   5. Hints
+//   6. Stored form
+
+#include "corvela/control/corvela.h"
+
+#include "corvela/editors/popup_editors.h"
+#include "corvela/markup/markup_format.h"
+#include "corvela/markup/markup_text.h"
+#include "corvela/markup/render.h"
+#include "platform/qtcanvas.h"
+#include "platform/strings.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace corvela {
+
+// ---------------------------------------------------------------------------------------
+// 1. Life cycle and properties
+// ---------------------------------------------------------------------------------------
+
+TCorvela::TCorvela(TComponent* AOwner) : TCustomTreeView(AOwner) {
+    FParamColor = clGreen;
+    FSelectionColor = clHighlight;
+    FSelectionFontColor = clHighlightText;
+    FItemHeight = 16;
+    FLastHScrollPos = -1;
+    FParamMenu = std::make_unique<QMenu>();
+    FParamListBox = std::make_unique<TPopupListBox>(this);
+    FParamDatePicker = std::make_unique<TPopupDatePicker>(this);
+    FParamSpinEdit = std::make_unique<TPopupSpinEdit>(this);
+    FParamEdit = std::make_unique<TPopupEdit>(this);
+    TCustomTreeView::SetReadOnly(true); // captions are edited through their params only
+    FShowSelection = false;
+    FShadowOffset = 1;
+    FShadowColor = clGray;
+    CreateWnd();
+}
+
+TCorvela::~TCorvela() {
+    if (FHTMLImages) FHTMLImages->RemoveDestroyHandler(FHTMLImagesHandler);
+    FParamMenu.reset();
+    FParamListBox.reset();
+    FParamDatePicker.reset();
+    FParamSpinEdit.reset();
+    FParamEdit.reset();
+}
+
+void TCorvela::Loaded() {
+    TCustomTreeView::Loaded();
+    FSavedCursor = Cursor();
+}
+
+void TCorvela::Notification(TComponent* AComponent, TOperation Operation) {
+    TCustomTreeView::Notification(AComponent, Operation);
+}
+
+void TCorvela::CreateWnd() {
+    TCustomTreeView::SetItemHeight(FItemHeight);
+    ++FItemHeightUpdates;
+}
+
+void TCorvela::RecreateWnd() {
+    // A new window starts with the platform's own row height; CreateWnd applies ours again.
+    TCustomTreeView::SetItemHeight(0);
+    CreateWnd();
+}
+
+int TCorvela::ItemHeight() { return TCustomTreeView::ItemHeight(); }
+
+void TCorvela::SetItemHeight(int value) {
+    if (value == FItemHeight) return;
+    FItemHeight = value;
+    TCustomTreeView::SetItemHeight(value);
+    ++FItemHeightUpdates;
+}
+
+void TCorvela::InvalidateControl() {
+    ++FRepaintRequests;
+    Invalidate();
+}
+
+void TCorvela::SetHTMLImages(TCustomImageList* value) {
+    if (FHTMLImages != value) {
+        if (FHTMLImages) FHTMLImages->RemoveDestroyHandler(FHTMLImagesHandler);
+        FHTMLImages = value;
+        FHTMLImagesHandler = 0;
+        // A list that goes away is dropped at once, so painting never uses a dead list.
+        if (FHTMLImages)
+            FHTMLImagesHandler = FHTMLImages->AddDestroyHandler([this](TCustomImageList* list) {
+                if (FHTMLImages == list) FHTMLImages = nullptr;
+            });
+    }
+    InvalidateControl();
+}
+
+void TCorvela::SetSelectionColor(TColor value) {
+    FSelectionColor = value;
+    InvalidateControl();
+}
+void TCorvela::SetSelectionFontColor(TColor value) {
+    FSelectionFontColor = value;
+    InvalidateControl();
+}
+void TCorvela::SetShowSelection(bool value) {
+    FShowSelection = value;
+    InvalidateControl();
+}
+void TCorvela::SetParamColor(TColor value) {
+    FParamColor = value;
+    InvalidateControl();
+}
+void TCorvela::SetShadowColor(TColor value) {
+    FShadowColor = value;
+    InvalidateControl();
+}
+void TCorvela::SetShadowOffset(int value) {
+    FShadowOffset = value;
+    InvalidateControl();
+}
+void TCorvela::SetColor(TColor value) {
+    TCustomTreeView::SetColor(value);
+    InvalidateControl();
+}
+void TCorvela::SetFont(const TFont& value) {
+    TCustomTreeView::SetFont(value);
+    InvalidateControl();
+}
+
+void TCorvela::DoSize() {
+    // Captions are painted to the row's right edge: every size change repaints everything.
+    InvalidateControl();
+}
+
+void TCorvela::DoHScroll() {
+    const int pos = GetHScrollPos();
+    if (pos != FLastHScrollPos) {
+        InvalidateControl();
+        FLastHScrollPos = GetHScrollPos();
+    }
+}
+
+bool TCorvela::DesignHitTest(int x, int y) { return (GetHitTestInfoAt(x, y) & htOnItem) != 0; }
+
+// ---------------------------------------------------------------------------------------
+// 2. Node painting
+// ---------------------------------------------------------------------------------------
+
+std::string TCorvela::GetNodeText(TTreeNode* node) { return node ? StripMarkup(node->Text()) : std::string(); }
+
+unsigned TCorvela::CustomDrawPrePaint() {
+    FCachedIndent = Indent();
+    return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+}
+
+unsigned TCorvela::CustomDrawItemPrePaint(TTreeNode*, unsigned, TColor& textColor, TColor& textBkColor) {
+    FCachedIndent = Indent();
+    // The plain label disappears into the background; the caption is painted over it.
+    textColor = clWhite;
+    textBkColor = clWhite;
+    return CDRF_NOTIFYPOSTPAINT;
+}
+
+TRect TCorvela::CaptionRect(TCanvas& canvas, TTreeNode* node, const TRect& row, TRect* background) {
+    // The text origin: one indent per level plus the root column, less the scroll position.
+    TRect r = row;
+    r.Left = (node->Level() + 1) * FCachedIndent + r.Left - GetHScrollPos();
+    if (background) *background = r;
+    std::string href, plain;
+    int width = 0, height = 0;
+    RenderMarkup(canvas, node->Text(), r, FHTMLImages, 0, 0, false, true, false, true, true, true, 1.0, clBlue, href,
+                 plain, width, height);
+    TRect t = r;
+    if (t.Bottom - t.Top > height) t.Top += ((t.Bottom - t.Top) - height) / 2;
+    t.Left += 2;
+    return t;
+}
+
+void TCorvela::CustomDrawItemPostPaint(TCanvas& canvas, TTreeNode* node, const TRect& row, unsigned itemState) {
+    FCachedIndent = Indent();
+    if (!node) return;
+    canvas.Font.Assign(Font());
+    TRect r;
+    const TRect t = CaptionRect(canvas, node, row, &r);
+    const bool selected = (itemState & CDIS_SELECTED) != 0;
+    const bool selectedLook = selected && FShowSelection;
+    if (selected) {
+        if (FShowSelection) {
+            canvas.Brush.SetColor(FSelectionColor);
+            canvas.Pen.Color = FSelectionColor;
+            canvas.Font.SetColor(FSelectionFontColor);
+        }
+        canvas.Rectangle(r);
+        if (itemState & CDIS_FOCUS) {
+            canvas.Pen.Color = clWhite;
+            canvas.Brush.SetColor(clWhite);
+            canvas.DrawFocusRect(r);
+        }
+    } else {
+        canvas.Brush.SetColor(Color());
+        canvas.Pen.Color = Color();
+        canvas.Rectangle(r);
+    }
+    TColor anchorColor = FParamColor;
+    if (selectedLook) {
+        canvas.Brush.SetColor(FSelectionColor);
+        canvas.Pen.Color = FSelectionColor;
+        anchorColor = FSelectionFontColor;
+    }
+    std::string hitHref, plain, focusHref;
+    int bw = 0, bh = 0, ac = 0, ha = -1;
+    TRect hr;
+    RenderMarkupBlock(canvas, node->Text(), t, FHTMLImages, 0, 0, -1, -1, FShadowOffset, false, false, false,
+                      selectedLook, true, false, true, 1.0, anchorColor, clNone, clNone, FShadowColor, hitHref, plain,
+                      focusHref, bw, bh, ac, ha, hr);
+}
+
+// ---------------------------------------------------------------------------------------
+// 3. Param access and commit
+// ---------------------------------------------------------------------------------------
+
+namespace {
+// Every occurrence of from replaced by to, in one left-to-right pass that does not look
+// at its own output again.
+std::string ReplaceAll(const std::string& s, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (true) {
+        const std::size_t p = s.find(from, i);
+        if (p == std::string::npos) break;
+        out.append(s, i, p - i);
+        out.append(to);
+        i = p + from.size();
+    }
+    out.append(s, i, std::string::npos);
+    return out;
+}
+} // namespace
+
+std::string TCorvela::EncodeParamValue(const std::string& value) {
+    std::string s = ReplaceAll(value, "&", "&amp;");
+    s = ReplaceAll(s, "<", "&lt;");
+    s = ReplaceAll(s, ">", "&gt;");
+    return ReplaceAll(s, "\"", "&quot;");
+}
+
+std::string TCorvela::DecodeParamValue(const std::string& value) {
+    // "&amp;" goes last, so that an encoded "&quot;" text ("&amp;quot;") comes back as
+    // written instead of as a double quote.
+    std::string s = ReplaceAll(value, "&lt;", "<");
+    s = ReplaceAll(s, "&gt;", ">");
+    s = ReplaceAll(s, "&quot;", "\"");
+    return ReplaceAll(s, "&amp;", "&");
+}
+
+std::string TCorvela::GetParam(TTreeNode* ANode, const std::string& href) {
+    if (!ANode) return {};
+    std::string value;
+    FindParamValue(ANode->Text(), href, value);
+    return DecodeParamValue(value);
+}
+
+void TCorvela::SetParam(TTreeNode* ANode, const std::string& href, const std::string& value) {
+    if (!ANode) return;
+    std::string caption = ANode->Text();
+    ReplaceParamValue(caption, href, EncodeParamValue(value));
+    ANode->SetText(caption);
+}
+
+bool TCorvela::GetParamInfo(TTreeNode* ANode, const std::string& href, std::string& value, std::string& cls,
+                            std::string& props) {
+    if (!ANode) {
+        value.clear();
+        cls.clear();
+        props.clear();
+        return false;
+    }
+    return FindParamInfo(ANode->Text(), href, cls, value, props);
+}
+
+void TCorvela::Raise(const TCorvelaSelectEvent& e, TTreeNode* node, const std::string& href, const std::string& v) {
+    if (e) e(this, node, href, v);
+}
+
+void TCorvela::CommitParam(const std::string& href, const std::string& value) {
+    TTreeNode* node = Selected();
+    if (!node) return; // nowhere to write: nothing happens, nothing is reported
+    std::string caption = node->Text();
+    std::string oldValue;
+    FindParamValue(caption, href, oldValue);
+    const std::string encoded = EncodeParamValue(value);
+    Raise(OnParamSelect, Selected(), href, encoded);
+    emit paramSelected(Selected(), QString::fromStdString(href), QString::fromStdString(encoded));
+    const std::string before = caption;
+    ReplaceParamValue(caption, href, encoded);
+    if (TTreeNode* target = Selected()) target->SetText(caption);
+    // Only a caption that really changed is a change.
+    if (oldValue != encoded && caption != before) {
+        if (OnParamChanged) OnParamChanged(this, Selected(), href, oldValue, encoded);
+        emit paramChanged(Selected(), QString::fromStdString(href), QString::fromStdString(oldValue),
+                          QString::fromStdString(encoded));
+    }
+}
+
+void TCorvela::DoParamPrepare(const std::string& href, std::string& value) {
+    TTreeNode* node = Selected();
+    if (!node) return;
+    if (OnParamPrepare) OnParamPrepare(this, node, href, value);
+}
+
+// ---------------------------------------------------------------------------------------
+// 4. Mouse
+// ---------------------------------------------------------------------------------------
+
+TTreeNode* TCorvela::GetParamAt(int X, int Y, std::string& href, TRect* hitRect) {
+    href.clear();
+    TTreeNode* node = GetNodeAt(X, Y);
+    if (!node) return nullptr;
+    // Laid out exactly as painted: the same canvas font, origin and row edge.
+    FCachedIndent = Indent();
+    QtCanvas canvas;
+    canvas.Font.Assign(Font());
+    const TRect t = CaptionRect(canvas, node, node->DisplayRect(false));
+    std::string plain, focusHref;
+    int bw = 0, bh = 0, ac = 0, ha = -1;
+    TRect hr;
+    RenderMarkupBlock(canvas, node->Text(), t, FHTMLImages, X, Y, -1, -1, 1, true, true, false, true, true, true,
+                      true, 1.0, clBlue, clNone, clNone, clGray, href, plain, focusHref, bw, bh, ac, ha, hr);
+    if (!href.empty() && hitRect) *hitRect = hr;
+    return node;
+}
+
+void TCorvela::DoMouseMove(int x, int y, Qt::MouseButtons) {
+    if (Designing()) return;
+    std::string href;
+    TTreeNode* node = GetParamAt(x, y, href);
+    if (node && !href.empty()) {
+        if (Cursor() != crHandPoint) {
+            FSavedCursor = Cursor();
+            SetCursor(crHandPoint);
+        }
+        std::string value;
+        FindParamValue(node->Text(), href, value);
+        if (OnParamEnter) OnParamEnter(this, node, href, value);
+        emit paramEntered(node, QString::fromStdString(href), QString::fromStdString(value));
+    } else if (Cursor() == crHandPoint) {
+        SetCursor(FSavedCursor);
+    }
+}
+
+void TCorvela::DoLButtonDown(int, int) {}
+
+void TCorvela::ShowValueList(TTreeNode*, const std::string&, const std::string&, const std::string&, const TRect&) {}
+
+void TCorvela::ParamMenuItemClick(const std::string& caption) {
+    std::string text;
+    for (char c : caption)
+        if (c != '&') text.push_back(c);
+    CommitParam(FMenuHref, text);
+}
+
+// ---------------------------------------------------------------------------------------
+// 5. Hints
+// ---------------------------------------------------------------------------------------
+
+bool TCorvela::HintShow(THintInfo& HintInfo) {
+    bool showHint = true;
+    if (FParamHint) {
+        std::string href;
+        TTreeNode* node = GetParamAt(HintInfo.CursorPos.X, HintInfo.CursorPos.Y, href);
+        if (!href.empty()) {
+            const QPoint p = viewport()->mapToGlobal(QPoint(HintInfo.CursorPos.X, HintInfo.CursorPos.Y));
+            HintInfo.HintPos = TPoint{p.x() + 10, p.y() - 10};
+            std::string hintText = href;
+            if (OnParamHint) OnParamHint(this, node, href, hintText, showHint);
+            HintInfo.HintStr = hintText;
+        }
+    }
+    return showHint;
+}
+
+bool TCorvela::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        auto* he = static_cast<QHelpEvent*>(e);
+        const QPoint vp = viewport()->mapFromGlobal(he->globalPos());
+        THintInfo info;
+        info.CursorPos = TPoint{vp.x(), vp.y()};
+        const QPoint gp = he->globalPos();
+        info.HintPos = TPoint{gp.x(), gp.y() + 20};
+        info.HintStr = toolTip().toStdString();
+        info.CursorRect = TRect{0, 0, width(), height()};
+        if (!HintShow(info) || info.HintStr.empty()) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(QPoint(info.HintPos.X, info.HintPos.Y),
+                               QtCanvas::DecodeText(info.HintStr), this, rect());
+        }
+        return true;
+    }
+    return TCustomTreeView::event(e);
+}
+
+} // namespace corvela

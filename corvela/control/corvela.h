@@ -1,0 +1,201 @@
+// TCorvela: a tree view whose node captions are markup. Anchors in a caption are params:
+// the host reads and writes their values by id, the user changes them in place.
+//
+//   fields, properties, events       the published interface a stored form refers to
+//   life cycle                       Create (constructor), Destroy, Loaded, CreateWnd, Notification
+//   node painting                    text requests and the custom-draw stages
+//   param access                     GetParam, SetParam, GetParamInfo, CommitParam, DoParamPrepare
+//   mouse and hints                  GetParamAt, the pointer and button handlers, hint show
+#pragma once
+
+#include "platform/colors.h"
+#include "platform/graphics.h"
+#include "platform/streaming.h"
+#include "platform/treeview.h"
+#include "platform/types.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QMenu;
+
+namespace corvela {
+
+class TPopupListBox;
+class TPopupDatePicker;
+class TPopupSpinEdit;
+class TPopupEdit;
+class TStringList;
+
+// Events: bound callbacks; Sender is always the control. Reference parameters are read
+// back after the handler returns.
+using TCorvelaClickEvent =
+    std::function<void(TComponent* Sender, TTreeNode* ANode, const std::string& href, std::string& value)>;
+using TCorvelaPopupEvent = std::function<void(TComponent* Sender, TTreeNode* ANode, const std::string& href,
+                                              TStringList& values, bool& DoPopup)>;
+using TCorvelaSelectEvent =
+    std::function<void(TComponent* Sender, TTreeNode* ANode, const std::string& href, const std::string& value)>;
+using TCorvelaChangedEvent = std::function<void(TComponent* Sender, TTreeNode* ANode, const std::string& href,
+                                                const std::string& oldvalue, const std::string& newvalue)>;
+using TCorvelaHintEvent = std::function<void(TComponent* Sender, TTreeNode* ANode, const std::string& href,
+                                             std::string& hintvalue, bool& showhint)>;
+
+// What the platform passes with a hint request: the pointer in client coordinates, and the
+// hint's position (screen) and text that the control may change.
+struct THintInfo {
+    TPoint CursorPos;
+    TPoint HintPos;
+    std::string HintStr;
+    TRect CursorRect;
+};
+
+class TCorvela : public TCustomTreeView {
+    Q_OBJECT
+
+public:
+    explicit TCorvela(TComponent* AOwner = nullptr);
+    ~TCorvela() override;
+
+    // ---- published properties
+    TCustomImageList* HTMLImages() const { return FHTMLImages; }
+    void SetHTMLImages(TCustomImageList* value);
+    int ItemHeight();
+    void SetItemHeight(int value);
+    TColor SelectionColor() const { return FSelectionColor; }
+    void SetSelectionColor(TColor value);
+    TColor SelectionFontColor() const { return FSelectionFontColor; }
+    void SetSelectionFontColor(TColor value);
+    bool ShowSelection() const { return FShowSelection; }
+    void SetShowSelection(bool value);
+    TColor ParamColor() const { return FParamColor; }
+    void SetParamColor(TColor value);
+    bool ParamHint() const { return FParamHint; }
+    void SetParamHint(bool value) { FParamHint = value; }
+    TColor ShadowColor() const { return FShadowColor; }
+    void SetShadowColor(TColor value);
+    int ShadowOffset() const { return FShadowOffset; }
+    void SetShadowOffset(int value);
+    bool ParamListSorted() const { return FParamListSorted; }
+    void SetParamListSorted(bool value) { FParamListSorted = value; }
+    // The control's own painting properties repaint like the ones above.
+    void SetColor(TColor value);
+    void SetFont(const TFont& value);
+
+    TCorvelaClickEvent OnParamPrepare;
+    TCorvelaClickEvent OnParamClick;
+    TCorvelaPopupEvent OnParamPopup;
+    TCorvelaPopupEvent OnParamList;
+    TCorvelaSelectEvent OnParamSelect;
+    TCorvelaChangedEvent OnParamChanged;
+    TCorvelaHintEvent OnParamHint;
+    TCorvelaSelectEvent OnParamEnter;
+    TCorvelaSelectEvent OnParamExit;
+
+    // ---- param access for the host
+    std::string GetParam(TTreeNode* ANode, const std::string& href);
+    void SetParam(TTreeNode* ANode, const std::string& href, const std::string& value);
+    bool GetParamInfo(TTreeNode* ANode, const std::string& href, std::string& value, std::string& cls,
+                      std::string& props);
+
+    // ---- for the editors and the value menu
+    void CommitParam(const std::string& href, const std::string& value);
+    void DoParamPrepare(const std::string& href, std::string& value);
+    static std::string EncodeParamValue(const std::string& value);
+    static std::string DecodeParamValue(const std::string& value);
+
+    // ---- life cycle
+    void Loaded() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+    // Runs whenever the view's window is (re)created: the stored item height is applied again.
+    virtual void CreateWnd();
+    // Drops the view's window state and creates it again, as a change of border style does.
+    void RecreateWnd();
+
+    // ---- mouse and hints
+    // The node under a client point, the href of the param under it (empty: none) and the
+    // param's rectangle (written only when one was hit).
+    TTreeNode* GetParamAt(int X, int Y, std::string& href, TRect* hitRect = nullptr);
+    // The hint request: adjusts HintInfo; returns false to suppress the hint.
+    bool HintShow(THintInfo& HintInfo);
+    virtual void ParamMenuItemClick(const std::string& caption);
+
+    // The rectangle the caption of node is laid out in (painting and hit tests share it),
+    // given the row in client coordinates; background receives the area painted behind it.
+    TRect CaptionRect(TCanvas& canvas, TTreeNode* node, const TRect& row, TRect* background = nullptr);
+
+    // How many times the stored item height was sent to the view, and how many times the
+    // whole control was asked to repaint: what an observer of the window would see.
+    int ItemHeightUpdates() const { return FItemHeightUpdates; }
+    int RepaintRequests() const { return FRepaintRequests; }
+
+    // The published properties of the class, in stored order, for the form reader/writer.
+    static std::vector<TPropInfo> PublishedProperties();
+    static void Register(TClassRegistry& registry);
+
+    // The owned sub-objects.
+    QMenu* ParamMenu() const { return FParamMenu.get(); }
+    TPopupListBox* ParamListBox() const { return FParamListBox.get(); }
+    TPopupDatePicker* ParamDatePicker() const { return FParamDatePicker.get(); }
+    TPopupSpinEdit* ParamSpinEdit() const { return FParamSpinEdit.get(); }
+    TPopupEdit* ParamEdit() const { return FParamEdit.get(); }
+
+signals:
+    // The same events as Qt signals, for hosts that prefer connect(). Values are the stored
+    // (encoded) forms, as the callbacks receive them.
+    void paramSelected(corvela::TTreeNode* node, const QString& href, const QString& value);
+    void paramChanged(corvela::TTreeNode* node, const QString& href, const QString& oldValue,
+                      const QString& newValue);
+    void paramEntered(corvela::TTreeNode* node, const QString& href, const QString& value);
+    void paramClicked(corvela::TTreeNode* node, const QString& href, const QString& value);
+
+protected:
+    std::string GetNodeText(TTreeNode* node) override;
+    unsigned CustomDrawPrePaint() override;
+    unsigned CustomDrawItemPrePaint(TTreeNode* node, unsigned itemState, TColor& textColor,
+                                    TColor& textBkColor) override;
+    void CustomDrawItemPostPaint(TCanvas& canvas, TTreeNode* node, const TRect& row, unsigned itemState) override;
+    void DoSize() override;
+    void DoHScroll() override;
+    void DoMouseMove(int x, int y, Qt::MouseButtons buttons) override;
+    void DoLButtonDown(int x, int y) override;
+    bool DesignHitTest(int x, int y) override;
+    bool event(QEvent* e) override;
+
+public:
+    // ---- fields, in declaration order
+    int FCachedIndent = 0;
+    TCursor FSavedCursor = crDefault;
+    int FLastHScrollPos = -1;
+    TColor FParamColor = clGreen;
+    TColor FSelectionColor = clHighlight;
+    TColor FSelectionFontColor = clHighlightText;
+    int FItemHeight = 16;
+    TCustomImageList* FHTMLImages = nullptr;
+    std::unique_ptr<QMenu> FParamMenu;
+    std::unique_ptr<TPopupListBox> FParamListBox;
+    std::unique_ptr<TPopupDatePicker> FParamDatePicker;
+    std::unique_ptr<TPopupSpinEdit> FParamSpinEdit;
+    std::unique_ptr<TPopupEdit> FParamEdit;
+    std::string FMenuHref;
+    bool FParamListSorted = false;
+    bool FShowSelection = false;
+    bool FParamHint = false;
+    TColor FShadowColor = clGray;
+    int FShadowOffset = 1;
+
+private:
+    void InvalidateControl();
+    void Raise(const TCorvelaSelectEvent& e, TTreeNode* node, const std::string& href, const std::string& v);
+    void ShowValueList(TTreeNode* node, const std::string& href, const std::string& cls, const std::string& props,
+                       const TRect& hitRect);
+
+    int FHTMLImagesHandler = 0;
+    int FItemHeightUpdates = 0;
+    int FRepaintRequests = 0;
+};
+
+} // namespace corvela

@@ -1,0 +1,64 @@
+// Strings, string lists and conversions as the control and its editors use them.
+#pragma once
+
+#include <QDate>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvela {
+
+// A conversion that failed; the message is the text shown to the user.
+class EConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Case-insensitive comparison (ASCII letters folded): < 0, 0, > 0.
+int CompareText(std::string_view a, std::string_view b);
+
+std::string IntToStr(long long value);
+// Decimal (optional sign) or '$' hexadecimal, surrounding blanks allowed; throws
+// EConvertError "'%s' is not a valid integer value".
+int StrToInt(std::string_view text);
+
+// The short date format of the user's locale with a numeric short date, else dd/mm/yyyy.
+// Letters: d/dd day, m/mm month, yy/yyyy year, with one separator character.
+std::string ShortDateFormat();
+// Reads day, month and year in the order of the format (1-2 digit day and month, 2 or 4
+// digit years); throws EConvertError "'%s' is not a valid date".
+QDate StrToDate(std::string_view text, const std::string& format = ShortDateFormat());
+std::string DateToStr(const QDate& date, const std::string& format = ShortDateFormat());
+
+// A list of strings. Sorted: kept in case-insensitive order, and a string equal to one
+// already in the list regardless of case is not added again.
+class TStringList {
+public:
+    bool Sorted() const { return sorted_; }
+    void SetSorted(bool sorted);
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    const std::string& operator[](int i) const { return items_.at(static_cast<std::size_t>(i)); }
+    const std::vector<std::string>& Items() const { return items_; }
+    // The index of the new string, or of the equal one that kept it out.
+    int Add(const std::string& s);
+    void Clear() { items_.clear(); }
+    // Index of the first string equal to s regardless of case, or -1.
+    int IndexOf(std::string_view s) const;
+
+    // Items separated by commas and by characters up to the blank; an item starting with a
+    // double quote runs to the closing quote, a doubled quote inside standing for one.
+    void SetCommaText(std::string_view text);
+    std::string CommaText() const;
+
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+
+private:
+    std::vector<std::string> items_;
+    bool sorted_ = false;
+};
+
+} // namespace corvela
