@@ -361,16 +361,7 @@ void TCorvela::DoMouseMove(int x, int y, Qt::MouseButtons) {
     }
 }
 
-void TCorvela::DoLButtonDown(int, int) {}
-
-void TCorvela::ShowValueList(TTreeNode*, const std::string&, const std::string&, const std::string&, const TRect&) {}
-
-void TCorvela::ParamMenuItemClick(const std::string& caption) {
-    std::string text;
-    for (char c : caption)
-        if (c != '&') text.push_back(c);
-    CommitParam(FMenuHref, text);
-}
+// The button handler, the value menu and the editors' opening are in corvela_mouse.cpp.
 
 // ---------------------------------------------------------------------------------------
 // 5. Hints
