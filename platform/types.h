@@ -25,6 +25,16 @@ struct TRect {
     friend bool operator==(const TRect&, const TRect&) = default;
 };
 
+// A mouse cursor by its platform number (negative: a built-in shape).
+using TCursor = int;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crArrow = -2;
+constexpr TCursor crCross = -3;
+constexpr TCursor crIBeam = -4;
+constexpr TCursor crDrag = -12;
+constexpr TCursor crHourGlass = -11;
+constexpr TCursor crHandPoint = -21;
+
 inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
 
 inline void OffsetRect(TRect& r, int dx, int dy) {

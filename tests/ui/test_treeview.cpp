@@ -1,0 +1,315 @@
+// The tree view widget: row geometry, hit tests, the handlers a control overrides, and a
+// form holding a tree read from and written to its stored description.
+#include "platform/graphics.h"
+#include "platform/qtcanvas.h"
+#include "platform/streaming.h"
+#include "platform/treeview.h"
+#include "unit/demo_tree.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvela {
+namespace {
+
+// A view that answers the text request with the caption stripped of its tags and records
+// what the layer hands to each handler.
+class TProbeView : public TCustomTreeView {
+  public:
+    using TCustomTreeView::TCustomTreeView;
+
+    struct Post {
+        int node;
+        TRect row;
+        unsigned state;
+    };
+    unsigned prepaintAnswer = CDRF_NOTIFYITEMDRAW;
+    int itemPrepaints = 0;
+    std::vector<Post> posts;
+    std::function<void(TCanvas&, const TRect&)> paintOver;
+    std::vector<std::string> downs;
+    int hscrolls = 0;
+    int sizes = 0;
+    bool designAnswer = false;
+
+  protected:
+    std::string GetNodeText(TTreeNode* node) override {
+        std::string out;
+        bool inTag = false;
+        for (char c : node->Text()) {
+            if (c == '<') inTag = true;
+            if (!inTag) out += c;
+            if (c == '>') inTag = false;
+        }
+        return out;
+    }
+    unsigned CustomDrawPrePaint() override { return prepaintAnswer; }
+    unsigned CustomDrawItemPrePaint(TTreeNode*, unsigned, TColor& text, TColor& back) override {
+        ++itemPrepaints;
+        text = back = clWhite;
+        return CDRF_NOTIFYPOSTPAINT;
+    }
+    void CustomDrawItemPostPaint(TCanvas& canvas, TTreeNode* node, const TRect& row,
+                                 unsigned state) override {
+        posts.push_back({node->AbsoluteIndex(), row, state});
+        if (paintOver) paintOver(canvas, row);
+    }
+    void DoLButtonDown(int, int) override { downs.push_back(Selected() ? NodeLabel(Selected()) : "none"); }
+    void DoHScroll() override { ++hscrolls; }
+    void DoSize() override { ++sizes; }
+    bool DesignHitTest(int, int) override { return designAnswer; }
+};
+
+class TreeViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        view.resize(260, 220);
+        testing::AddDemoNodes(view.Items());
+        for (TTreeNode* n = view.Items().GetFirstNode(); n; n = n->GetNextSibling())
+            n->Expand(false);
+        view.SetItemHeight(16);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        QApplication::processEvents();
+        Forget();
+    }
+    // Drops what earlier paints and clicks recorded.
+    void Forget() {
+        view.posts.clear();
+        view.itemPrepaints = 0;
+        view.downs.clear();
+    }
+    TTreeNode* Node(int i) { return view.Items().Item(i); }
+    int ViewportWidth() { return view.viewport()->width(); }
+    int LabelWidth(const std::string& label) {
+        QtCanvas c;
+        c.Font.Assign(view.Font());
+        return c.TextWidth(label);
+    }
+    // Presses the left button at a client point of the view.
+    void ClickAt(int x, int y) { QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(x, y)); }
+
+    TProbeView view;
+};
+
+TEST_F(TreeViewTest, ItemHeightKeepsRowsEven) {
+    struct Case {
+        int written, used;
+    };
+    const int fontDefault = view.DefaultItemHeight();
+    for (const Case c : {Case{17, 16}, Case{15, 14}, Case{24, 24}, Case{16, 16}, Case{0, fontDefault}}) {
+        view.SetItemHeight(c.written);
+        EXPECT_EQ(view.ItemHeight(), c.used) << "written " << c.written;
+        const TRect row = Node(3)->DisplayRect(false);
+        EXPECT_EQ(row.Top, 3 * c.used) << "written " << c.written;
+        EXPECT_EQ(row.Height(), c.used) << "written " << c.written;
+    }
+    EXPECT_EQ(fontDefault % 2, 0);
+}
+
+TEST_F(TreeViewTest, GetNodeAtFindsTheRowContainingThePoint) {
+    struct Case {
+        int x, y;
+        std::optional<int> node;
+    };
+    const int w = ViewportWidth();
+    const Case cases[] = {
+        {2, 0, 0},    {w - 1, 15, 0}, {2, 16, 1},  {150, 5 * 16 + 3, 5},
+        {2, 175, 10}, {2, 176, {}},   {-1, 5, {}}, {w, 5, {}},
+    };
+    for (const Case& c : cases) {
+        TTreeNode* n = view.GetNodeAt(c.x, c.y);
+        if (c.node)
+            EXPECT_EQ(n, Node(*c.node)) << c.x << "," << c.y;
+        else
+            EXPECT_EQ(n, nullptr) << c.x << "," << c.y;
+    }
+    Node(0)->Collapse(false);
+    EXPECT_EQ(view.GetNodeAt(2, 16), Node(5));
+}
+
+TEST_F(TreeViewTest, LabelsAreTheAnsweredTextPlacedOneIndentPastTheirLevel) {
+    const TRect root = Node(0)->DisplayRect(true);
+    EXPECT_EQ(root.Left, 19 + 2);
+    EXPECT_EQ(root.Width(), LabelWidth("Computer supplies") + 2);
+    EXPECT_EQ(Node(2)->DisplayRect(true).Left, 2 * 19 + 2);
+    EXPECT_EQ(Node(2)->DisplayRect(false), (TRect{0, 32, ViewportWidth(), 48}));
+
+    view.SetIndent(25);
+    EXPECT_EQ(Node(2)->DisplayRect(true).Left, 2 * 25 + 2);
+    view.SetShowRoot(false);
+    EXPECT_EQ(Node(2)->DisplayRect(true).Left, 25 + 2);
+}
+
+TEST_F(TreeViewTest, TypeAheadSearchesTheAnsweredLabels) {
+    // The captions start with "<B>"; only the answered labels start with "Sof".
+    view.setFocus();
+    QTest::keyClicks(&view, "Sof");
+    ASSERT_NE(view.Selected(), nullptr);
+    EXPECT_EQ(view.Selected(), Node(5));
+}
+
+TEST_F(TreeViewTest, HorizontalScrollMovesLabelsAndCallsTheHandler) {
+    Node(2)->SetText(std::string(60, 'W'));
+    view.resize(120, 220);
+    QApplication::processEvents();
+    const TRect before = Node(2)->DisplayRect(true);
+    EXPECT_EQ(before.Width(), LabelWidth(std::string(60, 'W')) + 2);
+    const int sizesBefore = view.sizes;
+    view.SetHScrollPos(30);
+    EXPECT_EQ(view.GetHScrollPos(), 30);
+    EXPECT_EQ(view.hscrolls, 1);
+    EXPECT_EQ(Node(2)->DisplayRect(true).Left, before.Left - 30);
+    view.SetHScrollPos(30);
+    EXPECT_EQ(view.hscrolls, 1);
+    view.resize(130, 220);
+    EXPECT_GT(view.sizes, sizesBefore);
+}
+
+TEST_F(TreeViewTest, EveryRowIsHandedToThePostPaintHandlerAfterItIsDrawn) {
+    view.SetHideSelection(false);
+    Node(3)->SetSelected(true);
+    view.clearFocus();
+    view.paintOver = [](TCanvas& c, const TRect& row) {
+        c.Brush.SetColor(clRed);
+        c.Pen.Color = clRed;
+        c.Rectangle(row.Right - 10, row.Top, row.Right, row.Bottom);
+    };
+    QApplication::processEvents();
+    Forget();
+    const QImage shot = view.viewport()->grab().toImage();
+
+    ASSERT_EQ(view.posts.size(), 11u);
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(view.posts[static_cast<std::size_t>(i)].node, i);
+        EXPECT_EQ(view.posts[static_cast<std::size_t>(i)].row,
+                  (TRect{0, 16 * i, ViewportWidth(), 16 * i + 16}));
+        EXPECT_EQ(view.posts[static_cast<std::size_t>(i)].state, i == 3 ? CDIS_SELECTED : 0u) << i;
+    }
+    EXPECT_EQ(shot.pixelColor(ViewportWidth() - 5, 3 * 16 + 8), QColor(255, 0, 0));
+    EXPECT_EQ(shot.pixelColor(ViewportWidth() - 5, 200), QColor(255, 255, 255));
+}
+
+TEST_F(TreeViewTest, RowsAreNotHandedOverUnlessThePrePaintAsks) {
+    view.prepaintAnswer = CDRF_DODEFAULT;
+    (void)view.viewport()->grab();
+    EXPECT_EQ(view.itemPrepaints, 0);
+    EXPECT_TRUE(view.posts.empty());
+}
+
+TEST_F(TreeViewTest, SelectedAndFocusedRowsCarryBothStates) {
+    view.activateWindow();
+    view.setFocus();
+    if (!QTest::qWaitForWindowActive(&view) || !view.hasFocus())
+        GTEST_SKIP() << "no keyboard focus on this platform";
+    Node(1)->SetSelected(true);
+    QApplication::processEvents();
+    Forget();
+    (void)view.viewport()->grab();
+    ASSERT_GT(view.posts.size(), 1u);
+    EXPECT_EQ(view.posts[1].state, CDIS_SELECTED | CDIS_FOCUS);
+}
+
+TEST_F(TreeViewTest, TheBaseSelectsOnTheLabelBeforeTheButtonDownHandler) {
+    const TRect software = Node(5)->DisplayRect(true);
+    ClickAt(software.Left + 3, software.Top + 8);
+    EXPECT_EQ(view.Selected(), Node(5));
+    ASSERT_EQ(view.downs.size(), 1u);
+    EXPECT_EQ(view.downs[0], "Software");
+
+    // Right of the label: the handler runs, the selection stays.
+    ClickAt(ViewportWidth() - 3, Node(8)->DisplayRect(false).Top + 8);
+    EXPECT_EQ(view.Selected(), Node(5));
+    EXPECT_EQ(view.downs.size(), 2u);
+
+    // On the button of the first root: it collapses.
+    EXPECT_EQ(view.GetHitTestInfoAt(19 / 2, 8), htOnButton);
+    ClickAt(19 / 2, 8);
+    EXPECT_FALSE(Node(0)->Expanded());
+    EXPECT_EQ(view.GetNodeAt(2, 16), Node(5));
+}
+
+TEST_F(TreeViewTest, WhileDesigningTheDesignHitTestDecidesWhoGetsTheMouse) {
+    view.SetDesigning(true);
+    const TRect label = Node(7)->DisplayRect(true);
+    ClickAt(label.Left + 3, label.Top + 8);
+    EXPECT_NE(view.Selected(), Node(7));
+    EXPECT_TRUE(view.downs.empty());
+
+    view.designAnswer = true;
+    ClickAt(label.Left + 3, label.Top + 8);
+    EXPECT_EQ(view.Selected(), Node(7));
+    EXPECT_EQ(view.downs.size(), 1u);
+}
+
+TEST_F(TreeViewTest, AnImageListThatGoesAwayIsDropped) {
+    auto* list = new TImageList(16, 16);
+    view.SetImages(list);
+    const int labelLeft = Node(0)->DisplayRect(true).Left;
+    EXPECT_EQ(labelLeft, 19 + 16 + 1 + 2);
+    delete list;
+    EXPECT_EQ(view.Images(), nullptr);
+    EXPECT_EQ(Node(0)->DisplayRect(true).Left, 19 + 2);
+    (void)view.viewport()->grab(); // paints without the list
+}
+
+// ---- A form holding a tree, through its stored description ------------------------------
+
+class TTreeForm : public QWidget, public TComponent {
+  public:
+    explicit TTreeForm(TComponent* owner) : QWidget(nullptr), TComponent(owner) {}
+};
+
+TClassRegistry TreeFormRegistry() {
+    TClassRegistry r;
+    r.Register<TTreeForm>("TTreeForm", {WidgetProperty("Width"), WidgetProperty("Height")});
+    r.Register<TCustomTreeView>("TCustomTreeView",
+                                TCustomTreeView::PublishedProperties(
+                                    {"Left", "Top", "Width", "Height", "Color", "Font", "HideSelection",
+                                     "Indent", "Items", "ShowRoot", "SortType", "TabOrder"}));
+    return r;
+}
+
+TEST(TreeViewForm, ATreeOnAFormReadsAndWritesTheSameText) {
+    const TClassRegistry registry = TreeFormRegistry();
+    std::string text;
+    {
+        TTreeForm form(nullptr);
+        form.SetName("Form1");
+        form.resize(365, 360);
+        auto* tree = new TCustomTreeView(&form);
+        tree->SetName("Tree1");
+        tree->setGeometry(16, 8, 321, 217);
+        TFont bold;
+        bold.SetStyle(fsBold);
+        tree->SetFont(bold);
+        tree->SetHideSelection(false);
+        tree->setProperty("corvelaTabOrder", 0);
+        testing::AddDemoNodes(tree->Items());
+        text = WriteComponent(form, registry);
+    }
+    EXPECT_NE(text.find("    Font.Style = [fsBold]\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Indent"), std::string::npos) << text; // 19 is the default
+
+    std::unique_ptr<TComponent> root = ReadComponent(text, registry);
+    auto* tree = dynamic_cast<TCustomTreeView*>(root->FindComponent("Tree1"));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->parentWidget(), root->AsWidget());
+    EXPECT_EQ(tree->geometry(), QRect(16, 8, 321, 217));
+    EXPECT_EQ(tree->Items().Count(), 11);
+    EXPECT_FALSE(tree->HideSelection());
+    EXPECT_EQ(tree->Font().Style(), static_cast<TFontStyles>(fsBold));
+    EXPECT_EQ(tree->Items().WriteData().size(), 800u);
+    EXPECT_EQ(WriteComponent(*root, registry), text);
+}
+
+} // namespace
+} // namespace corvela
