@@ -6,8 +6,12 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+
+#include <cstdint>
+#include <cstdlib>
 
 namespace corvela {
 
@@ -20,14 +24,70 @@ void TBitmap::SetSize(int width, int height) {
     image_.fill(Qt::white);
 }
 
+void TBitmap::Draw(int x, int y, const TBitmap& source) {
+    if (Empty() || source.Empty()) return;
+    QPainter p(&image_);
+    p.drawImage(x, y, source.image_);
+}
+
+namespace {
+std::uint32_t Le32(const QByteArray& b, int at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+std::uint16_t Le16(const QByteArray& b, int at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                      static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+// The BMP reader decodes a cut-off file into a picture with a missing part and calls it a
+// success; a truncated picture must count as unreadable. True unless the header promises
+// more pixel data than the file holds.
+bool BmpComplete(QIODevice& file) {
+    const QByteArray h = file.peek(14 + 24); // file header, then the info header up to its image size
+    if (h.size() < 2 || h[0] != 'B' || h[1] != 'M') return true; // not a BMP: its reader judges
+    if (h.size() < 14 + 12) return false;
+    const std::uint64_t offBits = Le32(h, 10);
+    std::uint64_t width, height, bitCount, compression = 0, sizeImage = 0;
+    if (Le32(h, 14) == 12) { // the old core header: 16-bit sizes
+        width = Le16(h, 18);
+        height = Le16(h, 20);
+        bitCount = Le16(h, 24);
+    } else {
+        if (h.size() < 14 + 24) return false;
+        const auto magnitude = [](std::uint32_t v) {
+            return static_cast<std::uint64_t>(
+                std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(v))));
+        };
+        width = magnitude(Le32(h, 18));
+        height = magnitude(Le32(h, 22)); // negative: rows top-down
+        bitCount = Le16(h, 28);
+        compression = Le32(h, 30);
+        sizeImage = Le32(h, 34);
+    }
+    if (width > (1u << 24) || height > (1u << 24)) return true; // absurd sizes: the size limit refuses them
+    std::uint64_t data;
+    if (compression == 0 || compression == 3 || compression == 6) // plain rows (with bit masks)
+        data = (width * bitCount + 31) / 32 * 4 * height;
+    else
+        data = sizeImage; // run-length and embedded formats state their size
+    return static_cast<std::uint64_t>(file.size()) >= offBits + data;
+}
+} // namespace
+
 bool TBitmap::LoadFromFile(const std::string& path) {
     image_ = QImage();
     if (path.empty()) return false;
-    QImageReader reader(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+    QFile file(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+    if (!file.open(QIODevice::ReadOnly) || !BmpComplete(file)) return false;
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     // Refuse pictures whose decoded size would be absurd instead of allocating gigabytes.
     const QSize size = reader.size();
-    if (size.isValid() && static_cast<long long>(size.width()) * size.height() > 64LL * 1024 * 1024) return false;
+    if (size.isValid() && static_cast<long long>(size.width()) * size.height() > 64LL * 1024 * 1024)
+        return false;
     QImage img;
     if (!reader.read(&img) || img.isNull()) return false;
     image_ = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -35,41 +95,53 @@ bool TBitmap::LoadFromFile(const std::string& path) {
 }
 
 namespace {
+// Names compare with ASCII letters folded only, as everywhere in captions.
+bool SameNameAscii(std::string_view a, const QByteArray& b) {
+    if (a.size() != static_cast<std::size_t>(b.size())) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+        if (fold(a[i]) != fold(b[static_cast<qsizetype>(i)])) return false;
+    }
+    return true;
+}
+
 QString FindResource(std::string_view name) {
     if (name.empty()) return {};
-    const QString wanted = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    QString found;
     QDirIterator it(QStringLiteral(":/bitmaps"), QDir::Files);
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info(path);
-        if (info.completeBaseName().compare(wanted, Qt::CaseInsensitive) == 0 ||
-            info.fileName().compare(wanted, Qt::CaseInsensitive) == 0)
-            return path;
+        if ((SameNameAscii(name, info.completeBaseName().toUtf8()) ||
+             SameNameAscii(name, info.fileName().toUtf8())) &&
+            (found.isEmpty() || path < found))
+            found = path;
     }
-    return {};
+    return found;
 }
 } // namespace
 
-bool TBitmap::HasResource(std::string_view name) { return !FindResource(name).isEmpty(); }
+bool TBitmap::HasResource(std::string_view name) {
+    return !FindResource(name).isEmpty();
+}
 
 bool TBitmap::LoadFromResourceName(std::string_view name) {
     image_ = QImage();
     const QString path = FindResource(name);
-    if (path.isEmpty()) return false;
-    QImage img(path);
-    if (img.isNull()) return false;
-    image_ = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return true;
+    return !path.isEmpty() && LoadFromFile(path.toStdString());
 }
 
 TCustomImageList::TCustomImageList(int width, int height)
     : width_(width > 0 ? width : 16), height_(height > 0 ? height : 16) {}
 
 TCustomImageList::~TCustomImageList() {
-    // Handlers may remove themselves while we call them: work on a copy.
-    const auto handlers = destroyHandlers_;
-    for (const auto& [id, handler] : handlers)
+    // A handler may remove itself or another holder's handler (a holder going away with
+    // the list): take them one at a time from the live list, never from a stale copy.
+    while (!destroyHandlers_.empty()) {
+        DestroyHandler handler = std::move(destroyHandlers_.front().second);
+        destroyHandlers_.erase(destroyHandlers_.begin());
         if (handler) handler(this);
+    }
 }
 
 int TCustomImageList::Add(const TBitmap& image, const TBitmap* mask) {

@@ -25,12 +25,15 @@ public:
 
     // A new bitmap of the given size, filled white (what a fresh bitmap shows).
     void SetSize(int width, int height);
+    // Draws another bitmap onto this one at (x, y), with its transparency.
+    void Draw(int x, int y, const TBitmap& source);
 
     // BMP, PNG and the other formats the image plugins read. False (and an empty bitmap)
     // when the file is missing or is not a readable picture.
     bool LoadFromFile(const std::string& path);
-    // A bitmap compiled into the program as a resource (":/bitmaps/<name>.bmp" or ".png"),
-    // the name matched without regard to case. False when there is none.
+    // A bitmap compiled into the program as a resource (":/bitmaps/<name>.bmp" or ".png";
+    // the name may also carry its extension), matched without regard to ASCII case. When
+    // two match, the first by file name wins. False when there is none.
     bool LoadFromResourceName(std::string_view name);
     // Whether the program holds a bitmap resource of that name.
     static bool HasResource(std::string_view name);
@@ -65,7 +68,8 @@ public:
     // The picture on a white background, as a bitmap of the list's size. False when out of range.
     bool GetBitmap(int index, TBitmap& out) const;
 
-    // Holders that keep a pointer to the list learn here that it is going away.
+    // Holders that keep a pointer to the list learn here that it is going away. A handler
+    // may remove itself or others while the list calls them; a removed one is not called.
     using DestroyHandler = std::function<void(TCustomImageList*)>;
     int AddDestroyHandler(DestroyHandler handler);
     void RemoveDestroyHandler(int id);

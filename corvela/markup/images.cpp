@@ -1,10 +1,25 @@
 #include "corvela/markup/images.h"
 
+#include "corvela/markup/markup_format.h"
+#include "platform/shellicons.h"
+
 #include <cmath>
 #include <filesystem>
 #include <string>
 
 namespace corvela {
+
+namespace {
+
+// A path as the file system sees it; false for texts that name no file (empty, or with
+// a NUL byte that would cut the name short).
+bool ToFsPath(std::string_view text, std::filesystem::path& out) {
+    if (text.empty() || text.find('\0') != std::string_view::npos) return false;
+    out = std::filesystem::path(std::string(text));
+    return true;
+}
+
+} // namespace
 
 int ScaleSize(int size, double factor) {
     const double v = std::nearbyint(static_cast<double>(size) * factor); // default rounding: halves to even
@@ -12,22 +27,60 @@ int ScaleSize(int size, double factor) {
     return static_cast<int>(v);
 }
 
-void StretchBitmap(TCanvas& Canvas, const TRect& Rect, const TBitmap& Bitmap) { Canvas.StretchDraw(Rect, Bitmap); }
+void StretchBitmap(TCanvas& Canvas, const TRect& Rect, const TBitmap& Bitmap) {
+    if (Bitmap.Empty()) return;
+    if (!Bitmap.Image().hasAlphaChannel()) {
+        Canvas.StretchDraw(Rect, Bitmap);
+        return;
+    }
+    // The copy is opaque: transparent parts of the picture show the white of a fresh
+    // bitmap instead of what lies beneath.
+    TBitmap opaque;
+    opaque.SetSize(Bitmap.Width(), Bitmap.Height());
+    opaque.Draw(0, 0, Bitmap);
+    Canvas.StretchDraw(Rect, opaque);
+}
 
-void DrawSystemIcon(TCanvas&, int, int, std::string_view, bool Large, bool, bool, double, TPoint& Size) {
-    Size = Large ? TPoint{32, 32} : TPoint{16, 16};
+void DrawSystemIcon(TCanvas& Canvas, int X, int Y, std::string_view Source, bool Large, bool Draw, bool Scale,
+                    double ScaleFactor, TPoint& Size) {
+    const int size = ShellIconSize(Large);
+    Size = TPoint{size, size};
+    if (!Draw) return;
+
+    TBitmap icon;
+    bool whole = false;
+    const int index = Source.empty() ? 0 : MarkupIntValue(Source, whole);
+    if (Source.empty() || whole)
+        ShellIndexIcon(index, size, icon);
+    else if (FileExists(Source) || IsDirectory(Source))
+        ShellFileIcon(Source, size, icon);
+    else
+        ShellFileTypeIcon(Source, size, icon);
+    if (icon.Empty()) return; // an index outside the table: nothing to draw
+
+    if (!Scale) {
+        Canvas.Draw(X, Y, icon); // keeps the icon's transparency
+        return;
+    }
+    TBitmap canvasBitmap;
+    canvasBitmap.SetSize(size, size); // white, as a fresh bitmap
+    canvasBitmap.Draw(0, 0, icon);
+    StretchBitmap(Canvas, TRect{X, Y, X + ScaleSize(size, ScaleFactor), Y + ScaleSize(size, ScaleFactor)},
+                  canvasBitmap);
 }
 
 bool IsDirectory(std::string_view Path) {
-    if (Path.empty()) return false;
+    std::filesystem::path p;
+    if (!ToFsPath(Path, p)) return false;
     std::error_code ec;
-    return std::filesystem::is_directory(std::filesystem::path(std::string(Path)), ec);
+    return std::filesystem::is_directory(p, ec);
 }
 
 bool FileExists(std::string_view Path) {
-    if (Path.empty()) return false;
+    std::filesystem::path p;
+    if (!ToFsPath(Path, p)) return false;
     std::error_code ec;
-    const auto st = std::filesystem::status(std::filesystem::path(std::string(Path)), ec);
+    const auto st = std::filesystem::status(p, ec);
     return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
 }
 

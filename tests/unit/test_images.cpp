@@ -1,0 +1,450 @@
+// Pictures: system icons, stretched bitmaps, sizes, paths, bitmap loading and image lists.
+//
+// Real pixels come from QtCanvas painting into a QImage; which calls the icon drawing makes
+// comes from the recording canvas. Test pictures are written into a temporary folder; the
+// bitmap resources are tests/data/test_resources.qrc.
+#include "corvela/markup/images.h"
+#include "fixed_canvas.h"
+#include "platform/qtcanvas.h"
+#include "platform/shellicons.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+namespace corvela {
+namespace {
+
+using testing::FixedCanvas;
+
+const QColor kMagenta(255, 0, 255);
+
+// Paints on a w x h picture filled with background, the painter ended before reading.
+QImage Paint(int w, int h, const QColor& background, const std::function<void(TCanvas&)>& paint) {
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    img.fill(background);
+    {
+        QPainter painter(&img);
+        QtCanvas canvas(&painter);
+        paint(canvas);
+    }
+    return img;
+}
+
+bool Untouched(const QImage& img, const QColor& background) {
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) != background.rgba()) return false;
+    return true;
+}
+
+QImage Pattern(int w, int h) {
+    QImage img(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(40 * x + 10, 60 * y + 20, 200 - 30 * x));
+    return img;
+}
+
+std::string Str(const QString& s) {
+    return s.toStdString();
+}
+
+// A folder with a file whose contents, not its name, say what it is.
+class ImageFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        Write("script", "#!/bin/sh\necho hello\n");
+        Write("notes.txt", "some notes\n");
+    }
+    void Write(const QString& name, const QByteArray& bytes) {
+        QFile f(dir_.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    std::string Path(const QString& name = {}) const {
+        return Str(name.isEmpty() ? dir_.path() : dir_.filePath(name));
+    }
+
+    QTemporaryDir dir_;
+};
+
+// ---------------------------------------------------------------------------------------
+// DrawSystemIcon
+
+// The icon a source shows, drawn at (0, 0) on transparent pixels.
+QImage IconOf(const std::string& source, bool large = false) {
+    const int size = large ? 32 : 16;
+    return Paint(size, size, Qt::transparent, [&](TCanvas& c) {
+        TPoint s;
+        DrawSystemIcon(c, 0, 0, source, large, true, false, 1.0, s);
+    });
+}
+
+using ImageSystemIcon = ImageFiles;
+
+TEST_F(ImageSystemIcon, SourceChoosesIndexFileOrFileType) {
+    struct Case {
+        const char* name;
+        std::string a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"existing folder shows the folder icon", Path(), "3", true},
+        {"hex index", "$3", "3", true},
+        {"leading blanks and sign", " +3", "3", true},
+        {"empty source is index 0", "", "0", true},
+        {"index 0 is not the folder", "0", "3", false},
+        {"missing file shows its extension's type", Path("missing.txt"), "/elsewhere/other.txt", true},
+        {"the extension decides the type", "a.txt", "a.png", false},
+        {"an existing file is read by its contents", Path("script"), Path("nothing/script"), false},
+        {"text after the number makes a path", "3x", "3", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage a = IconOf(c.a), b = IconOf(c.b);
+        EXPECT_FALSE(Untouched(a, Qt::transparent)) << "nothing drawn for " << c.a;
+        EXPECT_EQ(a == b, c.same);
+    }
+}
+
+TEST_F(ImageSystemIcon, SizeIsTheIconSetsWhetherOrNotDrawing) {
+    for (const std::string& source :
+         {std::string(), std::string("3"), Path(), Path("notes.txt"), std::string("x.doc")})
+        for (const bool large : {false, true})
+            for (const bool draw : {false, true}) {
+                SCOPED_TRACE(source + (large ? " large" : " small") + (draw ? " drawn" : " measured"));
+                FixedCanvas canvas;
+                TPoint size{-1, -1};
+                DrawSystemIcon(canvas, 5, 7, source, large, draw, false, 1.0, size);
+                const int n = large ? 32 : 16;
+                EXPECT_EQ(size, (TPoint{n, n}));
+                if (draw) {
+                    ASSERT_EQ(canvas.bitmaps.size(), 1u);
+                    EXPECT_EQ(canvas.bitmaps[0].rect, (TRect{5, 7, 5 + n, 7 + n}));
+                    EXPECT_FALSE(canvas.bitmaps[0].stretched);
+                } else {
+                    EXPECT_TRUE(canvas.bitmaps.empty());
+                }
+            }
+}
+
+TEST(ImageSystemIconIndex, OutsideTheTableDrawsNothingButReportsSize) {
+    for (const char* source : {"12", "99", "-1", "$7FFFFFFF"})
+        for (const bool large : {false, true})
+            for (const bool scale : {false, true}) {
+                SCOPED_TRACE(std::string(source) + (large ? " large" : " small") + (scale ? " scaled" : ""));
+                TPoint size;
+                const QImage img = Paint(64, 64, kMagenta, [&](TCanvas& c) {
+                    DrawSystemIcon(c, 2, 2, source, large, true, scale, 1.5, size);
+                });
+                EXPECT_TRUE(Untouched(img, kMagenta));
+                EXPECT_EQ(size, large ? (TPoint{32, 32}) : (TPoint{16, 16}));
+            }
+}
+
+TEST(ImageSystemIconScaled, CoversTheScaledSizeOpaquely) {
+    struct Case {
+        const char* name;
+        bool large;
+        double factor;
+        int covered;
+    };
+    const Case cases[] = {
+        {"small at 1.5", false, 1.5, 24},
+        {"large at 0.5", true, 0.5, 16},
+        {"small at 1.25 (20)", false, 1.25, 20},
+        {"large at 1.0", true, 1.0, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int x = 3, y = 5;
+        FixedCanvas calls;
+        TPoint size;
+        DrawSystemIcon(calls, x, y, "3", c.large, true, true, c.factor, size);
+        EXPECT_EQ(size, c.large ? (TPoint{32, 32}) : (TPoint{16, 16})) << "the size stays unscaled";
+        ASSERT_EQ(calls.bitmaps.size(), 1u);
+        EXPECT_TRUE(calls.bitmaps[0].stretched);
+        EXPECT_EQ(calls.bitmaps[0].rect, (TRect{x, y, x + c.covered, y + c.covered}));
+
+        // The white of the temporary bitmap covers the background around the icon.
+        const QImage img = Paint(80, 80, kMagenta, [&](TCanvas& canvas) {
+            DrawSystemIcon(canvas, x, y, "3", c.large, true, true, c.factor, size);
+        });
+        int background = 0;
+        for (int py = 0; py < img.height(); ++py)
+            for (int px = 0; px < img.width(); ++px) {
+                const bool inside = px >= x && px < x + c.covered && py >= y && py < y + c.covered;
+                if (img.pixel(px, py) == kMagenta.rgba()) ++background;
+                if (inside) {
+                    EXPECT_NE(img.pixel(px, py), kMagenta.rgba()) << px << "," << py;
+                }
+            }
+        EXPECT_EQ(background, 80 * 80 - c.covered * c.covered);
+    }
+}
+
+TEST(ImageScaleSize, RoundsHalvesToEven) {
+    struct Case {
+        int size;
+        double factor;
+        int expected;
+    };
+    const Case cases[] = {
+        {16, 1.5, 24},      {13, 0.5, 6}, {15, 0.5, 8},
+        {5, 0.5, 2},        {3, 0.5, 2},  {16, 1.0, 16},
+        {-13, 0.5, -6},     {7, 0.0, 0},  {16, std::numeric_limits<double>::quiet_NaN(), 0},
+        {1 << 30, 1e10, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScaleSize(c.size, c.factor), c.expected) << c.size << " x " << c.factor;
+}
+
+// ---------------------------------------------------------------------------------------
+// StretchBitmap
+
+TEST(ImageStretchBitmap, SameSizeCopiesTheBitmapUnchanged) {
+    const TBitmap bmp(Pattern(3, 2));
+    const QImage img = Paint(10, 10, kMagenta, [&](TCanvas& c) { StretchBitmap(c, TRect{2, 3, 5, 5}, bmp); });
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const bool inside = x >= 2 && x < 5 && y >= 3 && y < 5;
+            EXPECT_EQ(img.pixel(x, y), inside ? bmp.Image().pixel(x - 2, y - 3) : kMagenta.rgba())
+                << x << "," << y;
+        }
+}
+
+TEST(ImageStretchBitmap, DoubleWidthDoublesEveryColumn) {
+    const TBitmap bmp(Pattern(3, 2));
+    const QImage img = Paint(6, 2, kMagenta, [&](TCanvas& c) { StretchBitmap(c, TRect{0, 0, 6, 2}, bmp); });
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(img.pixel(2 * x, y), bmp.Image().pixel(x, y)) << x << "," << y;
+            EXPECT_EQ(img.pixel(2 * x + 1, y), bmp.Image().pixel(x, y)) << x << "," << y;
+        }
+}
+
+TEST(ImageStretchBitmap, TransparentPixelsShowWhiteNotTheBackground) {
+    QImage src = Pattern(2, 1);
+    src.setPixel(1, 0, qRgba(0, 0, 0, 0));
+    const TBitmap bmp(src);
+    const QImage img = Paint(4, 1, kMagenta, [&](TCanvas& c) { StretchBitmap(c, TRect{0, 0, 4, 1}, bmp); });
+    EXPECT_EQ(img.pixel(0, 0), src.pixel(0, 0));
+    EXPECT_EQ(img.pixel(2, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(3, 0), qRgb(255, 255, 255));
+}
+
+// ---------------------------------------------------------------------------------------
+// IsDirectory, FileExists
+
+using ImagePaths = ImageFiles;
+
+TEST_F(ImagePaths, DirectoryAndFileTellApart) {
+    struct Case {
+        const char* name;
+        std::string path;
+        bool directory, file;
+    };
+    const Case cases[] = {
+        {"folder", Path(), true, false},
+        {"folder with a trailing slash", Path() + "/", true, false},
+        {"file", Path("notes.txt"), false, true},
+        {"missing", Path("missing"), false, false},
+        {"empty", "", false, false},
+        {"NUL cuts no name short", Path() + std::string("\0x", 2), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsDirectory(c.path), c.directory) << c.name;
+        EXPECT_EQ(FileExists(c.path), c.file) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// TBitmap
+
+using ImageBitmap = ImageFiles;
+
+TEST_F(ImageBitmap, LoadsBmpAndPngByContents) {
+    const QImage picture = Pattern(5, 4);
+    ASSERT_TRUE(picture.save(dir_.filePath("p.bmp"), "BMP"));
+    ASSERT_TRUE(picture.save(dir_.filePath("p.png"), "PNG"));
+    ASSERT_TRUE(picture.save(dir_.filePath("bmp-named.png"), "BMP"));
+    for (const char* name : {"p.bmp", "p.png", "bmp-named.png"}) {
+        SCOPED_TRACE(name);
+        TBitmap bmp;
+        ASSERT_TRUE(bmp.LoadFromFile(Path(name)));
+        ASSERT_EQ(bmp.Width(), 5);
+        ASSERT_EQ(bmp.Height(), 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x)
+                EXPECT_EQ(bmp.Image().pixel(x, y), picture.pixel(x, y));
+    }
+}
+
+TEST_F(ImageBitmap, UnreadableFilesFailCleanly) {
+    const QImage picture = Pattern(40, 40);
+    ASSERT_TRUE(picture.save(dir_.filePath("whole.png"), "PNG"));
+    ASSERT_TRUE(picture.save(dir_.filePath("whole.bmp"), "BMP"));
+    const auto head = [&](const char* name, qsizetype bytes) {
+        QFile f(dir_.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.read(bytes < 0 ? f.size() + bytes : bytes);
+    };
+    Write("truncated.png", head("whole.png", -20));
+    Write("truncated.bmp", head("whole.bmp", -20));
+    Write("header-only.bmp", head("whole.bmp", 54));
+    static constexpr char kGarbage[] = "\x89PNG\r\n\x1a\n this is not a picture at all";
+    Write("garbage.png", QByteArray(kGarbage, sizeof kGarbage - 1));
+    Write("empty.bmp", QByteArray());
+
+    for (const std::string& path :
+         {Path("truncated.png"), Path("truncated.bmp"), Path("header-only.bmp"), Path("garbage.png"),
+          Path("empty.bmp"), Path("missing.bmp"), Path(), std::string()}) {
+        SCOPED_TRACE(path);
+        TBitmap bmp(Pattern(2, 2)); // a failed load leaves no stale picture behind
+        EXPECT_FALSE(bmp.LoadFromFile(path));
+        EXPECT_TRUE(bmp.Empty());
+    }
+}
+
+TEST(ImageBitmapResource, NamesMatchRegardlessOfCase) {
+    struct Case {
+        const char* name;
+        int width, height; // 0: no such resource
+    };
+    const Case cases[] = {
+        {"Arrow", 4, 3},   {"ARROW", 4, 3}, {"arrow.BMP", 4, 3}, {"dot", 2, 2},
+        {"Dot.PNG", 2, 2}, {"arr", 0, 0},   {"dot.bmp", 0, 0},   {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBitmap bmp;
+        EXPECT_EQ(TBitmap::HasResource(c.name), c.width > 0);
+        EXPECT_EQ(bmp.LoadFromResourceName(c.name), c.width > 0);
+        EXPECT_EQ(bmp.Width(), c.width);
+        EXPECT_EQ(bmp.Height(), c.height);
+    }
+    TBitmap arrow;
+    ASSERT_TRUE(arrow.LoadFromResourceName("aRRoW"));
+    EXPECT_EQ(arrow.Image().pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(arrow.Image().pixel(1, 2), qRgb(0, 0, 255));
+    EXPECT_EQ(arrow.Image().pixel(3, 1), qRgb(255, 255, 255));
+}
+
+// ---------------------------------------------------------------------------------------
+// TCustomImageList
+
+// A 4 x 4 list holding one red picture whose mask makes its left half transparent.
+class ImageList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QImage red(4, 4, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QImage mask(4, 4, QImage::Format_RGB32);
+        mask.fill(Qt::black);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 2; ++x)
+                mask.setPixel(x, y, qRgb(255, 255, 255));
+        const TBitmap maskBitmap(mask);
+        ASSERT_EQ(list_.Add(TBitmap(red), &maskBitmap), 0);
+    }
+    TImageList list_{4, 4};
+};
+
+TEST_F(ImageList, DrawShowsWhatLiesBeneathTheMask) {
+    const QImage img = Paint(8, 6, Qt::blue, [&](TCanvas& c) {
+        list_.Draw(c, 2, 1, 0);
+        list_.Draw(c, 0, 0, 1); // out of range: nothing
+        list_.Draw(c, 0, 0, -1);
+    });
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool red = x >= 4 && x < 6 && y >= 1 && y < 5;
+            EXPECT_EQ(img.pixel(x, y), red ? qRgb(255, 0, 0) : qRgb(0, 0, 255)) << x << "," << y;
+        }
+}
+
+TEST_F(ImageList, GetBitmapPutsThePictureOnWhite) {
+    TBitmap out;
+    ASSERT_TRUE(list_.GetBitmap(0, out));
+    ASSERT_EQ(out.Width(), 4);
+    ASSERT_EQ(out.Height(), 4);
+    EXPECT_EQ(out.Image().pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(out.Image().pixel(3, 3), qRgb(255, 0, 0));
+    EXPECT_FALSE(list_.GetBitmap(1, out));
+}
+
+TEST(ImageListDestroy, HandlersLearnOfItAndRemovedOnesDoNot) {
+    std::vector<std::string> calls;
+    TCustomImageList* seen = nullptr;
+    {
+        auto list = std::make_unique<TImageList>();
+        int second = 0;
+        list->AddDestroyHandler([&](TCustomImageList* l) {
+            calls.push_back("first");
+            seen = l;
+            l->RemoveDestroyHandler(second); // a holder that takes another down with it
+        });
+        second = list->AddDestroyHandler([&](TCustomImageList*) { calls.push_back("second"); });
+        const int removed = list->AddDestroyHandler([&](TCustomImageList*) { calls.push_back("removed"); });
+        list->AddDestroyHandler([&](TCustomImageList*) { calls.push_back("last"); });
+        list->RemoveDestroyHandler(removed);
+        TCustomImageList* raw = list.get();
+        list.reset();
+        EXPECT_EQ(seen, raw);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "last"}));
+}
+
+// ---------------------------------------------------------------------------------------
+// The icon table
+
+// An icon: the right size, something opaque, some transparency around it, several colours.
+void ExpectIconLike(const TBitmap& icon, int size) {
+    ASSERT_EQ(icon.Width(), size);
+    ASSERT_EQ(icon.Height(), size);
+    int opaque = 0, clear = 0;
+    QSet<QRgb> colours;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const QRgb p = icon.Image().pixel(x, y);
+            if (qAlpha(p) == 255) ++opaque, colours.insert(p);
+            if (qAlpha(p) == 0) ++clear;
+        }
+    EXPECT_GT(opaque, size * size / 8);
+    EXPECT_GT(clear, 0);
+    EXPECT_GE(colours.size(), 2);
+}
+
+TEST(ImageShellIcons, EveryStandardIconLooksLikeOne) {
+    for (const int size : {SmallShellIconSize, LargeShellIconSize}) {
+        QSet<QByteArray> drawnShapes;
+        for (int index = 0; index < ShellIconCount; ++index) {
+            SCOPED_TRACE(::testing::Message() << "index " << index << " size " << size);
+            TBitmap looked, drawn;
+            ASSERT_TRUE(ShellIndexIcon(index, size, looked));
+            ExpectIconLike(looked, size);
+            ASSERT_TRUE(BuiltInShellIcon(index, size, drawn));
+            ExpectIconLike(drawn, size);
+            const QImage& d = drawn.Image();
+            drawnShapes.insert(QByteArray(reinterpret_cast<const char*>(d.constBits()), d.sizeInBytes()));
+        }
+        EXPECT_EQ(drawnShapes.size(), ShellIconCount) << "two drawn icons look the same";
+        TBitmap none;
+        EXPECT_FALSE(ShellIndexIcon(ShellIconCount, size, none));
+        EXPECT_FALSE(BuiltInShellIcon(-1, size, none));
+        EXPECT_TRUE(none.Empty());
+    }
+}
+
+} // namespace
+} // namespace corvela
