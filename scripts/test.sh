@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The whole test suite: a Release build in build/ and an AddressSanitizer +
+# UndefinedBehaviorSanitizer build in build-asan/, each built and run with ctest.
+# Exits non-zero when anything fails to build or any test fails.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+bash scripts/install-deps.sh
+
+# No display is needed: Qt draws offscreen (the X11 tests start their own Xvfb).
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+# Undefined behaviour fails the test that hit it, with a stack trace.
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+release_dir=${CORVELA_BUILD_DIR:-build}
+asan_dir=${CORVELA_ASAN_BUILD_DIR:-build-asan}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+declare -a summary=()
+status=0
+
+# suite NAME DIR CMAKE-OPTIONS...: configure, build and test one build tree.
+suite() {
+    local name=$1 dir=$2
+    shift 2
+    echo "==== $name: configure and build in $dir"
+    if ! cmake -S . -B "$dir" -G Ninja "$@"; then
+        summary+=("$name: configure FAILED")
+        status=1
+        return
+    fi
+    if ! cmake --build "$dir" -j "$jobs"; then
+        summary+=("$name: build FAILED")
+        status=1
+        return
+    fi
+    echo "==== $name: ctest"
+    local log="$dir/ctest.log"
+    if ctest --test-dir "$dir" -j2 --output-on-failure | tee "$log"; then
+        summary+=("$name: $(grep -E 'tests passed' "$log" | tail -n1)")
+    else
+        summary+=("$name: $(grep -E 'tests passed|tests failed' "$log" | tail -n1) - FAILED")
+        status=1
+    fi
+}
+
+suite "Release" "$release_dir" -DCMAKE_BUILD_TYPE=Release
+suite "ASan+UBSan" "$asan_dir" -DCMAKE_BUILD_TYPE=Debug -DCORVELA_SANITIZE=ON -DCORVELA_BENCH=OFF
+
+echo
+echo "==== summary"
+printf '  %s\n' "${summary[@]}"
+exit "$status"
