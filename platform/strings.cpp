@@ -11,7 +11,14 @@ namespace {
 char Up(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) {
+    std::string s;
+    s.reserve(text.size() + 2);
+    s.push_back('\'');
+    s.append(text);
+    s.push_back('\'');
+    return s;
+}
 } // namespace
 
 int CompareText(std::string_view a, std::string_view b) {

@@ -13,6 +13,7 @@
 #include "corvela/markup/markup_format.h"
 #include "corvela/markup/markup_text.h"
 #include "corvela/markup/render.h"
+#include "platform/forms.h"
 #include "platform/qtcanvas.h"
 #include "platform/strings.h"
 
@@ -78,7 +79,7 @@ void TCorvela::RecreateWnd() {
     CreateWnd();
 }
 
-int TCorvela::ItemHeight() { return TCustomTreeView::ItemHeight(); }
+int TCorvela::ItemHeight() const { return TCustomTreeView::ItemHeight(); }
 
 void TCorvela::SetItemHeight(int value) {
     if (value == FItemHeight) return;
@@ -403,5 +404,47 @@ bool TCorvela::event(QEvent* e) {
     }
     return TCustomTreeView::event(e);
 }
+
+// ---------------------------------------------------------------------------------------
+// 6. Stored form
+// ---------------------------------------------------------------------------------------
+
+std::vector<TPropInfo> TCorvela::PublishedProperties() {
+    using C = TCorvela;
+    std::vector<TPropInfo> props = TCustomTreeView::PublishedProperties({"Left", "Top", "Width", "Height"});
+    auto add = [&props](TPropInfo p) { props.push_back(std::move(p)); };
+    add(ComponentProperty<C, TFormImageList>(
+        "HTMLImages", [](const C& c) { return dynamic_cast<TFormImageList*>(c.HTMLImages()); },
+        [](C& c, TFormImageList* list) { c.SetHTMLImages(list); }));
+    add(IntegerProperty<C>("ItemHeight", &C::ItemHeight, &C::SetItemHeight));
+    add(ColorProperty<C>("SelectionColor", &C::SelectionColor, &C::SetSelectionColor));
+    add(ColorProperty<C>("SelectionFontColor", &C::SelectionFontColor, &C::SetSelectionFontColor));
+    add(BooleanProperty<C>("ShowSelection", &C::ShowSelection, &C::SetShowSelection, false));
+    add(ColorProperty<C>("ParamColor", &C::ParamColor, &C::SetParamColor));
+    add(BooleanProperty<C>("ParamHint", &C::ParamHint, &C::SetParamHint));
+    add(ColorProperty<C>("ShadowColor", &C::ShadowColor, &C::SetShadowColor));
+    add(IntegerProperty<C>("ShadowOffset", &C::ShadowOffset, &C::SetShadowOffset));
+    add(EventProperty<C>("OnParamPrepare", &C::OnParamPrepare));
+    add(EventProperty<C>("OnParamClick", &C::OnParamClick));
+    add(EventProperty<C>("OnParamPopup", &C::OnParamPopup));
+    add(EventProperty<C>("OnParamList", &C::OnParamList));
+    add(EventProperty<C>("OnParamSelect", &C::OnParamSelect));
+    add(EventProperty<C>("OnParamChanged", &C::OnParamChanged));
+    add(EventProperty<C>("OnParamHint", &C::OnParamHint));
+    add(EventProperty<C>("OnParamEnter", &C::OnParamEnter));
+    add(EventProperty<C>("OnParamExit", &C::OnParamExit));
+    for (TPropInfo& p : TCustomTreeView::PublishedProperties({"BorderStyle", "Color", "Font", "HideSelection"}))
+        add(std::move(p));
+    // The indent is always stored.
+    add(IntegerProperty<C>("Indent", [](const C& c) { return c.Indent(); }, [](C& c, int v) { c.SetIndent(v); }));
+    for (TPropInfo& p : TCustomTreeView::PublishedProperties({"Items"})) add(std::move(p));
+    add(BooleanProperty<C>("ParamListSorted", &C::ParamListSorted, &C::SetParamListSorted));
+    for (TPropInfo& p : TCustomTreeView::PublishedProperties(
+             {"RightClickSelect", "ShowButtons", "ShowLines", "ShowRoot", "SortType", "TabOrder", "Visible"}))
+        add(std::move(p));
+    return props;
+}
+
+void TCorvela::Register(TClassRegistry& registry) { registry.Register<TCorvela>("TCorvela", PublishedProperties()); }
 
 } // namespace corvela

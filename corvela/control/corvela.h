@@ -63,7 +63,7 @@ public:
     // ---- published properties
     TCustomImageList* HTMLImages() const { return FHTMLImages; }
     void SetHTMLImages(TCustomImageList* value);
-    int ItemHeight();
+    int ItemHeight() const;
     void SetItemHeight(int value);
     TColor SelectionColor() const { return FSelectionColor; }
     void SetSelectionColor(TColor value);
@@ -122,6 +122,9 @@ public:
     // The hint request: adjusts HintInfo; returns false to suppress the hint.
     bool HintShow(THintInfo& HintInfo);
     virtual void ParamMenuItemClick(const std::string& caption);
+    // What a left click on the param href of node does once the hit test found it at
+    // hitRect: the click event, the value menu, then the editor its class asks for.
+    void ActivateParam(TTreeNode* node, const std::string& href, const TRect& hitRect);
 
     // The rectangle the caption of node is laid out in (painting and hit tests share it),
     // given the row in client coordinates; background receives the area painted behind it.

@@ -1,0 +1,75 @@
+#include "demo/Utarnwick.h"
+
+#include "platform/application.h"
+
+#include <QFile>
+
+namespace corvela {
+
+TForm1* Form1 = nullptr;
+
+const TClassRegistry& TForm1::Registry() {
+    static const TClassRegistry registry = [] {
+        TClassRegistry r;
+        RegisterStandardControls(r);
+        TCorvela::Register(r);
+        r.Register<TForm1>(
+            "TForm1", TForm::PublishedProperties(),
+            {
+                PublishedMethod<TCorvelaClickEvent>("Corvela1ParamClick", &TForm1::Corvela1ParamClick),
+                PublishedMethod<TCorvelaPopupEvent>("Corvela1ParamList", &TForm1::Corvela1ParamList),
+                PublishedMethod<TCorvelaPopupEvent>("Corvela1ParamPopup", &TForm1::Corvela1ParamPopup),
+                PublishedMethod<TNotifyEvent>("Button1Click", &TForm1::Button1Click),
+                PublishedMethod<TNotifyEvent>("Button2Click", &TForm1::Button2Click),
+            });
+        return r;
+    }();
+    return registry;
+}
+
+std::string TForm1::StoredForm() {
+    QFile f(QStringLiteral(":/forms/Utarnwick.dfm"));
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("the form description is missing from the program");
+    return f.readAll().toStdString();
+}
+
+TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
+    ReadComponentInto(*this, StoredForm(), Registry());
+    Corvela1 = dynamic_cast<TCorvela*>(FindComponent("Corvela1"));
+    Button1 = dynamic_cast<TButton*>(FindComponent("Button1"));
+    Button2 = dynamic_cast<TButton*>(FindComponent("Button2"));
+    Name = dynamic_cast<TLabel*>(FindComponent("Name"));
+    Edit1 = dynamic_cast<TEdit*>(FindComponent("Edit1"));
+    if (!Corvela1 || !Button1 || !Button2 || !Name || !Edit1)
+        throw std::runtime_error("the form description lacks one of the form's controls");
+}
+
+void TForm1::Corvela1ParamClick(TComponent*, TTreeNode*, const std::string& href, std::string& value) {
+    if (href == "os" || href == "cancel") value = value == "Yes" ? "No" : "Yes";
+    if (href == "name") InputQuery("Customer", "Name", value);
+}
+
+void TForm1::Corvela1ParamList(TComponent*, TTreeNode*, const std::string& href, TStringList& values,
+                               bool& DoPopup) {
+    if (href != "cpu") return;
+    DoPopup = true;
+    for (const char* cpu : {"Pentium 750", "Pentium 800", "Pentium 900", "Pentium 950", "AMD 650", "AMD 750", "AMD 900"})
+        values.Add(cpu);
+}
+
+void TForm1::Corvela1ParamPopup(TComponent*, TTreeNode*, const std::string& href, TStringList& values,
+                                bool& DoPopup) {
+    if (href == "case") {
+        DoPopup = true;
+        for (const char* v : {"Desktop", "Midi tower", "Maxi tower"}) values.Add(v);
+    } else if (href == "keyb") {
+        DoPopup = true;
+        for (const char* v : {"Cherry", "Logitech", "Noname"}) values.Add(v);
+    }
+}
+
+void TForm1::Button1Click(TComponent*) { Name->SetCaption(Corvela1->GetParam(Corvela1->Items().Item(8), "name")); }
+
+void TForm1::Button2Click(TComponent*) { Corvela1->SetParam(Corvela1->Items().Item(8), "name", Edit1->Text()); }
+
+} // namespace corvela

@@ -1,0 +1,47 @@
+// The application object, its error reporting and the small standard dialogs.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QApplication;
+class QWidget;
+
+namespace corvela {
+
+class TComponent;
+
+// Errors that reach the event loop are shown through one handler: a message box by
+// default; tests replace it to see the text.
+using TErrorHandler = std::function<void(const std::string& message)>;
+void SetErrorHandler(TErrorHandler handler);
+void ShowError(const std::string& message);
+
+// Asks for a line of text: caption, prompt and the initial text. True (and value set) when
+// the user confirms; false and value unchanged when cancelled.
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
+
+// Replaces the input dialog, for tests: answers in place of the user.
+using TInputQueryHandler =
+    std::function<bool(const std::string& caption, const std::string& prompt, std::string& value)>;
+void SetInputQueryHandler(TInputQueryHandler handler);
+
+// Initialise, create the main form, run the message loop until the main form closes.
+class TApplication {
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication();
+    void Initialize();
+    // Takes ownership of the main form (the first form created) and shows it on Run.
+    void CreateForm(std::unique_ptr<TComponent> form);
+    TComponent* MainForm() const { return mainForm_.get(); }
+    int Run();
+    QApplication* Qt() const { return app_.get(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+    std::unique_ptr<TComponent> mainForm_;
+};
+
+} // namespace corvela

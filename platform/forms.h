@@ -1,0 +1,97 @@
+// Forms and the simple controls placed on them, as components a stored form can build.
+//
+//   TForm      a top-level window; Width and Height are the outer size as stored, the
+//              client area is what the children are placed in
+//   TButton    a push button with Caption and OnClick
+//   TLabel     a text that sizes itself to its caption
+//   TEdit      a one-line text box
+//   TFormImageList  an image list that can be placed on a form and referred to by name
+#pragma once
+
+#include "platform/canvas.h"
+#include "platform/graphics.h"
+#include "platform/streaming.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+namespace corvela {
+
+using TNotifyEvent = std::function<void(TComponent* Sender)>;
+
+class TForm : public QWidget, public TComponent {
+public:
+    explicit TForm(TComponent* AOwner = nullptr);
+    ~TForm() override;
+
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    const TFont& Font() const { return font_; }
+    void SetFont(const TFont& font);
+    // The outer size as stored; the frame the platform adds is taken off the client area.
+    int OuterWidth() const { return width() + kFrameWidth; }
+    int OuterHeight() const { return height() + kFrameHeight; }
+    void SetOuterWidth(int w) { resize(std::max(1, w - kFrameWidth), height()); }
+    void SetOuterHeight(int h) { resize(width(), std::max(1, h - kFrameHeight)); }
+    int PixelsPerInch = 96;
+    int TextHeight = 13;
+
+    static constexpr int kFrameWidth = 8;
+    static constexpr int kFrameHeight = 27;
+
+    // Left, Top, Width, Height, Caption, Font, PixelsPerInch, TextHeight.
+    static std::vector<TPropInfo> PublishedProperties();
+
+private:
+    TFont font_;
+};
+
+class TButton : public QPushButton, public TComponent {
+public:
+    explicit TButton(TComponent* AOwner = nullptr);
+    std::string Caption() const;
+    void SetCaption(const std::string& caption);
+    TNotifyEvent OnClick;
+    void SetParentComponent(TComponent* parent) override;
+    static std::vector<TPropInfo> PublishedProperties();
+};
+
+class TLabel : public QLabel, public TComponent {
+public:
+    explicit TLabel(TComponent* AOwner = nullptr);
+    std::string Caption() const { return caption_; }
+    // The label grows to fit its caption.
+    void SetCaption(const std::string& caption);
+    void SetParentComponent(TComponent* parent) override;
+    static std::vector<TPropInfo> PublishedProperties();
+
+private:
+    std::string caption_;
+};
+
+class TEdit : public QLineEdit, public TComponent {
+public:
+    explicit TEdit(TComponent* AOwner = nullptr);
+    std::string Text() const;
+    void SetText(const std::string& text);
+    void SetParentComponent(TComponent* parent) override;
+    static std::vector<TPropInfo> PublishedProperties();
+};
+
+class TFormImageList : public TImageList, public TComponent {
+public:
+    explicit TFormImageList(TComponent* AOwner = nullptr) : TImageList(16, 16), TComponent(AOwner) {}
+};
+
+// The classes above under their stored names (TForm, TButton, TLabel, TEdit, TImageList).
+void RegisterStandardControls(TClassRegistry& registry);
+
+// Font as a Qt widget shows it (points at 96 per inch, missing families to the default).
+void ApplyFont(QWidget& widget, const TFont& font);
+
+} // namespace corvela
