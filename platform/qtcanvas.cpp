@@ -4,8 +4,10 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <memory>
@@ -110,6 +112,9 @@ struct QtCanvas::FontCache {
     int ascent;
     bool symbol;
     std::unordered_map<std::string, int> widths;
+    // Shaped text, so that a caption painted again (every repaint, every hover) is not
+    // shaped again: shaping costs more than drawing the glyphs.
+    std::unordered_map<std::string, QList<QGlyphRun>> shaped;
 
     explicit FontCache(const TFont& f)
         : font(ToQFont(f)), metrics(font), height(metrics.height()), ascent(metrics.ascent()),
@@ -129,6 +134,30 @@ struct QtCanvas::FontCache {
         const int w = metrics.horizontalAdvance(Text(bytes));
         widths.emplace(std::string(bytes), w);
         return w;
+    }
+
+    const QList<QGlyphRun>& Shaped(std::string_view bytes) {
+        auto it = shaped.find(std::string(bytes));
+        if (it != shaped.end()) return it->second;
+        if (shaped.size() > 20000) shaped.clear();
+        QTextLayout layout(Text(bytes), font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (line.isValid()) {
+            line.setLineWidth(1e9);
+            line.setPosition(QPointF(0, 0));
+        }
+        layout.endLayout();
+        QList<QGlyphRun> runs = layout.glyphRuns();
+        for (QGlyphRun& r : runs) {
+            // Decorations as the font asks for them, drawn by the painter with the run.
+            r.setUnderline(font.underline());
+            r.setStrikeOut(font.strikeOut());
+        }
+        return shaped.emplace(std::string(bytes), std::move(runs)).first->second;
     }
 };
 
@@ -217,15 +246,40 @@ int QtCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
     const bool singleBottom = (format & DT_SINGLELINE) && (format & DT_BOTTOM);
     const int x = rect.Left;
     const int y = singleBottom ? rect.Bottom - h : rect.Top;
+    const int angle = EffectiveRotation();
+    const bool elide = (format & DT_END_ELLIPSIS) && w > rect.Width();
+    const std::uint32_t fg = ColorToRGB(Font.Color());
+    const QColor foreground(GetRValue(fg), GetGValue(fg), GetBValue(fg));
+
+    if (angle == 0 && !elide) {
+        // The common case: cached glyphs, and a clip only for text that leaves its rectangle.
+        const bool inside = x >= rect.Left && x + w <= rect.Right && y >= rect.Top && y + h <= rect.Bottom;
+        if (!inside) {
+            painter_->save();
+            painter_->setClipRect(
+                QRect(rect.Left, rect.Top, std::max(0, rect.Width()), std::max(0, rect.Height())),
+                Qt::IntersectClip);
+        }
+        if (Brush.FillsText()) {
+            const std::uint32_t bg = ColorToRGB(Brush.Color());
+            painter_->fillRect(QRect(x, y, w, h), QColor(GetRValue(bg), GetGValue(bg), GetBValue(bg)));
+        }
+        if (painter_->pen().color() != foreground || painter_->pen().style() != Qt::SolidLine)
+            painter_->setPen(foreground);
+        for (const QGlyphRun& run : m.Shaped(text)) painter_->drawGlyphRun(QPointF(x, y), run);
+        if (!inside) painter_->restore();
+        return h;
+    }
+
     QString s = m.Text(text);
     int drawnWidth = w;
-    if ((format & DT_END_ELLIPSIS) && w > rect.Width()) {
+    if (elide) {
         s = m.metrics.elidedText(s, Qt::ElideRight, std::max(0, rect.Width()));
         drawnWidth = m.metrics.horizontalAdvance(s);
     }
-    const int angle = EffectiveRotation();
     painter_->save();
     painter_->setFont(m.font);
+    painter_->setPen(foreground);
     if (angle == 0) {
         painter_->setClipRect(QRect(rect.Left, rect.Top, std::max(0, rect.Width()), std::max(0, rect.Height())),
                               Qt::IntersectClip);
@@ -233,18 +287,15 @@ int QtCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
             const std::uint32_t bg = ColorToRGB(Brush.Color());
             painter_->fillRect(QRect(x, y, drawnWidth, h), QColor(GetRValue(bg), GetGValue(bg), GetBValue(bg)));
         }
-        const std::uint32_t fg = ColorToRGB(Font.Color());
-        painter_->setPen(QColor(GetRValue(fg), GetGValue(fg), GetBValue(fg)));
         painter_->drawText(QPoint(x, y + m.ascent), s);
     } else {
+        // Turned text starts where it would start unturned and is not clipped to the line.
         painter_->translate(x, y);
         painter_->rotate(-angle);
         if (Brush.FillsText()) {
             const std::uint32_t bg = ColorToRGB(Brush.Color());
             painter_->fillRect(QRect(0, 0, drawnWidth, h), QColor(GetRValue(bg), GetGValue(bg), GetBValue(bg)));
         }
-        const std::uint32_t fg = ColorToRGB(Font.Color());
-        painter_->setPen(QColor(GetRValue(fg), GetGValue(fg), GetBValue(fg)));
         painter_->drawText(QPoint(0, m.ascent), s);
     }
     painter_->restore();

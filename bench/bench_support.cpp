@@ -1,0 +1,340 @@
+#include "bench/bench_support.h"
+
+#include "corvela/markup/markup_format.h"
+#include "corvela/markup/markup_text.h"
+#include "corvela/markup/render.h"
+#include "platform/colors.h"
+#include "platform/qtcanvas.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace corvela::bench {
+
+// ---------------------------------------------------------------------------------------
+// Captions
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The demo tree's nodes, in tree order (the last three anchors close with a lower-case u).
+const char* const kDemoCaptions[] = {
+    R"(<B>Computer supplies</B>)",
+    R"(Case : <U><A href="case">Desktop</A></U>)",
+    R"(CPU : <U><A href="cpu">Pentium 750</A></U>)",
+    R"(Keyboard : <U><A href="keyb">Cherry</A></U>)",
+    R"(Brand : <U><A href="mm" class="LIST" props="Compaq,Dell,IBM ">IBM</A></u>)",
+    R"(<B>Software</B>)",
+    R"(<IMG src="idx:1">OS installed : <U><A href="os">Yes</A></U>)",
+    R"(<B>Customer</B>)",
+    R"(Customer name : <U><A href="name">?</A></U>)",
+    R"(Order date : <U><A href="date" class="DATE">17/07/2001</A></u>)",
+    R"(Number of users : <U><A href="drivers" class="SPIN">1</A></u>)",
+};
+
+const char* const kWords[] = {
+    "order",  "desktop",  "keyboard", "monitor", "cable",    "a",        "the",     "of",    "with",
+    "price",  "delivery", "to",       "network", "memory",   "printer",  "in",      "and",   "disk",
+    "user",   "license",  "office",   "is",      "for",      "customer", "service", "date",  "on",
+    "supply", "mouse",    "screen",   "model",   "warranty", "it",       "backup",  "spare", "quantity",
+};
+
+// A small linear congruential generator: the same numbers on every machine and library.
+struct Lcg {
+    std::uint32_t state;
+    unsigned Next(unsigned bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    }
+};
+
+void AppendWords(std::string& out, Lcg& rng, unsigned count) {
+    constexpr unsigned kWordCount = sizeof(kWords) / sizeof(kWords[0]);
+    for (unsigned i = 0; i < count; ++i) {
+        if (i > 0) out += ' ';
+        out += kWords[rng.Next(kWordCount)];
+    }
+}
+
+} // namespace
+
+std::string GenerateCaption(std::size_t length, unsigned seed) {
+    Lcg rng{seed};
+    std::string out;
+    out.reserve(length + 64);
+    unsigned anchor = 0;
+    while (out.size() < length) {
+        if (!out.empty()) out += ' ';
+        const unsigned kind = rng.Next(100);
+        if (kind < 50) {
+            AppendWords(out, rng, 1 + rng.Next(4));
+        } else if (kind < 62) {
+            out += "<B>";
+            AppendWords(out, rng, 1 + rng.Next(3));
+            out += "</B>";
+        } else if (kind < 74) {
+            out += "<I>";
+            AppendWords(out, rng, 1 + rng.Next(3));
+            out += "</I>";
+        } else if (kind < 86) {
+            out += R"(<FONT COLOR="clRed">)";
+            AppendWords(out, rng, 1 + rng.Next(3));
+            out += "</FONT>";
+        } else {
+            out += R"(<A href="p)" + std::to_string(++anchor) + R"(">)";
+            if (rng.Next(2) == 0)
+                out += std::to_string(rng.Next(10000));
+            else
+                AppendWords(out, rng, 1);
+            out += "</A>";
+        }
+    }
+    return out;
+}
+
+const std::vector<Caption>& Captions() {
+    static const std::vector<Caption> captions = [] {
+        std::vector<Caption> list;
+        int index = 0;
+        for (const char* markup : kDemoCaptions)
+            list.push_back({"demo" + std::to_string(index++), markup, false});
+        list.push_back({"gen400", GenerateCaption(400, 400), true});
+        list.push_back({"gen20k", GenerateCaption(20000, 20000), true});
+        list.push_back({"gen100k", GenerateCaption(100000, 100000), true});
+        return list;
+    }();
+    return captions;
+}
+
+const Caption* FindCaption(std::string_view id) {
+    for (const Caption& c : Captions())
+        if (c.Id == id) return &c;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// HTML and plain text
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+struct Tag {
+    std::string_view Text; // between '<' and '>'
+    std::string Name;      // upper case, with a leading '/' for closing tags
+};
+
+// The tag that starts at markup[pos] == '<'; false when it is never closed.
+bool ReadTag(std::string_view markup, std::size_t pos, Tag& tag, std::size_t& end) {
+    const std::size_t close = markup.find('>', pos);
+    if (close == std::string_view::npos) return false;
+    tag.Text = markup.substr(pos + 1, close - pos - 1);
+    std::size_t n = 0;
+    while (n < tag.Text.size() &&
+           (tag.Text[n] == '/' || std::isalnum(static_cast<unsigned char>(tag.Text[n]))))
+        ++n;
+    tag.Name = UpperCase(tag.Text.substr(0, n));
+    end = close + 1;
+    return true;
+}
+
+// The value of attribute Name (upper case, with its '='), quoted or not; empty when absent.
+std::string_view AttributeValue(std::string_view tag, std::string_view upperName) {
+    std::size_t p = FindUpperNeedle(tag, upperName);
+    while (p != std::string_view::npos && p > 0 && tag[p - 1] != ' ')
+        p = FindUpperNeedle(tag, upperName, p + 1);
+    if (p == std::string_view::npos) return {};
+    std::size_t v = p + upperName.size();
+    if (v < tag.size() && tag[v] == '"') {
+        const std::size_t q = tag.find('"', v + 1);
+        return tag.substr(v + 1, (q == std::string_view::npos ? tag.size() : q) - v - 1);
+    }
+    const std::size_t e = tag.find(' ', v);
+    return tag.substr(v, (e == std::string_view::npos ? tag.size() : e) - v);
+}
+
+std::string HtmlColor(std::string_view value) {
+    if (!value.empty() && value[0] == '#') return std::string(value);
+    const std::uint32_t rgb = ColorToRGB(ColorFromName(LowerCase(value)));
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+    return buf;
+}
+
+std::string OwnStrip(std::string_view markup) {
+    std::string out;
+    out.reserve(markup.size());
+    std::size_t i = 0;
+    while (i < markup.size()) {
+        if (markup[i] != '<') {
+            out += markup[i++];
+            continue;
+        }
+        Tag tag;
+        std::size_t end;
+        if (!ReadTag(markup, i, tag, end)) break;
+        if (tag.Name == "BR") out += '\n';
+        i = end;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string MarkupToHtml(std::string_view markup) {
+    std::string out;
+    out.reserve(markup.size() + markup.size() / 4);
+    std::size_t i = 0;
+    while (i < markup.size()) {
+        const std::size_t lt = markup.find('<', i);
+        out.append(markup.substr(i, (lt == std::string_view::npos ? markup.size() : lt) - i));
+        if (lt == std::string_view::npos) break;
+        Tag tag;
+        std::size_t end;
+        if (!ReadTag(markup, lt, tag, end)) break;
+        i = end;
+        const std::string& n = tag.Name;
+        if (n == "B" || n == "/B" || n == "I" || n == "/I" || n == "U" || n == "/U" || n == "/FONT" ||
+            n == "/A" || n == "BR") {
+            out += '<';
+            out += LowerCase(n);
+            out += '>';
+        } else if (n == "FONT") {
+            out += "<font color=\"";
+            out += HtmlColor(AttributeValue(tag.Text, "COLOR="));
+            out += "\">";
+        } else if (n == "A") {
+            out += "<a href=\"";
+            out += AttributeValue(tag.Text, "HREF=");
+            out += "\">";
+        }
+    }
+    return out;
+}
+
+std::string MarkupToPlainText(std::string_view markup) {
+    // The library's own stripping when it does its job, else the few lines above.
+    std::string text = StripMarkup("<B>a</B>") == "a" ? StripMarkup(markup) : OwnStrip(markup);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r')
+            out += text[i];
+        else if (i + 1 >= text.size() || text[i + 1] != '\n')
+            out += '\n';
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// The three ways of painting
+// ---------------------------------------------------------------------------------------
+
+TFont BenchFont() {
+    TFont font;
+    font.SetName("DejaVu Sans");
+    font.SetSize(8);
+    font.SetColor(clBlack);
+    return font;
+}
+
+bool ParseOp(std::string_view text, Op& op) {
+    if (text == "a")
+        op = Op::Renderer;
+    else if (text == "b")
+        op = Op::TextDocument;
+    else if (text == "c")
+        op = Op::DrawText;
+    else
+        return false;
+    return true;
+}
+
+const char* OpName(Op op) {
+    switch (op) {
+    case Op::Renderer:
+        return "a_renderer";
+    case Op::TextDocument:
+        return "b_qtextdocument";
+    case Op::DrawText:
+        return "c_drawtext";
+    }
+    return "?";
+}
+
+Scene::Scene(const Caption& caption)
+    : markup_(caption.Markup), html_(QString::fromUtf8(MarkupToHtml(caption.Markup))),
+      plain_(QtCanvas::DecodeText(MarkupToPlainText(caption.Markup))), font_(BenchFont()),
+      qfont_(QtCanvas::ToQFont(font_)) {
+    // One rectangle, tall enough for whichever way lays the caption out tallest.
+    QtCanvas measurer;
+    measurer.Font.Assign(font_);
+    std::string hitHref, plainText;
+    int width = 0, height = 0;
+    RenderMarkup(measurer, markup_, Rect(0, 0, kBlockWidth, 0), nullptr, 0, 0, false, true, false, true, true,
+                 true, 1.0, clBlue, hitHref, plainText, width, height);
+    QTextDocument doc;
+    doc.setDefaultFont(qfont_);
+    doc.setHtml(html_);
+    doc.setTextWidth(kBlockWidth);
+    const int docHeight = static_cast<int>(std::ceil(doc.size().height()));
+    const int plainHeight = QFontMetrics(qfont_)
+                                .boundingRect(QRect(0, 0, kBlockWidth, 1 << 24), Qt::TextWordWrap, plain_)
+                                .height();
+    const int blockHeight = std::max({height, docHeight, plainHeight}) + QFontMetrics(qfont_).height();
+    rect_ = Rect(0, 0, kBlockWidth, blockHeight);
+    image_ = QImage(kBlockWidth, blockHeight, QImage::Format_ARGB32_Premultiplied);
+    image_.fill(Qt::white);
+}
+
+// What the control does for one node on every paint: measure the caption, then paint it.
+void Scene::Renderer() {
+    QPainter painter(&image_);
+    QtCanvas canvas(&painter);
+    canvas.Font.Assign(font_);
+    std::string hitHref, plainText, focusHref;
+    int width = 0, height = 0, anchors = 0, hitAnchor = -1;
+    TRect hitRect;
+    RenderMarkup(canvas, markup_, rect_, nullptr, 0, 0, false, true, false, true, true, true, 1.0, clBlue,
+                 hitHref, plainText, width, height);
+    RenderMarkupBlock(canvas, markup_, rect_, nullptr, 0, 0, -1, -1, 1, false, false, false, false, true,
+                      false, true, 1.0, clGreen, clNone, clNone, clGray, hitHref, plainText, focusHref, width,
+                      height, anchors, hitAnchor, hitRect);
+}
+
+void Scene::TextDocument() {
+    QTextDocument doc;
+    doc.setDefaultFont(qfont_);
+    doc.setHtml(html_);
+    doc.setTextWidth(kBlockWidth);
+    QPainter painter(&image_);
+    doc.drawContents(&painter);
+}
+
+void Scene::DrawText() {
+    QPainter painter(&image_);
+    painter.setFont(qfont_);
+    painter.drawText(QRect(0, 0, kBlockWidth, rect_.Bottom), Qt::TextWordWrap, plain_);
+}
+
+void Scene::Run(Op op) {
+    switch (op) {
+    case Op::Renderer:
+        Renderer();
+        break;
+    case Op::TextDocument:
+        TextDocument();
+        break;
+    case Op::DrawText:
+        DrawText();
+        break;
+    }
+}
+
+} // namespace corvela::bench

@@ -1,0 +1,76 @@
+// What the speed programs share: the captions, their HTML and plain-text forms, and the
+// three ways of painting a caption that we compare.
+//
+//   Captions()   the demo tree's node captions, then generated captions of growing length
+//   Scene        one caption ready to paint 320 pixels wide:
+//                  Renderer()      (a) the control's per-node work: measure, then paint
+//                  TextDocument()  (b) the same caption as HTML in a fresh QTextDocument
+//                  DrawText()      (c) the floor: the stripped text with QPainter::drawText
+#pragma once
+
+#include "platform/canvas.h"
+#include "platform/types.h"
+
+#include <QFont>
+#include <QImage>
+#include <QString>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvela::bench {
+
+constexpr int kBlockWidth = 320;
+
+struct Caption {
+    std::string Id; // "demo0".."demo10", "gen400", "gen20k", "gen100k"
+    std::string Markup;
+    bool Generated = false;
+};
+
+// Every caption the programs measure, in report order. Deterministic.
+const std::vector<Caption>& Captions();
+const Caption* FindCaption(std::string_view id);
+
+// About Length characters of words, B, I, FONT COLOR and anchors, always the same for a seed.
+std::string GenerateCaption(std::size_t length, unsigned seed);
+
+// The caption as HTML a QTextDocument understands: B, I, U, FONT COLOR, A HREF and BR;
+// other tags (pictures) are left out.
+std::string MarkupToHtml(std::string_view markup);
+// The visible text of the caption, line breaks as '\n'.
+std::string MarkupToPlainText(std::string_view markup);
+
+// The font every way paints with.
+TFont BenchFont();
+
+enum class Op { Renderer, TextDocument, DrawText };
+// 'a', 'b' or 'c'; false for anything else.
+bool ParseOp(std::string_view text, Op& op);
+const char* OpName(Op op);
+
+class Scene {
+  public:
+    explicit Scene(const Caption& caption);
+
+    void Renderer();
+    void TextDocument();
+    void DrawText();
+    void Run(Op op);
+
+    std::size_t Chars() const { return markup_.size(); }
+    int BlockHeight() const { return rect_.Bottom; }
+
+  private:
+    std::string markup_;
+    QString html_;
+    QString plain_;
+    TFont font_;
+    QFont qfont_;
+    TRect rect_;
+    QImage image_;
+};
+
+} // namespace corvela::bench
