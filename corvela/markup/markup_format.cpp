@@ -99,8 +99,11 @@ constexpr NamedColor kColorNames[] = {
     {"clinfobk", clInfoBk},
 };
 
+// '0'-'9' and 'A'-'F' as usual, and 'a'-'f' too; any other character keeps the plain
+// arithmetic (code - 55 from 'A' on, code - 48 below), so odd input still gives a number.
 int HexDigit(char c) {
     const int code = static_cast<unsigned char>(c);
+    if (c >= 'a' && c <= 'f') return code - 'a' + 10;
     return code >= 65 ? code - 55 : code - 48;
 }
 } // namespace

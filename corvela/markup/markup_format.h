@@ -23,8 +23,8 @@ std::size_t FindUpperNeedle(std::string_view haystack, std::string_view upperNee
 
 // A colour name from the table of forty (Name already lower case); 0 (black) when unknown.
 TColor ColorFromName(std::string_view name);
-// Two digit characters as one number, each digit counting code - 55 from 'A' on and
-// code - 48 below it; 0 when fewer than two characters are given.
+// Two hexadecimal digit characters as one number (either letter case); other characters
+// count code - 55 from 'A' on and code - 48 below it; 0 when fewer than two are given.
 int HexByteValue(std::string_view pair);
 // "#RRGGBB" as red + green * 256 + blue * 65536; missing pairs count 0.
 TColor HexToColor(std::string_view value);

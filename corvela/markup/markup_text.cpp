@@ -178,16 +178,21 @@ bool ReplaceParamValue(std::string& S, std::string_view Href, std::string_view N
     const ParamValueMatch m = MatchParamValue(S, Href);
     if (m.opener == npos) return false;
     // Search from the matched href on, so an earlier anchor with the same value stays as it
-    // is. Only a value closed by "</A" in upper case is rewritten; otherwise the caption is
-    // left alone although the param was found.
+    // is. The value must be closed by the anchor's end tag, "</A" in either case; a param
+    // whose value cannot be rewritten that way reports false rather than a change not made.
     std::string oldPattern;
-    oldPattern.reserve(m.value.size() + 4);
-    oldPattern.append(">").append(m.value).append("</A");
-    const std::size_t at = FindExact(S, oldPattern, m.opener);
-    if (at == npos) return true;
+    oldPattern.reserve(m.value.size() + 3);
+    oldPattern.append(">").append(m.value).append("</");
+    std::size_t at = FindExact(S, oldPattern, m.opener);
+    while (at != npos) {
+        const std::size_t a = at + oldPattern.size();
+        if (a < S.size() && (S[a] == 'A' || S[a] == 'a')) break;
+        at = FindExact(S, oldPattern, at + 1);
+    }
+    if (at == npos) return false;
     std::string newPattern;
-    newPattern.reserve(NewValue.size() + 4);
-    newPattern.append(">").append(NewValue).append("</A");
+    newPattern.reserve(NewValue.size() + 3);
+    newPattern.append(">").append(NewValue).append("</");
     S.replace(at, oldPattern.size(), newPattern);
     return true;
 }

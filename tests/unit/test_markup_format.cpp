@@ -80,9 +80,10 @@ TEST(MarkupFormatHexByteValue, Table) {
         int expected;
     };
     const std::vector<Case> cases = {
-        {"FF", 255},  {"00", 0}, {"1A", 26}, {"ff", 799}, // each lower-case f counts 47
-        {"a0", 672},                                      // a counts 42
+        {"FF", 255},  {"00", 0}, {"1A", 26}, {"ff", 255}, // lower-case digits are digits
+        {"a0", 160},  {"Ab", 171},
         {"G1", 257},                                      // no check: G counts 16
+        {"g1", 769},                                      // other letters keep code - 55
         {"FFx", 255},                                     // only the first two characters
         {"F", 0},     {"", 0},
     };
@@ -100,7 +101,8 @@ TEST(MarkupFormatHexToColor, Table) {
         {"#00FF00", 0x00FF00},
         {"#0000FF", 0xFF0000},
         {"#123456", 0x563412},
-        {"#ff0000", 0x00031F}, // the BODY case: lower case is not upper case
+        {"#ff0000", 0x0000FF}, // lower case gives the same red
+        {"#00ff7f", 0x7FFF00},
         {"#FF00F", 0x0000FF},  // blue pair short: 0
         {"#FF", 0x0000FF},
         {"#", 0},

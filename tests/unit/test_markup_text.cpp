@@ -195,7 +195,9 @@ TEST(MarkupTextReplaceParamValue, Table) {
     const std::vector<Case> cases = {
         {"value replaced", kCase, "case", "Tower", true, R"(Case : <U><A href="case">Tower</A></U>)"},
         {"href in other case", kCase, "CASE", "Tower", true, R"(Case : <U><A href="case">Tower</A></U>)"},
-        {"lower-case </a is left alone", R"(<a href="x">v</a>)", "x", "w", true, R"(<a href="x">v</a>)"},
+        {"lower-case </a is replaced too", R"(<a href="x">v</a>)", "x", "w", true, R"(<a href="x">w</a>)"},
+        {"value not closed by the anchor: false, unchanged", R"(<A href="x">v</B></A>)", "x", "w", false,
+         R"(<A href="x">v</B></A>)"},
         {"unknown href", kCase, "cas", "Tower", false, kCase},
         {"earlier anchor with the same value untouched", R"(<A href="a">1</A> <A href="b">1</A>)", "b", "2",
          true, R"(<A href="a">1</A> <A href="b">2</A>)"},
