@@ -42,6 +42,8 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     Edit1 = dynamic_cast<TEdit*>(FindComponent("Edit1"));
     if (!Corvela1 || !Button1 || !Button2 || !Name || !Edit1)
         throw std::runtime_error("the form description lacks one of the form's controls");
+    // The whole order is shown at once: every group open.
+    for (TTreeNode* n = Corvela1->Items().GetFirstNode(); n; n = n->GetNextSibling()) n->Expand(true);
 }
 
 void TForm1::Corvela1ParamClick(TComponent*, TTreeNode*, const std::string& href, std::string& value) {

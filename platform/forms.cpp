@@ -2,6 +2,9 @@
 
 #include "platform/qtcanvas.h"
 
+#include <QEvent>
+#include <QFontMetrics>
+
 #include <algorithm>
 
 namespace corvela {
@@ -80,7 +83,30 @@ TButton::TButton(TComponent* AOwner) : QPushButton(AOwner ? AOwner->AsWidget() :
     });
 }
 std::string TButton::Caption() const { return text().toStdString(); }
-void TButton::SetCaption(const std::string& caption) { setText(FromBytes(caption)); }
+void TButton::SetCaption(const std::string& caption) {
+    setText(FromBytes(caption));
+    FitCaption();
+}
+void TButton::resizeEvent(QResizeEvent* e) {
+    QPushButton::resizeEvent(e);
+    FitCaption();
+}
+void TButton::changeEvent(QEvent* e) {
+    QPushButton::changeEvent(e);
+    if (e->type() == QEvent::FontChange && !fitting_) FitCaption();
+}
+void TButton::FitCaption() {
+    fitting_ = true;
+    setFont(QFont()); // back to the inherited font, then shrink while the caption overflows
+    setAttribute(Qt::WA_SetFont, false);
+    QFont f = font();
+    const int room = width() - 6;
+    while (f.pixelSize() > 8 && QFontMetrics(f).horizontalAdvance(text()) > room) {
+        f.setPixelSize(f.pixelSize() - 1);
+    }
+    if (f != font()) setFont(f);
+    fitting_ = false;
+}
 void TButton::SetParentComponent(TComponent* parent) {
     TComponent::SetParentComponent(parent);
     ReparentTo(*this, parent);

@@ -59,6 +59,16 @@ public:
     TNotifyEvent OnClick;
     void SetParentComponent(TComponent* parent) override;
     static std::vector<TPropInfo> PublishedProperties();
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    // The stored sizes were made for narrower fonts than the ones here: a caption that does
+    // not fit is drawn a little smaller rather than cut off.
+    void FitCaption();
+    bool fitting_ = false;
 };
 
 class TLabel : public QLabel, public TComponent {

@@ -152,10 +152,12 @@ struct QtCanvas::FontCache {
         }
         layout.endLayout();
         QList<QGlyphRun> runs = layout.glyphRuns();
+        // Decorations are drawn by DrawText itself: the painter places a run's own lines
+        // wrongly under a translated painter.
         for (QGlyphRun& r : runs) {
-            // Decorations as the font asks for them, drawn by the painter with the run.
-            r.setUnderline(font.underline());
-            r.setStrikeOut(font.strikeOut());
+            r.setUnderline(false);
+            r.setStrikeOut(false);
+            r.setOverline(false);
         }
         return shaped.emplace(std::string(bytes), std::move(runs)).first->second;
     }
@@ -267,6 +269,16 @@ int QtCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
         if (painter_->pen().color() != foreground || painter_->pen().style() != Qt::SolidLine)
             painter_->setPen(foreground);
         for (const QGlyphRun& run : m.Shaped(text)) painter_->drawGlyphRun(QPointF(x, y), run);
+        if (m.font.underline() || m.font.strikeOut()) {
+            const int thickness = std::max(1, m.metrics.lineWidth());
+            const int baseline = y + m.ascent;
+            if (m.font.underline())
+                painter_->fillRect(QRect(x, baseline + std::max(1, m.metrics.underlinePos()) - thickness / 2 , w,
+                                         thickness), foreground);
+            if (m.font.strikeOut())
+                painter_->fillRect(QRect(x, baseline - m.metrics.strikeOutPos() - thickness / 2, w, thickness),
+                                   foreground);
+        }
         if (!inside) painter_->restore();
         return h;
     }
