@@ -64,8 +64,10 @@ std::vector<TPropInfo> TForm::PublishedProperties() {
         StringProperty<TForm>("Caption", &TForm::Caption, &TForm::SetCaption, std::string()),
     };
     for (TPropInfo& p : FontProperties([](const TComponent& c) -> const TFont& { return dynamic_cast<const TForm&>(c).Font(); },
-                                       [](TComponent& c, const TFont& f) { dynamic_cast<TForm&>(c).SetFont(f); }))
+                                       [](TComponent& c, const TFont& f) { dynamic_cast<TForm&>(c).SetFont(f); })) {
+        p.Default.reset(); // a form always stores its font
         props.push_back(std::move(p));
+    }
     props.push_back(IntegerProperty<TForm>(
         "PixelsPerInch", [](const TForm& f) { return f.PixelsPerInch; }, [](TForm& f, int v) { f.PixelsPerInch = v; }));
     props.push_back(IntegerProperty<TForm>(
