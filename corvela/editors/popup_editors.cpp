@@ -1,66 +1,499 @@
+// The popup editors.
+//
+//   1. Shared: window style, key codes, showing, the outside-click watch
+//   2. TPopupListBox
+//   3. TPopupDatePicker
+//   4. TPopupSpinEdit
+//   5. TPopupEdit
+
 #include "corvela/editors/popup_editors.h"
 
 #include "corvela/control/corvela.h"
+#include "platform/application.h"
+#include "platform/qtcanvas.h"
+#include "platform/strings.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+#include <climits>
+#include <exception>
 
 namespace corvela {
 
+// ---------------------------------------------------------------------------------------
+// 1. Shared
+// ---------------------------------------------------------------------------------------
+
 namespace {
-constexpr Qt::WindowFlags kPopupFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+
+// A window of its own that may stand outside the tree (a tool window follows its owner and
+// keeps out of the task bar), and that the platform activates and deactivates.
+constexpr Qt::WindowFlags kPopupFlags = Qt::Tool | Qt::FramelessWindowHint;
+
+int VirtualKey(const QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    default:
+        return 0;
+    }
 }
 
-TPopupListBox::TPopupListBox(TCorvela* AOwner) : QListWidget(nullptr) {
-    setWindowFlags(kPopupFlags);
-    FTreeView = AOwner;
-    hide();
+// A top-level window's geometry is in screen coordinates; the height is the editor's own.
+void ShowAt(QWidget& w, int left, int top, int width, int height) {
+    w.setGeometry(left, top, std::max(width, 0), height);
+    w.show();
 }
-void TPopupListBox::WMKeyDown(int) {}
-void TPopupListBox::WMLButtonUp() {}
-void TPopupListBox::WMActivate(bool) {}
-void TPopupListBox::SetItemIndex(int index) { setCurrentRow(index); }
-void TPopupListBox::Hide() { hide(); }
-int TPopupListBox::FittedWidth() const { return 0; }
-void TPopupListBox::keyPressEvent(QKeyEvent* e) { QListWidget::keyPressEvent(e); }
-void TPopupListBox::mouseReleaseEvent(QMouseEvent* e) { QListWidget::mouseReleaseEvent(e); }
-bool TPopupListBox::event(QEvent* e) { return QListWidget::event(e); }
 
-TPopupDatePicker::TPopupDatePicker(TCorvela* AOwner) : QDateEdit(nullptr) {
-    setWindowFlags(kPopupFlags);
-    FTreeView = AOwner;
-    hide();
+// Our own window, yet in the control's font and colours, as a child of it would be.
+void MakePopup(QWidget& w) {
+    w.setWindowFlags(kPopupFlags);
+    w.setAttribute(Qt::WA_WindowPropagation);
 }
-void TPopupDatePicker::WMKeyDown(int) {}
-void TPopupDatePicker::WMActivate(bool) {}
-void TPopupDatePicker::DoExit() {}
-void TPopupDatePicker::DropDown() { FDroppedDown = true; }
-void TPopupDatePicker::CloseUp() { FDroppedDown = false; }
-std::string TPopupDatePicker::DateText() const { return {}; }
-void TPopupDatePicker::Hide() { hide(); }
-void TPopupDatePicker::keyPressEvent(QKeyEvent* e) { QDateEdit::keyPressEvent(e); }
-void TPopupDatePicker::focusOutEvent(QFocusEvent* e) { QDateEdit::focusOutEvent(e); }
-bool TPopupDatePicker::event(QEvent* e) { return QDateEdit::event(e); }
-bool TPopupDatePicker::eventFilter(QObject* w, QEvent* e) { return QDateEdit::eventFilter(w, e); }
 
-TPopupSpinEdit::TPopupSpinEdit(TCorvela* AOwner) : QSpinBox(nullptr) {
-    setWindowFlags(kPopupFlags);
-    FTreeView = AOwner;
-    hide();
+void Activate(QWidget& w) {
+    w.activateWindow();
+    w.setFocus(Qt::OtherFocusReason);
 }
-void TPopupSpinEdit::WMKeyDown(int) {}
-void TPopupSpinEdit::WMActivate(bool) {}
-int TPopupSpinEdit::Value() const { return value(); }
-void TPopupSpinEdit::Hide() { hide(); }
-void TPopupSpinEdit::keyPressEvent(QKeyEvent* e) { QSpinBox::keyPressEvent(e); }
-bool TPopupSpinEdit::event(QEvent* e) { return QSpinBox::event(e); }
 
-TPopupEdit::TPopupEdit(TCorvela* AOwner) : QLineEdit(nullptr) {
-    setWindowFlags(kPopupFlags);
-    FTreeView = AOwner;
+bool Within(const QObject* o, const QObject* top) {
+    for (; o; o = o->parent())
+        if (o == top) return true;
+    return false;
+}
+
+QString Display(const std::string& bytes) {
+    return QtCanvas::DecodeText(bytes);
+}
+
+} // namespace
+
+void TPopupEditorState::Commit(const std::string& value) {
+    if (!FTreeView) return;
+    try {
+        FTreeView->CommitParam(FHref, value);
+    } catch (const std::exception& e) {
+        ShowError(e.what()); // a failing host handler is reported, not thrown into the event loop
+    }
+}
+
+TOutsideClickWatch::TOutsideClickWatch(QWidget* editor, std::function<void()> onOutside)
+    : editor_(editor), onOutside_(std::move(onOutside)) {}
+
+void TOutsideClickWatch::Start() {
+    if (started_ || !qApp) return;
+    qApp->installEventFilter(this);
+    started_ = true;
+}
+
+void TOutsideClickWatch::Stop() {
+    if (!started_) return;
+    if (qApp) qApp->removeEventFilter(this);
+    started_ = false;
+}
+
+bool TOutsideClickWatch::eventFilter(QObject* watched, QEvent* e) {
+    const QEvent::Type t = e->type();
+    // Widgets only: the press first reaches the window object, then the widget under it.
+    if ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick ||
+         t == QEvent::NonClientAreaMouseButtonPress) &&
+        watched->isWidgetType() && !Within(watched, editor_))
+        onOutside_();
+    return false; // the press goes on to where it landed
+}
+
+// ---------------------------------------------------------------------------------------
+// 2. TPopupListBox
+// ---------------------------------------------------------------------------------------
+
+TPopupListBox::TPopupListBox(TCorvela* AOwner)
+    : QListWidget(AOwner), watch_(this, [this] { WMActivate(false); }) {
+    MakePopup(*this);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideNone);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
     hide();
 }
-void TPopupEdit::WMKeyDown(int) {}
-void TPopupEdit::WMActivate(bool) {}
-void TPopupEdit::Hide() { hide(); }
-void TPopupEdit::keyPressEvent(QKeyEvent* e) { QLineEdit::keyPressEvent(e); }
-bool TPopupEdit::event(QEvent* e) { return QLineEdit::event(e); }
+
+void TPopupListBox::SetItems(const std::vector<std::string>& items) {
+    clear();
+    for (const std::string& s : items) {
+        auto* item = new QListWidgetItem(Display(s), this);
+        // The caption's own bytes, so a value written back is the value listed.
+        item->setData(Qt::UserRole, QByteArray(s.data(), static_cast<qsizetype>(s.size())));
+    }
+}
+
+std::string TPopupListBox::ItemText(int index) const {
+    const QListWidgetItem* it = item(index);
+    return it ? it->data(Qt::UserRole).toByteArray().toStdString() : std::string();
+}
+
+void TPopupListBox::SetItemIndex(int index) {
+    if (index < 0 || index >= count()) {
+        setCurrentRow(-1);
+        clearSelection();
+    } else {
+        setCurrentRow(index);
+        scrollToItem(item(index));
+    }
+}
+
+int TPopupListBox::RowHeight() const {
+    const int h = count() > 0 ? sizeHintForRow(0) : -1;
+    return h > 0 ? h : fontMetrics().height() + 2;
+}
+
+int TPopupListBox::DefaultHeight() const {
+    return 7 * RowHeight() + 2 * frameWidth();
+}
+
+int TPopupListBox::FittedWidth() const {
+    int widest = 0;
+    const QFontMetrics fm = fontMetrics();
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, fm.horizontalAdvance(item(i)->text()) + 10);
+    // The rows scroll when they are taller than the inside of the box.
+    const bool scrolls = count() * RowHeight() > height() - 2 * frameWidth();
+    const int bar = scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) : 0;
+    return widest + bar;
+}
+
+void TPopupListBox::Popup(int left, int top, int width) {
+    ShowAt(*this, left, top, width, height());
+    open_ = true;
+    watch_.Start();
+}
+
+void TPopupListBox::SetFocus() {
+    Activate(*this);
+}
+
+void TPopupListBox::Hide() {
+    open_ = false;
+    watch_.Stop();
+    hide();
+}
+
+void TPopupListBox::FocusParent() {
+    WMActivate(false);
+    if (parent_) Activate(*parent_);
+}
+
+void TPopupListBox::WMKeyDown(int key) {
+    if (key == VK_RETURN) {
+        const int index = ItemIndex();
+        if (index >= 0) Commit(ItemText(index));
+        FocusParent();
+        Hide();
+        SetParentControl(nullptr);
+    } else if (key == VK_ESCAPE) {
+        FocusParent();
+        Hide();
+    }
+}
+
+void TPopupListBox::WMLButtonUp() {
+    const int index = ItemIndex();
+    if (index >= 0) Commit(ItemText(index));
+    FocusParent();
+    Hide();
+    SetParentControl(nullptr);
+}
+
+void TPopupListBox::WMActivate(bool active) {
+    if (!active) Hide(); // a list only closes: its values are chosen explicitly
+}
+
+void TPopupListBox::keyPressEvent(QKeyEvent* e) {
+    QListWidget::keyPressEvent(e);
+    e->accept();
+    if (open_) WMKeyDown(VirtualKey(e));
+}
+
+void TPopupListBox::mouseReleaseEvent(QMouseEvent* e) {
+    QListWidget::mouseReleaseEvent(e);
+    if (open_ && e->button() == Qt::LeftButton) WMLButtonUp();
+}
+
+bool TPopupListBox::event(QEvent* e) {
+    if (e->type() == QEvent::WindowDeactivate && open_) WMActivate(false);
+    return QListWidget::event(e);
+}
+
+// ---------------------------------------------------------------------------------------
+// 3. TPopupDatePicker
+// ---------------------------------------------------------------------------------------
+
+namespace {
+// The platform's short date format in Qt's letters (only the month differs).
+QString QtDateFormat(const std::string& format) {
+    QString out;
+    for (char c : format)
+        out += (c == 'm' || c == 'M') ? QChar('M') : QChar::fromLatin1(c);
+    return out;
+}
+} // namespace
+
+TPopupDatePicker::TPopupDatePicker(TCorvela* AOwner)
+    : QDateEdit(AOwner), watch_(this, [this] { WMActivate(false); }) {
+    MakePopup(*this);
+    setCalendarPopup(true);
+    setDisplayFormat(QtDateFormat(ShortDateFormat()));
+    setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
+    // The calendar is a popup window of its own: its showing and hiding are the drop-down
+    // and close-up notifications.
+    if (QCalendarWidget* calendar = calendarWidget()) {
+        calendarWindow_ = calendar->window();
+        calendarWindow_->installEventFilter(this);
+    }
+    hide();
+}
+
+std::string TPopupDatePicker::DateText() const {
+    return DateToStr(date());
+}
+
+void TPopupDatePicker::DropDown() {
+    FDroppedDown = true;
+}
+void TPopupDatePicker::CloseUp() {
+    FDroppedDown = false;
+}
+
+void TPopupDatePicker::Popup(int left, int top, int width) {
+    ShowAt(*this, left, top, width, sizeHint().height());
+    open_ = true;
+    watch_.Start();
+}
+
+void TPopupDatePicker::SetFocus() {
+    Activate(*this);
+}
+
+void TPopupDatePicker::Hide() {
+    open_ = false;
+    watch_.Stop();
+    hide();
+}
+
+void TPopupDatePicker::FocusParent() {
+    WMActivate(false);
+    DoExit();
+    if (parent_) Activate(*parent_);
+}
+
+void TPopupDatePicker::WMKeyDown(int key) {
+    if (key == VK_RETURN) {
+        Commit(DateText());
+        FocusParent();
+        Hide();
+    } else if (key == VK_ESCAPE) {
+        FCancelled = true;
+        FocusParent();
+        Hide();
+    }
+}
+
+void TPopupDatePicker::WMActivate(bool active) {
+    // While the calendar is down, the activation went to the calendar: not an end of edit.
+    if (active || FDroppedDown) return;
+    if (!FCancelled) Commit(DateText());
+    Hide();
+}
+
+void TPopupDatePicker::DoExit() {
+    if (!FCancelled) Commit(DateText());
+    Hide();
+}
+
+void TPopupDatePicker::keyPressEvent(QKeyEvent* e) {
+    QDateEdit::keyPressEvent(e);
+    e->accept();
+    if (open_) WMKeyDown(VirtualKey(e));
+}
+
+void TPopupDatePicker::focusOutEvent(QFocusEvent* e) {
+    QDateEdit::focusOutEvent(e);
+    // Focus going to the calendar stays in the editor; a window deactivation is WMActivate.
+    if (open_ && e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason) DoExit();
+}
+
+bool TPopupDatePicker::event(QEvent* e) {
+    const bool result = QDateEdit::event(e);
+    if (e->type() == QEvent::WindowDeactivate && open_) WMActivate(false);
+    return result;
+}
+
+bool TPopupDatePicker::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == calendarWindow_) {
+        if (e->type() == QEvent::Show)
+            DropDown();
+        else if (e->type() == QEvent::Hide)
+            CloseUp();
+    }
+    return QDateEdit::eventFilter(watched, e);
+}
+
+// ---------------------------------------------------------------------------------------
+// 4. TPopupSpinEdit
+// ---------------------------------------------------------------------------------------
+
+TPopupSpinEdit::TPopupSpinEdit(TCorvela* AOwner)
+    : QSpinBox(AOwner), watch_(this, [this] { WMActivate(false); }) {
+    MakePopup(*this);
+    setRange(INT_MIN, INT_MAX);
+    hide();
+}
+
+int TPopupSpinEdit::Value() const {
+    try {
+        return StrToInt(text().toStdString());
+    } catch (const EConvertError&) {
+        return FMinValue; // not clamped: the box's range plays no part here
+    }
+}
+
+void TPopupSpinEdit::SetValue(int value) {
+    setValue(value);
+}
+
+void TPopupSpinEdit::Popup(int left, int top, int width) {
+    ShowAt(*this, left, top, width, sizeHint().height());
+    open_ = true;
+    watch_.Start();
+}
+
+void TPopupSpinEdit::SetFocus() {
+    Activate(*this);
+    selectAll();
+}
+
+void TPopupSpinEdit::Hide() {
+    open_ = false;
+    watch_.Stop();
+    hide();
+}
+
+void TPopupSpinEdit::FocusParent() {
+    WMActivate(false);
+    if (parent_) Activate(*parent_);
+}
+
+void TPopupSpinEdit::WMKeyDown(int key) {
+    if (key == VK_RETURN) {
+        Commit(IntToStr(Value()));
+        FocusParent();
+        Hide();
+    } else if (key == VK_ESCAPE) {
+        FCancelled = true;
+        FocusParent();
+        Hide();
+    }
+}
+
+void TPopupSpinEdit::WMActivate(bool active) {
+    if (active) return;
+    if (!FCancelled) Commit(IntToStr(Value()));
+    Hide();
+}
+
+void TPopupSpinEdit::keyPressEvent(QKeyEvent* e) {
+    const int key = VirtualKey(e);
+    // The box's own Enter handling puts back the last valid number, which would turn an
+    // emptied text into the old value instead of the minimum.
+    if (key != VK_RETURN && key != VK_ESCAPE) QSpinBox::keyPressEvent(e);
+    e->accept();
+    if (open_) WMKeyDown(key);
+}
+
+bool TPopupSpinEdit::event(QEvent* e) {
+    const bool result = QSpinBox::event(e);
+    if (e->type() == QEvent::WindowDeactivate && open_) WMActivate(false);
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// 5. TPopupEdit
+// ---------------------------------------------------------------------------------------
+
+TPopupEdit::TPopupEdit(TCorvela* AOwner) : QLineEdit(AOwner), watch_(this, [this] { WMActivate(false); }) {
+    MakePopup(*this);
+    hide();
+}
+
+std::string TPopupEdit::Text() const {
+    const QString t = text();
+    if (t == startText_) return startBytes_;
+    const QByteArray bytes = t.toUtf8();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void TPopupEdit::SetText(const std::string& text) {
+    startBytes_ = text;
+    startText_ = Display(text);
+    setText(startText_);
+}
+
+void TPopupEdit::Popup(int left, int top, int width) {
+    ShowAt(*this, left, top, width, sizeHint().height());
+    open_ = true;
+    watch_.Start();
+}
+
+void TPopupEdit::SetFocus() {
+    Activate(*this);
+    selectAll();
+}
+
+void TPopupEdit::Hide() {
+    open_ = false;
+    watch_.Stop();
+    hide();
+}
+
+void TPopupEdit::FocusParent() {
+    WMActivate(false);
+    if (parent_) Activate(*parent_);
+}
+
+void TPopupEdit::WMKeyDown(int key) {
+    if (key == VK_RETURN) {
+        Commit(Text());
+        FocusParent();
+        Hide();
+    } else if (key == VK_ESCAPE) {
+        FCancelled = true;
+        FocusParent();
+        Hide();
+    }
+}
+
+void TPopupEdit::WMActivate(bool active) {
+    if (active) return;
+    if (!FCancelled) Commit(Text());
+    Hide();
+}
+
+void TPopupEdit::keyPressEvent(QKeyEvent* e) {
+    QLineEdit::keyPressEvent(e);
+    e->accept();
+    if (open_) WMKeyDown(VirtualKey(e));
+}
+
+bool TPopupEdit::event(QEvent* e) {
+    const bool result = QLineEdit::event(e);
+    if (e->type() == QEvent::WindowDeactivate && open_) WMActivate(false);
+    return result;
+}
 
 } // namespace corvela

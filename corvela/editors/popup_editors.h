@@ -10,6 +10,20 @@
 // Giving the focus back to the control runs the editor's own deactivation handling before
 // the key handler goes on, so an Enter in the edit box commits twice (key, then
 // deactivation) and in the date picker three times (key, deactivation, focus exit).
+//
+// How Qt's events reach the handlers (only while the editor is open; a hidden editor
+// ignores what Qt still delivers, such as the deactivation that follows hiding it):
+//
+//   key press (Enter, Escape, ...)          -> WMKeyDown, after the widget's own handling
+//   list: button release on the list        -> WMLButtonUp
+//   WindowDeactivate, or a mouse press on   -> WMActivate(false)
+//     any widget outside the editor's windows
+//   date: the calendar popup shown / hidden -> DropDown / CloseUp
+//   date: focus moving away (not to its own -> DoExit
+//     calendar, not by window deactivation)
+//
+// "Focus to Parent" does the platform's part by hand: it runs the editor's deactivation
+// handling (and the date picker's DoExit) at once, then activates the control's window.
 #pragma once
 
 #include <QDateEdit>
@@ -17,37 +31,78 @@
 #include <QListWidget>
 #include <QSpinBox>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace corvela {
 
 class TCorvela;
 
-// What the editors share: the param they edit and the control they commit into.
-struct TPopupEditorState {
+// The virtual-key codes the editors' key handlers compare.
+constexpr int VK_RETURN = 13;
+constexpr int VK_ESCAPE = 27;
+
+// While started, watches every mouse press of the application: a press on a widget that is
+// not the editor or one of its own windows (the calendar) means the user clicked elsewhere.
+class TOutsideClickWatch : public QObject {
+public:
+    TOutsideClickWatch(QWidget* editor, std::function<void()> onOutside);
+    void Start();
+    void Stop();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    QWidget* editor_;
+    std::function<void()> onOutside_;
+    bool started_ = false;
+};
+
+// What the editors share: the param they edit, the control they commit into, and the
+// control the focus goes back to ("Parent"), which the control assigns when it opens one.
+class TPopupEditorState {
+public:
     std::string FHref;
     TCorvela* FTreeView = nullptr;
+
+    TCorvela* ParentControl() const { return parent_; }
+    void SetParentControl(TCorvela* parent) { parent_ = parent; }
+    // Shown by the control and not yet hidden again.
+    bool IsOpen() const { return open_; }
+
+protected:
+    // CommitParam of the control with the edited param.
+    void Commit(const std::string& value);
+
+    TCorvela* parent_ = nullptr;
+    bool open_ = false;
 };
 
 class TPopupListBox : public QListWidget, public TPopupEditorState {
 public:
     explicit TPopupListBox(TCorvela* AOwner);
 
-    // ---- handlers, called by the event translation below (and by tests)
+    // ---- handlers, called by the event translation (and by tests)
     void WMKeyDown(int key);
     void WMLButtonUp();
     void WMActivate(bool active);
 
-    // The list's items and selection as the control fills them.
+    // The items, as 8-bit strings; the selected item (-1: none).
+    void SetItems(const std::vector<std::string>& items);
+    std::string ItemText(int index) const;
     int ItemIndex() const { return currentRow(); }
     void SetItemIndex(int index);
-    // Shows the editor as a popup at a screen position, or hides it.
-    void SetParentControl(TCorvela* parent) { parent_ = parent; }
-    TCorvela* ParentControl() const { return parent_; }
-    void Hide();
-    // Width that fits the items: the widest item's text + 10, plus the scroll bar when the
-    // items do not all fit.
+    // The height it keeps: seven rows.
+    int DefaultHeight() const;
+    // Width that fits the items at the current height: the widest item's text + 10, plus the
+    // vertical scroll bar when the items do not all fit.
     int FittedWidth() const;
+    // Shows the list as a window at a screen position; SetFocus activates it.
+    void Popup(int left, int top, int width);
+    void SetFocus();
+    void Hide();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -55,7 +110,9 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    TCorvela* parent_ = nullptr;
+    void FocusParent();
+    int RowHeight() const;
+    TOutsideClickWatch watch_;
 };
 
 class TPopupDatePicker : public QDateEdit, public TPopupEditorState {
@@ -67,9 +124,12 @@ public:
     void WMKeyDown(int key);
     void WMActivate(bool active);
     void DoExit();
-    void DropDown();  // the calendar opened
-    void CloseUp();   // the calendar closed
+    void DropDown(); // the calendar opened
+    void CloseUp();  // the calendar closed
+    // The date as the platform writes it (the user's short date format), without a time.
     std::string DateText() const;
+    void Popup(int left, int top, int width);
+    void SetFocus();
     void Hide();
 
 protected:
@@ -77,22 +137,36 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void FocusParent();
+    TOutsideClickWatch watch_;
+    QWidget* calendarWindow_ = nullptr;
 };
 
 class TPopupSpinEdit : public QSpinBox, public TPopupEditorState {
 public:
     explicit TPopupSpinEdit(TCorvela* AOwner);
     bool FCancelled = false;
+    // What a text that is no integer counts as (the box itself takes any int).
+    int FMinValue = 0;
 
     void WMKeyDown(int key);
     void WMActivate(bool active);
-    // The value as the user left it: the text read as an integer, or the minimum.
+    // The value as the user left it: the text read as an integer, or FMinValue.
     int Value() const;
+    void SetValue(int value);
+    void Popup(int left, int top, int width);
+    void SetFocus();
     void Hide();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool event(QEvent* e) override;
+
+private:
+    void FocusParent();
+    TOutsideClickWatch watch_;
 };
 
 class TPopupEdit : public QLineEdit, public TPopupEditorState {
@@ -102,11 +176,22 @@ public:
 
     void WMKeyDown(int key);
     void WMActivate(bool active);
+    // The text as 8-bit string; an untouched start value comes back byte for byte.
+    std::string Text() const;
+    void SetText(const std::string& text);
+    void Popup(int left, int top, int width);
+    void SetFocus();
     void Hide();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool event(QEvent* e) override;
+
+private:
+    void FocusParent();
+    TOutsideClickWatch watch_;
+    std::string startBytes_;
+    QString startText_;
 };
 
 } // namespace corvela

@@ -1,0 +1,763 @@
+// Params come alive: the pointer over a param, a click opening the value menu or one of the
+// four popup editors, what each editor commits, and hints. A real control on the demo's
+// nodes, driven with QTest.
+#include "corvela/control/corvela.h"
+#include "corvela/editors/popup_editors.h"
+#include "platform/application.h"
+#include "platform/qtcanvas.h"
+#include "platform/strings.h"
+#include "unit/demo_tree.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace corvela {
+namespace {
+
+// Demo node indices.
+constexpr int kCase = 1, kBrand = 4, kName = 8, kDate = 9, kUsers = 10;
+
+// Where a param lies in the client area, found with the control's own hit test.
+struct Anchor {
+    int left = -1, right = -1; // first and last client x that hit it
+    int y = 0;
+    TRect hit;
+    QPoint Centre() const { return {(left + right) / 2, y}; }
+};
+
+class ParamTest : public ::testing::Test {
+public: // the tables' steps drive the fixture too
+    void SetUp() override {
+        SetErrorHandler([this](const std::string& m) { errors.push_back(m); });
+        ctl.resize(321, 217);
+        testing::AddDemoNodes(ctl.Items());
+        for (TTreeNode* n = ctl.Items().GetFirstNode(); n; n = n->GetNextSibling())
+            n->Expand(false);
+        ctl.OnParamSelect = [this](TComponent*, TTreeNode* n, const std::string& href, const std::string& v) {
+            events.push_back("select " + Label(n) + " " + href + "=" + v);
+        };
+        ctl.OnParamChanged = [this](TComponent*, TTreeNode* n, const std::string& href, const std::string& o,
+                                    const std::string& v) {
+            events.push_back("changed " + Label(n) + " " + href + " " + o + "->" + v);
+        };
+        // The stored date as the user's short date format writes it.
+        ctl.SetParam(Node(kDate), "date", DateToStr(QDate(2001, 7, 17)));
+        ctl.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctl));
+        ctl.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&ctl));
+    }
+    void TearDown() override {
+        SetErrorHandler(nullptr);
+        QApplication::processEvents();
+    }
+
+    TTreeNode* Node(int i) { return ctl.Items().Item(i); }
+    std::string Label(TTreeNode* n) { return n ? std::to_string(n->AbsoluteIndex()) : "none"; }
+    std::string Param(int node, const std::string& href) { return ctl.GetParam(Node(node), href); }
+
+    // Scans the node's row along its caption's middle line for the param.
+    Anchor Find(int node, const std::string& href) {
+        Anchor a;
+        const TRect row = Node(node)->DisplayRect(false);
+        a.y = (row.Top + row.Bottom) / 2;
+        for (int x = row.Left; x < row.Right; ++x) {
+            std::string h;
+            TRect r;
+            if (ctl.GetParamAt(x, a.y, h, &r) == Node(node) && h == href) {
+                if (a.left < 0) a.left = x, a.hit = r;
+                a.right = x;
+            }
+        }
+        return a;
+    }
+    QPoint Global(int x, int y) { return ctl.viewport()->mapToGlobal(QPoint(x, y)); }
+
+    void Click(QPoint p) { QTest::mouseClick(ctl.viewport(), Qt::LeftButton, {}, p); }
+    void ClickParam(int node, const std::string& href) {
+        const Anchor a = Find(node, href);
+        ASSERT_GE(a.left, 0) << href;
+        Click(a.Centre());
+    }
+    // A click somewhere else in the control: the label of the first node, which has no param.
+    void ClickOutside() {
+        const TRect label = Node(0)->DisplayRect(true);
+        Click(QPoint(label.Left + 5, (label.Top + label.Bottom) / 2));
+    }
+    void MoveTo(QPoint p) {
+        QMouseEvent e(QEvent::MouseMove, p, ctl.viewport()->mapToGlobal(p), Qt::NoButton, Qt::NoButton, {});
+        QApplication::sendEvent(ctl.viewport(), &e);
+    }
+    void Key(QWidget* w, Qt::Key k) { QTest::keyClick(w, k); }
+
+    // Runs the menu the next click opens: records its items and position, then chooses the
+    // item of that caption (or closes it when none is given).
+    struct MenuSeen {
+        bool opened = false;
+        std::vector<std::string> items;
+        QPoint pos;
+    };
+    void OnNextMenu(MenuSeen& seen, std::string choose = {}) {
+        QTimer::singleShot(0, &ctl, [this, &seen, choose] {
+            QMenu* m = ctl.ParamMenu();
+            seen.opened = m->isVisible();
+            seen.pos = m->pos();
+            QAction* pick = nullptr;
+            for (QAction* a : m->actions()) {
+                seen.items.push_back(a->text().toStdString());
+                if (a->text().toStdString() == choose) pick = a;
+            }
+            if (pick)
+                QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(pick).center());
+            else
+                m->close();
+        });
+    }
+
+    std::vector<std::string> Items(const TPopupListBox& l) {
+        std::vector<std::string> out;
+        for (int i = 0; i < l.count(); ++i)
+            out.push_back(l.ItemText(i));
+        return out;
+    }
+
+    TCorvela ctl;
+    std::vector<std::string> events;
+    std::vector<std::string> errors;
+};
+
+using Strings = std::vector<std::string>;
+
+// ---------------------------------------------------------------------------------------
+// Pointer
+// ---------------------------------------------------------------------------------------
+
+TEST_F(ParamTest, HandCursorAndEnterEventOverAParamAtEveryMove) {
+    Strings entered;
+    ctl.OnParamEnter = [&](TComponent*, TTreeNode* n, const std::string& href, const std::string& v) {
+        entered.push_back(Label(n) + " " + href + "=" + v);
+    };
+    const Anchor a = Find(kCase, "case");
+    ASSERT_GE(a.left, 0);
+    MoveTo(QPoint(a.left + 1, a.y));
+    MoveTo(a.Centre());
+    EXPECT_EQ(ctl.Cursor(), crHandPoint);
+    EXPECT_EQ(ctl.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(entered, (Strings{"1 case=Desktop", "1 case=Desktop"}));
+
+    MoveTo(QPoint(a.left - 20, a.y)); // on "Case : "
+    EXPECT_EQ(ctl.Cursor(), crDefault);
+    EXPECT_EQ(entered.size(), 2u);
+}
+
+TEST_F(ParamTest, LeavingAParamRestoresTheCursorSavedBeforeIt) {
+    const Anchor a = Find(kCase, "case");
+    struct Case {
+        const char* name;
+        TCursor before, after;
+    };
+    // A hand the host set itself is not "saved": the cursor before it comes back.
+    for (const Case c : {Case{"cross", crCross, crCross}, Case{"host hand", crHandPoint, crIBeam}}) {
+        ctl.SetCursor(crIBeam);
+        MoveTo(a.Centre());
+        MoveTo(QPoint(a.left - 20, a.y));
+        ctl.SetCursor(c.before);
+        MoveTo(a.Centre());
+        EXPECT_EQ(ctl.Cursor(), crHandPoint) << c.name;
+        MoveTo(QPoint(a.left - 20, a.y));
+        EXPECT_EQ(ctl.Cursor(), c.after) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The list editor
+// ---------------------------------------------------------------------------------------
+
+TEST_F(ParamTest, RoadOfOneClickIbmToDell) {
+    ctl.SetSelected(Node(kName));
+    const Anchor a = Find(kBrand, "mm");
+    Click(a.Centre());
+    TPopupListBox& list = *ctl.ParamListBox();
+    ASSERT_TRUE(list.isVisible());
+    EXPECT_EQ(ctl.Selected(), Node(kBrand));
+    EXPECT_EQ(Items(list), (Strings{"Compaq", "Dell", "IBM"}));
+    EXPECT_EQ(list.ItemIndex(), 2);
+    // Below the param, at its painted left edge.
+    EXPECT_EQ(list.pos(), Global(a.left, a.hit.Bottom));
+    EXPECT_TRUE(events.empty());
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());
+    EXPECT_FALSE(list.isVisible());
+    EXPECT_EQ(Node(kBrand)->Text(),
+              "Brand : <U><A href=\"mm\" class=\"LIST\" props=\"Compaq,Dell,IBM \">Dell</A></u>");
+    EXPECT_EQ(events, (Strings{"select 4 mm=Dell", "changed 4 mm IBM->Dell"}));
+    EXPECT_EQ(list.ParentControl(), nullptr);
+}
+
+TEST_F(ParamTest, ValueListsFromPropsAndFromTheHost) {
+    struct Case {
+        const char* name;
+        const char* anchor; // written into the Brand node
+        bool sorted;
+        bool hostList; // OnParamList supplies the values
+        Strings items;
+        int index;
+    };
+    const Case cases[] = {
+        {"unsorted keeps order and duplicates",
+         R"(<A href="mm" class="LIST" props="ibm,Dell,IBM,compaq">IBM</A>)",
+         false,
+         false,
+         {"ibm", "Dell", "IBM", "compaq"},
+         0},
+        {"sorted ignores case",
+         R"(<A href="mm" class="LIST" props="ibm,Dell,IBM,compaq">dell</A>)",
+         true,
+         false,
+         {"compaq", "Dell", "ibm"},
+         1},
+        {"lower-case class", R"(<A href="mm" class="list" props="a,b">b</A>)", false, false, {"a", "b"}, 1},
+        {"quoted item with a blank",
+         R"(<A href="mm" class="LIST" props="&quot;Midi tower&quot;,Desk">x</A>)",
+         false,
+         false,
+         {"Midi tower", "Desk"},
+         -1},
+        {"no props", R"(<A href="mm" class="LIST">x</A>)", false, false, {}, -1},
+        {"host list sorted", R"(<A href="mm">b</A>)", true, true, {"a", "B", "c"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node(kBrand)->SetText(std::string("Brand : ") + c.anchor);
+        ctl.SetParamListSorted(c.sorted);
+        ctl.OnParamList = nullptr;
+        if (c.hostList)
+            ctl.OnParamList = [](TComponent*, TTreeNode*, const std::string&, TStringList& values,
+                                 bool& doPopup) {
+                for (const char* s : {"c", "B", "a", "b"})
+                    values.Add(s);
+                doPopup = true;
+            };
+        ClickParam(kBrand, "mm");
+        TPopupListBox& list = *ctl.ParamListBox();
+        EXPECT_TRUE(list.isVisible());
+        EXPECT_EQ(Items(list), c.items);
+        EXPECT_EQ(list.ItemIndex(), c.index);
+        Key(&list, Qt::Key_Escape);
+        EXPECT_FALSE(list.isVisible());
+    }
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ParamTest, PrepareEventSetsTheValueAnEditorStartsWith) {
+    ctl.OnParamPrepare = [](TComponent*, TTreeNode*, const std::string& href, std::string& v) {
+        v = href == "mm" ? "dell" : "Bob &amp; Co"; // stored form, decoded for the editor
+    };
+    ClickParam(kBrand, "mm");
+    EXPECT_EQ(ctl.ParamListBox()->ItemIndex(), 1);
+    Key(ctl.ParamListBox(), Qt::Key_Escape);
+
+    Node(kName)->SetText(R"(<A href="name" class="EDIT">?</A>)");
+    ClickParam(kName, "name");
+    EXPECT_EQ(ctl.ParamEdit()->text(), "Bob & Co");
+    Key(ctl.ParamEdit(), Qt::Key_Escape);
+    EXPECT_EQ(Param(kName, "name"), "?"); // the caption is not touched
+}
+
+TEST_F(ParamTest, ListWidthFitsItsItemsPlusTheScrollBarWhenTheyScroll) {
+    TPopupListBox& list = *ctl.ParamListBox();
+    const QFontMetrics fm = list.fontMetrics();
+    const int bar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+    struct Case {
+        const char* props;
+        const char* widest;
+        bool scrolls;
+    };
+    for (const Case c :
+         {Case{"a,Compaq,IBM", "Compaq", false}, Case{"1,2,3,4,5,6,7,8,9,10,Eleventh", "Eleventh", true}}) {
+        SCOPED_TRACE(c.props);
+        Node(kBrand)->SetText(std::string("Brand : <A href=\"mm\" class=\"LIST\" props=\"") + c.props +
+                              "\">x</A>");
+        ClickParam(kBrand, "mm");
+        ASSERT_TRUE(list.isVisible());
+        EXPECT_EQ(list.width(), fm.horizontalAdvance(c.widest) + 10 + (c.scrolls ? bar : 0));
+        QApplication::processEvents();
+        EXPECT_EQ(list.verticalScrollBar()->maximum() > 0, c.scrolls);
+        Key(&list, Qt::Key_Escape);
+    }
+}
+
+TEST_F(ParamTest, ListEndsByEnterEscapeOrAClickElsewhere) {
+    struct Case {
+        const char* name;
+        int pick; // row chosen before the end, -1: none
+        std::function<void(ParamTest&, TPopupListBox&)> end;
+        Strings events;
+        bool keepsParent;
+    };
+    const Case cases[] = {
+        {"enter commits the chosen item once",
+         0,
+         [](ParamTest& t, TPopupListBox& l) { t.Key(&l, Qt::Key_Return); },
+         {"select 4 mm=Compaq", "changed 4 mm IBM->Compaq"},
+         false},
+        {"enter without a chosen item only closes",
+         -1,
+         [](ParamTest& t, TPopupListBox& l) { t.Key(&l, Qt::Key_Return); },
+         {},
+         false},
+        {"escape only closes",
+         0,
+         [](ParamTest& t, TPopupListBox& l) { t.Key(&l, Qt::Key_Escape); },
+         {},
+         true},
+        {"a click elsewhere only closes",
+         0,
+         [](ParamTest& t, TPopupListBox&) { t.ClickOutside(); },
+         {},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node(kBrand)->SetText(testing::DemoNodes()[kBrand].caption);
+        events.clear();
+        ClickParam(kBrand, "mm");
+        TPopupListBox& list = *ctl.ParamListBox();
+        ASSERT_TRUE(list.isVisible());
+        list.SetItemIndex(c.pick);
+        c.end(*this, list);
+        EXPECT_FALSE(list.isVisible());
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(list.ParentControl() == &ctl, c.keepsParent);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The value menu
+// ---------------------------------------------------------------------------------------
+
+void DemoPopup(TComponent*, TTreeNode*, const std::string& href, TStringList& values, bool& doPopup) {
+    if (href == "case") {
+        doPopup = true;
+        for (const char* s : {"Desktop", "Midi tower", "Maxi tower"})
+            values.Add(s);
+    }
+}
+
+TEST_F(ParamTest, MenuFromTheHostWritesTheChosenItem) {
+    ctl.OnParamPopup = DemoPopup;
+    const Anchor a = Find(kCase, "case");
+    MenuSeen seen;
+    OnNextMenu(seen, "Midi tower");
+    Click(a.Centre());
+    EXPECT_TRUE(seen.opened);
+    EXPECT_EQ(seen.items, (Strings{"Desktop", "Midi tower", "Maxi tower"}));
+    EXPECT_EQ(seen.pos, Global(a.left, a.hit.Bottom + 2));
+    EXPECT_EQ(Node(kCase)->Text(), "Case : <U><A href=\"case\">Midi tower</A></U>");
+    EXPECT_EQ(events, (Strings{"select 1 case=Midi tower", "changed 1 case Desktop->Midi tower"}));
+}
+
+TEST_F(ParamTest, MenuOpensOnlyWhenAskedFor) {
+    struct Case {
+        const char* name;
+        const char* anchor;
+        bool sorted;
+        TCorvelaPopupEvent popup;
+        bool opens;
+        Strings items;
+    };
+    const Case cases[] = {
+        {"host leaves DoPopup off",
+         R"(<A href="case">Desktop</A>)",
+         false,
+         [](TComponent*, TTreeNode*, const std::string&, TStringList& v, bool& doPopup) {
+             EXPECT_FALSE(doPopup);
+             EXPECT_EQ(v.Count(), 0);
+             v.Add("never shown");
+         },
+         false,
+         {}},
+        {"class MENU unsorted, no event raised",
+         R"(<A href="case" class="menu" props="b,A,a">x</A>)",
+         false,
+         [](TComponent*, TTreeNode*, const std::string&, TStringList&, bool&) { ADD_FAILURE() << "raised"; },
+         true,
+         {"b", "A", "a"}},
+        {"class MENU sorted",
+         R"(<A href="case" class="MENU" props="b,A,a">x</A>)",
+         true,
+         nullptr,
+         true,
+         {"A", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node(kCase)->SetText(std::string("Case : ") + c.anchor);
+        ctl.SetParamListSorted(c.sorted);
+        ctl.OnParamPopup = c.popup;
+        MenuSeen seen;
+        OnNextMenu(seen);
+        ClickParam(kCase, "case");
+        EXPECT_EQ(seen.opened, c.opens);
+        EXPECT_EQ(seen.items, c.items);
+        QApplication::processEvents(); // lets an unused timer go
+    }
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ParamTest, MenuItemClickDropsTheAcceleratorAndNeedsASelectedNode) {
+    ctl.FMenuHref = "case";
+    ctl.SetSelected(Node(kCase));
+    ctl.ParamMenuItemClick("Mi&di tower");
+    EXPECT_EQ(Param(kCase, "case"), "Midi tower");
+
+    ctl.SetSelected(nullptr);
+    events.clear();
+    ctl.ParamMenuItemClick("Maxi tower");
+    EXPECT_EQ(Param(kCase, "case"), "Midi tower");
+    EXPECT_TRUE(events.empty());
+}
+
+// ---------------------------------------------------------------------------------------
+// The click event
+// ---------------------------------------------------------------------------------------
+
+TEST_F(ParamTest, ClickEventMayChangeTheValue) {
+    std::string captionAtChange;
+    ctl.OnParamChanged = [&](TComponent*, TTreeNode* n, const std::string& href, const std::string& o,
+                             const std::string& v) {
+        captionAtChange = n->Text();
+        events.push_back("changed " + href + " " + o + "->" + v);
+    };
+    std::string answer;
+    ctl.OnParamClick = [&](TComponent*, TTreeNode*, const std::string&, std::string& v) {
+        if (!answer.empty()) v = answer;
+    };
+    struct Case {
+        const char* name;
+        std::string answer;
+        std::string value;
+        Strings events;
+    };
+    const Case cases[] = {
+        {"unchanged", "", "Yes", {}},
+        {"toggled", "No", "No", {"changed os Yes->No"}},
+        {"written as stored form", "a &amp; b", "a & b", {"changed os No->a &amp; b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        events.clear();
+        const std::string before = Node(6)->Text();
+        answer = c.answer;
+        ClickParam(6, "os");
+        EXPECT_EQ(Param(6, "os"), c.value);
+        EXPECT_EQ(events, c.events);
+        if (!c.events.empty()) {
+            EXPECT_EQ(captionAtChange, before); // raised while the node still shows the old value
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The date, spin and edit editors
+// ---------------------------------------------------------------------------------------
+
+struct EditorCase {
+    const char* name;
+    int node;
+    const char* href;
+    const char* cls; // written into the node's caption when not the demo's own param
+    std::function<QWidget*(TCorvela&)> editor;
+    std::function<void(QWidget*)> change; // what the user does before ending the edit
+    std::string old;                      // the value before
+    std::string value;                    // the value the change leads to
+    int enterSelects;                     // the key, then each re-entry of the focus change
+};
+
+class EditorTest : public ParamTest {
+protected:
+    static std::vector<EditorCase> Cases() {
+        return {
+            {"edit", kName, "name", "EDIT", [](TCorvela& c) -> QWidget* { return c.ParamEdit(); },
+             [](QWidget* w) { QTest::keyClicks(w, "Ann"); }, "?", "Ann", 2},
+            {"spin", kUsers, "drivers", nullptr, [](TCorvela& c) -> QWidget* { return c.ParamSpinEdit(); },
+             [](QWidget* w) { QTest::keyClick(w, Qt::Key_Up); }, "1", "2", 2},
+            {"date", kDate, "date", nullptr, [](TCorvela& c) -> QWidget* { return c.ParamDatePicker(); },
+             [](QWidget* w) { static_cast<QDateEdit*>(w)->setDate(QDate(2001, 7, 18)); },
+             DateToStr(QDate(2001, 7, 17)), DateToStr(QDate(2001, 7, 18)), 3},
+        };
+    }
+    QWidget* Open(const EditorCase& c) {
+        if (c.cls) {
+            Node(c.node)->SetText(std::string("<A href=\"") + c.href + "\" class=\"" + c.cls + "\">?</A>");
+        }
+        events.clear();
+        ClickParam(c.node, c.href);
+        QWidget* editor = c.editor(ctl);
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
+        return editor;
+    }
+    std::string Select(const EditorCase& c) {
+        return "select " + std::to_string(c.node) + " " + c.href + "=" + c.value;
+    }
+    std::string Changed(const EditorCase& c) {
+        return "changed " + std::to_string(c.node) + " " + c.href + " " + c.old + "->" + c.value;
+    }
+};
+
+TEST_F(EditorTest, EnterCommitsForTheKeyAndAgainForEachReentryOfTheFocusChange) {
+    for (const EditorCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        QWidget* editor = Open(c);
+        c.change(editor);
+        Key(editor, Qt::Key_Return);
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_EQ(Param(c.node, c.href), c.value);
+        Strings expected(static_cast<std::size_t>(c.enterSelects), Select(c));
+        expected.insert(expected.begin() + 1, Changed(c));
+        EXPECT_EQ(events, expected);
+        // The deactivation the platform delivers later finds the editor closed.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&ctl));
+        QEvent lateDeactivation(QEvent::WindowDeactivate);
+        QApplication::sendEvent(editor, &lateDeactivation);
+        EXPECT_EQ(events, expected);
+    }
+}
+
+TEST_F(EditorTest, EscapeCommitsNothingEvenWhenTheEditorLosesActivationAfterwards) {
+    for (const EditorCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        QWidget* editor = Open(c);
+        c.change(editor);
+        Key(editor, Qt::Key_Escape);
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&ctl));
+        ClickOutside();
+        EXPECT_EQ(Param(c.node, c.href), c.old);
+        EXPECT_TRUE(events.empty());
+    }
+}
+
+TEST_F(EditorTest, AClickElsewhereCommitsOnce) {
+    for (const EditorCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        QWidget* editor = Open(c);
+        c.change(editor);
+        ClickOutside();
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_EQ(Param(c.node, c.href), c.value);
+        EXPECT_EQ(events, (Strings{Select(c), Changed(c)}));
+        // The commit went into the edited node, before the click selected another one.
+        EXPECT_EQ(ctl.Selected(), Node(0));
+    }
+}
+
+TEST_F(EditorTest, EditorsStandOverTheParam) {
+    for (const EditorCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        QWidget* editor = Open(c);
+        const Anchor a = Find(c.node, c.href);
+        EXPECT_EQ(editor->pos(), Global(a.left + 2, a.hit.Top - 2));
+        Key(editor, Qt::Key_Escape);
+    }
+}
+
+TEST_F(EditorTest, SpinCommitsItsTextAsAnIntegerOrTheMinimum) {
+    struct Case {
+        const char* name;
+        const char* typed;
+        const char* value;
+    };
+    for (const Case c : {Case{"cleared", "", "0"}, Case{"negative", "-42", "-42"}}) {
+        SCOPED_TRACE(c.name);
+        QWidget* spin = Open(Cases()[1]);
+        QTest::keyClick(spin, Qt::Key_Backspace); // the start value is selected
+        QTest::keyClicks(spin, c.typed);
+        Key(spin, Qt::Key_Return);
+        EXPECT_EQ(Param(kUsers, "drivers"), c.value);
+    }
+}
+
+TEST_F(EditorTest, EditShowsTheDecodedValueAndAnUnchangedCommitChangesNothing) {
+    Node(kName)->SetText("Customer name : <A href=\"name\" class=\"EDIT\">a &amp; b</A>");
+    const std::string before = Node(kName)->Text();
+    ClickParam(kName, "name");
+    TPopupEdit& edit = *ctl.ParamEdit();
+    ASSERT_TRUE(edit.isVisible());
+    EXPECT_EQ(edit.text(), "a & b");
+    Key(&edit, Qt::Key_Return);
+    EXPECT_EQ(Node(kName)->Text(), before);
+    EXPECT_EQ(events, (Strings{"select 8 name=a &amp; b", "select 8 name=a &amp; b"}));
+}
+
+TEST_F(EditorTest, DatePickerIgnoresDeactivationWhileItsCalendarIsDown) {
+    const EditorCase date = Cases()[2];
+    TPopupDatePicker& picker = *ctl.ParamDatePicker();
+    Open(date);
+    QCalendarWidget* calendar = picker.calendarWidget();
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(picker.width() - 4, picker.height() / 2));
+    ASSERT_TRUE(calendar->window()->isVisible());
+    EXPECT_TRUE(picker.FDroppedDown);
+
+    // The platform's deactivation (a real click elsewhere goes to the open calendar first).
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&picker, &deactivate);
+    EXPECT_TRUE(picker.isVisible());
+    EXPECT_TRUE(events.empty());
+
+    const QDate picked(2001, 7, 20);
+    calendar->setSelectedDate(picked);
+    emit calendar->clicked(picked); // the user's click on the day
+    EXPECT_FALSE(calendar->window()->isVisible());
+    EXPECT_FALSE(picker.FDroppedDown);
+    EXPECT_TRUE(picker.isVisible());
+    Key(&picker, Qt::Key_Return);
+    EXPECT_EQ(Param(kDate, "date"), DateToStr(picked));
+    EXPECT_EQ(events.size(), 4u); // three selects and the change
+}
+
+TEST_F(ParamTest, StoredValueThatDoesNotConvertIsReportedAndNothingStaysOpen) {
+    struct Case {
+        const char* cls;
+        const char* value;
+        const char* error;
+        std::function<QWidget*(TCorvela&)> editor;
+    };
+    const Case cases[] = {
+        {"DATE", "32/13/2001", "'32/13/2001' is not a valid date",
+         [](TCorvela& c) -> QWidget* { return c.ParamDatePicker(); }},
+        {"SPIN", "many", "'many' is not a valid integer value",
+         [](TCorvela& c) -> QWidget* { return c.ParamSpinEdit(); }},
+    };
+    bool listAsked = false;
+    ctl.OnParamList = [&](TComponent*, TTreeNode*, const std::string&, TStringList&, bool&) {
+        listAsked = true;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        errors.clear();
+        Node(kName)->SetText(std::string("<A href=\"p\" class=\"") + c.cls + "\">" + c.value + "</A>");
+        ClickParam(kName, "p");
+        EXPECT_EQ(errors, (Strings{c.error}));
+        EXPECT_FALSE(c.editor(ctl)->isVisible());
+        EXPECT_FALSE(listAsked); // the later stages of that click do not run
+    }
+}
+
+TEST_F(ParamTest, EditorWidthsFollowTheParamWidth) {
+    struct Case {
+        const char* cls;
+        int w;
+        int width;
+        std::function<QWidget*(TCorvela&)> editor;
+    };
+    const auto spin = [](TCorvela& c) -> QWidget* { return c.ParamSpinEdit(); };
+    const auto edit = [](TCorvela& c) -> QWidget* { return c.ParamEdit(); };
+    const auto date = [](TCorvela& c) -> QWidget* { return c.ParamDatePicker(); };
+    const Case cases[] = {
+        {"SPIN", 10, 32, spin},   {"EDIT", 10, 16, edit},   {"DATE", 10, 64, date},
+        {"SPIN", 100, 116, spin}, {"EDIT", 100, 100, edit}, {"DATE", 100, 100, date},
+    };
+    const std::string start = DateToStr(QDate(2001, 7, 17));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cls) + " W=" + std::to_string(c.w));
+        Node(kName)->SetText(std::string("<A href=\"p\" class=\"") + c.cls + "\">" +
+                             (std::string(c.cls) == "DATE" ? start : "5") + "</A>");
+        ctl.SetSelected(Node(kName));
+        const TRect row = Node(kName)->DisplayRect(false);
+        ctl.ActivateParam(Node(kName), "p", TRect{0, row.Top, c.w, row.Bottom});
+        QWidget* editor = c.editor(ctl);
+        ASSERT_TRUE(editor->isVisible());
+        EXPECT_EQ(editor->width(), c.width);
+        Key(editor, Qt::Key_Escape);
+    }
+}
+
+TEST_F(ParamTest, ClickOnAParamBeyondThePlainLabelSelectsItsNodeFirst) {
+    // Bold text is wider than the plain label the view selects by.
+    Node(kName)->SetText("<B>WWWWWWWWWWWWWWWWWWWW</B><A href=\"p\" class=\"EDIT\">v</A>");
+    const Anchor a = Find(kName, "p");
+    ASSERT_GT(a.left, Node(kName)->DisplayRect(true).Right);
+    ctl.SetSelected(Node(kCase));
+    Click(a.Centre());
+    EXPECT_EQ(ctl.Selected(), Node(kName));
+    TPopupEdit& edit = *ctl.ParamEdit();
+    ASSERT_TRUE(edit.isVisible());
+    QTest::keyClicks(&edit, "w");
+    Key(&edit, Qt::Key_Return);
+    EXPECT_EQ(Param(kName, "p"), "w");
+    EXPECT_EQ(Param(kCase, "case"), "Desktop");
+}
+
+// ---------------------------------------------------------------------------------------
+// Hints
+// ---------------------------------------------------------------------------------------
+
+TEST_F(ParamTest, HintNamesTheParamUnlessTheHostSaysOtherwise) {
+    const Anchor a = Find(kName, "name");
+    const QPoint over = a.Centre();
+    const QPoint plain(a.left - 20, a.y);
+    struct Case {
+        const char* name;
+        bool paramHint;
+        QPoint at;
+        TCorvelaHintEvent handler;
+        bool shown;
+        std::string text;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"the href by default", true, over, nullptr, true, "name", true},
+        {"the host shows the value", true, over,
+         [this](TComponent*, TTreeNode* n, const std::string& href, std::string& hint, bool&) {
+             hint = ctl.GetParam(n, href);
+         },
+         true, "?", true},
+        {"the host suppresses it", true, over,
+         [](TComponent*, TTreeNode*, const std::string&, std::string&, bool& show) { show = false; }, false,
+         "name", true},
+        {"param hints off", false, over, nullptr, true, "control hint", false},
+        {"over plain text", true, plain, nullptr, true, "control hint", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctl.SetParamHint(c.paramHint);
+        ctl.OnParamHint = c.handler;
+        THintInfo info;
+        info.CursorPos = TPoint{c.at.x(), c.at.y()};
+        info.HintPos = TPoint{1, 2};
+        info.HintStr = "control hint";
+        EXPECT_EQ(ctl.HintShow(info), c.shown);
+        EXPECT_EQ(info.HintStr, c.text);
+        const QPoint g = Global(c.at.x(), c.at.y());
+        const TPoint expected = c.moved ? TPoint{g.x() + 10, g.y() - 10} : TPoint{1, 2};
+        EXPECT_EQ(info.HintPos, expected);
+    }
+}
+
+TEST_F(ParamTest, HintAppearsThroughThePlatformsToolTipRequest) {
+    ctl.SetParamHint(true);
+    const QPoint over = Find(kName, "name").Centre();
+    QHelpEvent request(QEvent::ToolTip, over, Global(over.x(), over.y()));
+    QApplication::sendEvent(ctl.viewport(), &request);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "name");
+    QToolTip::hideText();
+}
+
+} // namespace
+} // namespace corvela
