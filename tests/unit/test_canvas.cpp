@@ -1,1 +1,216 @@
+// The Qt canvas on real pixels: text placement and measuring, the text background rule,
+// rectangles, lines, focus frames, clipping, turned text, and the renderer on top of it.
+#include "corvela/markup/render.h"
+#include "platform/graphics.h"
+#include "platform/qtcanvas.h"
+
+#include <QImage>
+#include <QPainter>
+
 #include <gtest/gtest.h>
+
+#include <functional>
+
+namespace corvela {
+namespace {
+
+class QtCanvasPixels : public ::testing::Test {
+protected:
+    QtCanvasPixels() : image(120, 60, QImage::Format_RGB32) { image.fill(Qt::white); }
+
+    // Paints with a fresh canvas on the image (default font: 8 pt, black).
+    void Paint(const std::function<void(QtCanvas&)>& paint) {
+        QPainter p(&image);
+        QtCanvas canvas(&p);
+        canvas.Font.SetColor(clBlack);
+        paint(canvas);
+    }
+    // The bounding box of the pixels that are not white, or an empty rectangle.
+    QRect Ink(QRect within = QRect()) const {
+        if (within.isNull()) within = image.rect();
+        int l = INT_MAX, t = INT_MAX, r = -1, b = -1;
+        for (int y = within.top(); y <= within.bottom(); ++y)
+            for (int x = within.left(); x <= within.right(); ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                    l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), b = std::max(b, y);
+                }
+        return r < 0 ? QRect() : QRect(QPoint(l, t), QPoint(r, b));
+    }
+    int Count(QRgb color) const {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == color;
+        return n;
+    }
+
+    QImage image;
+};
+
+TEST_F(QtCanvasPixels, MeasuresEightPointTextThirteenPixelsHigh) {
+    QtCanvas measuring; // no painter: measures only, as hit tests do
+    EXPECT_EQ(measuring.TextHeight("gh"), 13);
+    TRect r{5, 7, 5, 7};
+    EXPECT_EQ(measuring.DrawText("abc", r, kMarkupDrawFormat | DT_CALCRECT), 13);
+    EXPECT_EQ(r.Left, 5);
+    EXPECT_EQ(r.Top, 7);
+    EXPECT_EQ(r.Right, 5 + measuring.TextWidth("abc"));
+    EXPECT_EQ(r.Bottom, 20);
+    EXPECT_GT(measuring.TextWidth("abc"), 0);
+    measuring.Font.Include(fsBold);
+    EXPECT_GT(measuring.TextWidth("www"), QtCanvas().TextWidth("www"));
+}
+
+TEST_F(QtCanvasPixels, BottomAlignedTextSitsOnTheRectanglesBottomAndIsClippedToIt) {
+    Paint([](QtCanvas& c) {
+        TRect r{10, 0, 110, 40};
+        c.DrawText("Hg", r, kMarkupDrawFormat);
+    });
+    const QRect ink = Ink();
+    ASSERT_FALSE(ink.isNull());
+    EXPECT_GE(ink.left(), 10);
+    EXPECT_LE(ink.bottom(), 39);
+    EXPECT_GE(ink.top(), 40 - 13);
+
+    image.fill(Qt::white);
+    Paint([](QtCanvas& c) {
+        TRect r{10, 0, 14, 40}; // narrower than the text
+        c.DrawText("WWWW", r, kMarkupDrawFormat);
+    });
+    EXPECT_LE(Ink().right(), 13);
+}
+
+TEST_F(QtCanvasPixels, SolidBrushFillsTheTextCellsClearBrushDoesNot) {
+    Paint([](QtCanvas& c) {
+        c.Brush.SetColor(clYellow);
+        TRect r{0, 0, 120, 13};
+        c.DrawText("ab", r, kMarkupDrawFormat);
+        c.Brush.SetStyle(TBrushStyle::bsClear);
+        TRect r2{0, 20, 120, 33};
+        c.DrawText("ab", r2, kMarkupDrawFormat);
+        c.Brush.SetColor(clNone); // a colour of none does not fill either
+        TRect r3{0, 40, 120, 53};
+        c.DrawText("ab", r3, kMarkupDrawFormat);
+    });
+    const QRgb yellow = qRgb(255, 255, 0);
+    EXPECT_GT(Count(yellow), 13 * 5);
+    for (int y = 14; y < 60; ++y)
+        for (int x = 0; x < 120; ++x) ASSERT_NE(image.pixel(x, y), yellow) << x << "," << y;
+}
+
+TEST_F(QtCanvasPixels, EllipsisCutsTextThatDoesNotFit) {
+    Paint([](QtCanvas& c) {
+        TRect r{0, 0, 40, 13};
+        c.DrawText("a rather long text", r, kMarkupDrawFormat | DT_END_ELLIPSIS);
+    });
+    EXPECT_LE(Ink().right(), 39);
+}
+
+TEST_F(QtCanvasPixels, RectangleFillsWithBrushFramesWithPenRightAndBottomExcluded) {
+    Paint([](QtCanvas& c) {
+        c.Brush.SetColor(clRed);
+        c.Pen.Color = clBlue;
+        c.Rectangle(10, 10, 20, 15);
+    });
+    EXPECT_EQ(Ink(), QRect(QPoint(10, 10), QPoint(19, 14)));
+    EXPECT_EQ(image.pixel(10, 10), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(19, 14), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(12, 12), qRgb(255, 0, 0));
+}
+
+TEST_F(QtCanvasPixels, LineExcludesItsEndPoint) {
+    Paint([](QtCanvas& c) {
+        c.Pen.Color = clBlack;
+        c.MoveTo(5, 30);
+        c.LineTo(25, 30);
+    });
+    EXPECT_EQ(Ink(), QRect(QPoint(5, 30), QPoint(24, 30)));
+}
+
+TEST_F(QtCanvasPixels, FocusFrameTwiceRestoresThePicture) {
+    Paint([](QtCanvas& c) {
+        c.Brush.SetColor(clGreen);
+        c.Pen.Color = clGreen;
+        c.Rectangle(0, 0, 60, 30);
+    });
+    const QImage before = image.copy();
+    Paint([](QtCanvas& c) { c.DrawFocusRect(TRect{2, 2, 50, 20}); });
+    EXPECT_NE(image, before);
+    EXPECT_NE(image.pixel(2, 2), before.pixel(2, 2));
+    EXPECT_EQ(image.pixel(3, 2), before.pixel(3, 2)) << "dotted: every other pixel";
+    Paint([](QtCanvas& c) { c.DrawFocusRect(TRect{2, 2, 50, 20}); });
+    EXPECT_EQ(image, before);
+}
+
+TEST_F(QtCanvasPixels, ClipStackIntersectsAndRestores) {
+    Paint([](QtCanvas& c) {
+        c.Brush.SetColor(clBlack);
+        c.Pen.Color = clBlack;
+        c.PushClipRect(TRect{0, 0, 50, 50});
+        c.PushClipRect(TRect{40, 0, 100, 50});
+        c.Rectangle(0, 0, 120, 60); // only 40..49 survives both clips
+        c.PopClip();
+        c.PopClip();
+        c.Rectangle(100, 55, 110, 60); // no clip any more
+    });
+    EXPECT_EQ(Ink(QRect(0, 0, 120, 52)), QRect(QPoint(40, 0), QPoint(49, 49)));
+    EXPECT_EQ(image.pixel(105, 57), qRgb(0, 0, 0));
+}
+
+TEST_F(QtCanvasPixels, TurnedTextRunsUpwardsUntilTheFontChanges) {
+    Paint([](QtCanvas& c) {
+        c.SelectRotatedFont(90);
+        TRect r{20, 0, 120, 55};
+        c.DrawText("turned", r, kMarkupDrawFormat);
+    });
+    const QRect turned = Ink();
+    ASSERT_FALSE(turned.isNull());
+    EXPECT_GT(turned.height(), turned.width()) << "text turned 90 degrees stands upright";
+
+    image.fill(Qt::white);
+    Paint([](QtCanvas& c) {
+        c.SelectRotatedFont(90);
+        c.Font.Include(fsBold); // the canvas selects its own font again
+        TRect r{20, 0, 120, 55};
+        c.DrawText("turned", r, kMarkupDrawFormat);
+    });
+    const QRect flat = Ink();
+    EXPECT_GT(flat.width(), flat.height());
+}
+
+TEST_F(QtCanvasPixels, TextBytesAreUtf8OrWindows1252) {
+    EXPECT_EQ(QtCanvas::DecodeText("caf\xC3\xA9"), QString::fromUtf8("caf\xC3\xA9"));
+    EXPECT_EQ(QtCanvas::DecodeText("caf\xE9"), QString::fromUtf8("caf\xC3\xA9"));
+    EXPECT_EQ(QtCanvas::DecodeText("\x80"), QString(QChar(0x20AC)));
+    EXPECT_EQ(QtCanvas::DecodeText("\xC0\x80"), QString::fromUtf8("\xC3\x80\xE2\x82\xAC")) << "overlong is not UTF-8";
+}
+
+TEST_F(QtCanvasPixels, AnchorIsPaintedInTheParamColourAndTheRestInTheFontColour) {
+    Paint([](QtCanvas& c) {
+        std::string href, plain, focus;
+        int bw = 0, bh = 0, ac = 0, ha = -1;
+        TRect hr;
+        RenderMarkupBlock(c, "ab <A href=\"x\">WWW</A>", TRect{0, 0, 120, 20}, nullptr, 0, 0, -1, -1, 1, false,
+                          false, false, false, true, false, true, 1.0, clGreen, clNone, clNone, clGray, href, plain,
+                          focus, bw, bh, ac, ha, hr);
+    });
+    EXPECT_GT(Count(qRgb(0, 128, 0)), 5) << "anchor text in the param colour";
+    EXPECT_GT(Count(qRgb(0, 0, 0)), 5) << "plain text in the font colour";
+}
+
+TEST_F(QtCanvasPixels, RendererLeavesTheCanvasAsItFoundIt) {
+    Paint([](QtCanvas& c) {
+        c.Brush.SetColor(clAqua);
+        c.Font.SetSize(10);
+        std::string href, plain;
+        int bw = 0, bh = 0;
+        RenderMarkup(c, "<B><FONT SIZE=\"20\" COLOR=\"clred\">x", TRect{0, 0, 100, 50}, nullptr, 0, 0, false, false,
+                     false, false, true, true, 1.0, clBlue, href, plain, bw, bh);
+        EXPECT_EQ(c.Brush.Color(), clAqua);
+        EXPECT_EQ(c.Font.Size(), 10);
+        EXPECT_EQ(c.Font.Style(), 0u);
+        EXPECT_EQ(c.Font.Color(), clBlack);
+    });
+}
+
+} // namespace
+} // namespace corvela
