@@ -1,11 +1,118 @@
 // The demo program: start the application, create the main form, run until it closes.
+//
+// Observation for scripted runs (tests/e2e/): when CORVELA_DEMO_STATE names a file, the
+// program keeps in it what a test driving the window with real input needs to see. It is
+// rewritten (atomically, and only when it differs) after every param change and on a
+// 200 ms timer; without the variable nothing of this runs. One record a line:
+//
+//   node <absolute index> <caption markup>      every node, in absolute index order
+//   label <caption>                             the label "Name"
+//   hover <href>                                the param the pointer last entered
+//   cursor hand|other                           the control's cursor
+//   param <index> <href> <x> <y> <w> <h>        each visible param, screen coordinates
+//   button <name> <x> <y> <w> <h>               the form's two buttons
+//   list <x> <y> <w> <h> <current row>          the value list, while it is open
+//   item <row> <x> <y> <w> <h> <text>           its items that are in view
+//   spin <x> <y> <w> <h> <text>                 the spin editor, while it is open
 #include "demo/Utarnwick.h"
+#include "corvela/editors/popup_editors.h"
 #include "platform/application.h"
 
+#include <QSaveFile>
+#include <QTimer>
+
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 using namespace corvela;
+
+namespace {
+
+QString Rect(const QRect& r) {
+    return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+QString Rect(const QWidget* w, const QRect& local) {
+    return Rect(QRect(w->mapToGlobal(local.topLeft()), local.size()));
+}
+
+// Where each visible param is: its horizontal extent found with the control's own hit
+// test along the middle of its row.
+QString ParamPlaces(TCorvela& tree) {
+    QString out;
+    QWidget* client = tree.viewport();
+    for (TTreeNode* node = tree.Items().GetFirstNode(); node; node = node->GetNext()) {
+        const TRect row = node->DisplayRect(false);
+        if (row.Bottom <= 0 || row.Top >= client->height()) continue;
+        const int y = (row.Top + row.Bottom) / 2;
+        std::string run;
+        int start = 0;
+        for (int x = std::max(0, row.Left); x <= client->width(); ++x) {
+            std::string href;
+            if (x < client->width()) tree.GetParamAt(x, y, href);
+            if (href == run) continue;
+            if (!run.empty())
+                out += QStringLiteral("param %1 %2 %3\n")
+                           .arg(node->AbsoluteIndex())
+                           .arg(QString::fromStdString(run))
+                           .arg(Rect(client, QRect(start, row.Top, x - start, row.Bottom - row.Top)));
+            run = href;
+            start = x;
+        }
+    }
+    return out;
+}
+
+void WatchState(TForm1& form, const QString& path) {
+    TCorvela& tree = *form.Corvela1;
+    auto hover = std::make_shared<QString>();
+    auto places = std::make_shared<std::pair<QString, QString>>(); // (layout key, places)
+    auto written = std::make_shared<QByteArray>();
+    auto dump = [&form, &tree, path, hover, places, written] {
+        QString text;
+        for (TTreeNode* n = tree.Items().GetFirstNode(); n; n = n->GetNext())
+            text += QStringLiteral("node %1 %2\n").arg(n->AbsoluteIndex()).arg(QString::fromStdString(n->Text()));
+        // The hit-test scan is the costly part: only when captions or geometry moved.
+        const QString key = text + Rect(tree.viewport(), tree.viewport()->rect());
+        if (key != places->first) *places = {key, ParamPlaces(tree)};
+        text += QStringLiteral("label %1\n").arg(QString::fromStdString(form.Name->Caption()));
+        text += QStringLiteral("hover %1\n").arg(*hover);
+        text += QStringLiteral("cursor %1\n").arg(tree.Cursor() == crHandPoint ? "hand" : "other");
+        text += places->second;
+        for (TButton* b : {form.Button1, form.Button2})
+            text += QStringLiteral("button %1 %2\n").arg(QString::fromStdString(b->Name())).arg(Rect(b, b->rect()));
+        if (TPopupListBox* list = tree.ParamListBox(); list && list->isVisible()) {
+            text += QStringLiteral("list %1 %2\n").arg(Rect(list->geometry())).arg(list->currentRow());
+            for (int i = 0; i < list->count(); ++i) {
+                const QRect r = list->visualItemRect(list->item(i));
+                if (r.intersects(list->viewport()->rect()))
+                    text += QStringLiteral("item %1 %2 %3\n")
+                                .arg(i)
+                                .arg(Rect(list->viewport(), r))
+                                .arg(list->item(i)->text());
+            }
+        }
+        if (TPopupSpinEdit* spin = tree.ParamSpinEdit(); spin && spin->isVisible())
+            text += QStringLiteral("spin %1 %2\n").arg(Rect(spin->geometry())).arg(spin->text());
+        const QByteArray bytes = text.toUtf8();
+        if (bytes == *written) return;
+        QSaveFile f(path);
+        if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit()) *written = bytes;
+    };
+    // Queued: a changed signal may come before the node holds its new caption.
+    QObject::connect(&tree, &TCorvela::paramChanged, &tree, dump, Qt::QueuedConnection);
+    QObject::connect(&tree, &TCorvela::paramSelected, &tree, dump, Qt::QueuedConnection);
+    QObject::connect(&tree, &TCorvela::paramEntered, &tree, [hover](TTreeNode*, const QString& href, const QString&) {
+        *hover = href;
+    });
+    auto* timer = new QTimer(&tree);
+    QObject::connect(timer, &QTimer::timeout, &tree, dump);
+    timer->start(200);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     TApplication Application(argc, argv);
@@ -13,6 +120,8 @@ int main(int argc, char** argv) {
         Application.Initialize();
         auto form = std::make_unique<TForm1>();
         Form1 = form.get();
+        if (const QString state = qEnvironmentVariable("CORVELA_DEMO_STATE"); !state.isEmpty())
+            WatchState(*form, state);
         Application.CreateForm(std::move(form));
         return Application.Run();
     } catch (const std::exception& e) {

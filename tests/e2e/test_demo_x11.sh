@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# The demo window under a private Xvfb, driven with real X input (xdotool): hover over a
+# param, choose a brand in the value list, toggle a param by a click, change a number in
+# the spin editor, read the customer name with a button. After every step the whole tree
+# must read as expected: the changed param changed, no other caption moved.
+#
+# The demo tells what it shows through the file named by CORVELA_DEMO_STATE (the format is
+# described in demo/tarnwick.cpp): captions, where each param and editor is on the screen.
+#
+# Usage: test_demo_x11.sh <tarnwick>. Exit 77 (skipped) when Xvfb or xdotool is missing.
+set -euo pipefail
+
+demo=${1:?usage: test_demo_x11.sh <tarnwick>}
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+state=$work/state
+xvfb_pid="" demo_pid=""
+cleanup() {
+    local pid
+    for pid in $demo_pid $xvfb_pid; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [[ -f $state ]]; then
+        echo "--- what the demo shows:" >&2
+        cat "$state" >&2
+    fi
+    if [[ -s $work/demo.log ]]; then
+        echo "--- demo output:" >&2
+        cat "$work/demo.log" >&2
+    fi
+    exit 1
+}
+
+# Polls until the command succeeds (10 s at most).
+wait_for() {
+    local what=$1
+    shift
+    for _ in $(seq 100); do
+        "$@" && return 0
+        [[ -z $demo_pid ]] || kill -0 "$demo_pid" 2>/dev/null || fail "the demo exited while waiting: $what"
+        sleep 0.1
+    done
+    fail "$what"
+}
+
+# ---- a display of our own: the first free number whose lock our server wins (tests may
+# run in parallel: a server that loses the number to another one exits)
+start_xvfb() {
+    local n owner
+    for ((n = 99; n < 199; n++)); do
+        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+        xvfb_pid=$!
+        for _ in $(seq 50); do
+            owner=""
+            read -r owner 2>/dev/null </tmp/.X$n-lock || true
+            if [[ $owner == "$xvfb_pid" ]] && DISPLAY=:$n xdotool getdisplaygeometry >/dev/null 2>&1; then
+                export DISPLAY=:$n
+                return 0
+            fi
+            kill -0 "$xvfb_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=""
+    done
+    fail "no X server could be started"
+}
+start_xvfb
+export QT_QPA_PLATFORM=xcb
+
+CORVELA_DEMO_STATE=$state "$demo" >"$work/demo.log" 2>&1 &
+demo_pid=$!
+wid=$(timeout 30 xdotool search --sync --onlyvisible --name 'TCorvela demo' | head -n1) || true
+[[ -n $wid ]] || fail "the demo window did not appear"
+xdotool windowraise "$wid"
+timeout 10 xdotool windowfocus --sync "$wid" || fail "the demo window does not take the focus"
+
+# ---- reading the state file
+has() { [[ -f $state ]] && grep -Fqx -- "$1" "$state"; }
+lacks() { [[ -f $state ]] && ! grep -q -- "^$1 " "$state"; }
+# "x y" of the centre of the first record that starts with the given words (the rectangle
+# follows them).
+centre_of() {
+    awk -v key="$1" 'index($0, key " ") == 1 {
+        split(substr($0, length(key) + 2), r, " ")
+        print int(r[1] + r[3] / 2), int(r[2] + r[4] / 2); exit }' "$state"
+}
+field() { awk -v key="$1" -v i="$2" 'index($0, key " ") == 1 { split(substr($0, length(key) + 2), r, " "); print r[i]; exit }' "$state"; }
+
+click_at() { xdotool mousemove --sync $1 click 1; }
+click_param() {
+    local at
+    at=$(centre_of "param $1 $2")
+    [[ -n $at ]] || fail "param $2 of node $1 is not on the screen"
+    click_at "$at"
+}
+
+# The captions as the demo starts, in absolute index order; each step edits its entry.
+captions=(
+    '<B>Computer supplies</B>'
+    'Case : <U><A href="case">Desktop</A></U>'
+    'CPU : <U><A href="cpu">Pentium 750</A></U>'
+    'Keyboard : <U><A href="keyb">Cherry</A></U>'
+    'Brand : <U><A href="mm" class="LIST" props="Compaq,Dell,IBM ">IBM</A></u>'
+    '<B>Software</B>'
+    '<IMG src="idx:1">OS installed : <U><A href="os">Yes</A></U>'
+    '<B>Customer</B>'
+    'Customer name : <U><A href="name">?</A></U>'
+    'Order date : <U><A href="date" class="DATE">17/07/2001</A></u>'
+    'Number of users : <U><A href="drivers" class="SPIN">1</A></u>'
+)
+expected_nodes() {
+    local i
+    for i in "${!captions[@]}"; do printf 'node %d %s\n' "$i" "${captions[$i]}"; done
+}
+nodes_as_expected() { [[ -f $state ]] && diff -q <(grep '^node ' "$state") <(expected_nodes) >/dev/null; }
+check_nodes() {
+    wait_for "$1: the captions are not as expected; expected:
+$(expected_nodes)" nodes_as_expected
+}
+
+# Within a few pixels: an editor stands at its param, not elsewhere on the screen.
+near() { (($1 - $2 <= 4 && $2 - $1 <= 4)); }
+
+has_params() { grep -q '^param 10 drivers ' "$state" 2>/dev/null; }
+wait_for "the demo wrote no param places" has_params
+check_nodes "at start"
+
+# ---- hover: the hand cursor over "case", the arrow again beside it
+read -r cx cy <<<"$(centre_of 'param 1 case')"
+xdotool mousemove --sync "$cx" "$cy"
+wait_for "hovering over case: no hand cursor or enter event" eval 'has "hover case" && has "cursor hand"'
+xdotool mousemove --sync "$((cx - $(field 'param 1 case' 3) / 2 - 20))" "$cy"
+wait_for "off the param: the cursor is not restored" has "cursor other"
+
+# ---- the brand list: opens below "IBM" with IBM current; a click on "Dell" commits it
+mm_x=$(field 'param 4 mm' 1) mm_y=$(field 'param 4 mm' 2) mm_h=$(field 'param 4 mm' 4)
+click_param 4 mm
+wait_for "the brand list did not open" grep -q '^list ' "$state"
+wait_for "the list does not hold Compaq, Dell, IBM" \
+    eval '[[ $(awk '\''$1 == "item" { print $2, $7 }'\'' "$state" | tr "\n" " ") == "0 Compaq 1 Dell 2 IBM " ]]'
+[[ $(field list 5) == 2 ]] || fail "IBM is not the list's current item"
+near "$(field list 1)" "$mm_x" && near "$(field list 2)" "$((mm_y + mm_h))" ||
+    fail "the list is not below its param (param at $mm_x,$mm_y+$mm_h)"
+click_at "$(centre_of 'item 1')"
+captions[4]='Brand : <U><A href="mm" class="LIST" props="Compaq,Dell,IBM ">Dell</A></u>'
+check_nodes "after choosing Dell"
+wait_for "the list stayed open after the choice" lacks list
+
+# ---- a click on "os" toggles it through the host's click handler
+click_param 6 os
+captions[6]='<IMG src="idx:1">OS installed : <U><A href="os">No</A></U>'
+check_nodes "after toggling os"
+
+# ---- the number of users in the spin editor: typed, then Enter
+d_x=$(field 'param 10 drivers' 1) d_y=$(field 'param 10 drivers' 2)
+click_param 10 drivers
+wait_for "the spin editor did not open on 1" eval '[[ $(field spin 5) == 1 ]]'
+near "$(field spin 1)" "$((d_x + 2))" && near "$(field spin 2)" "$((d_y - 2))" ||
+    fail "the spin editor is not over its param (param at $d_x,$d_y)"
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 50 3
+wait_for "the spin editor does not show the typed 3" eval '[[ $(field spin 5) == 3 ]]'
+xdotool key Return
+captions[10]='Number of users : <U><A href="drivers" class="SPIN">3</A></u>'
+check_nodes "after the spin editor"
+wait_for "the spin editor stayed open after Enter" lacks spin
+
+# ---- "Get customer name :" copies the name param into the label
+click_at "$(centre_of 'button Button1')"
+wait_for "the label does not show the customer name" has "label ?"
+check_nodes "after reading the name"
+
+echo "PASS: hover, list, click toggle, spin editor and button on the real demo window"
