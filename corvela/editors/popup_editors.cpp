@@ -76,6 +76,26 @@ QString Display(const std::string& bytes) {
 
 } // namespace
 
+TPopupEditorState::TPopupEditorState(QWidget* self)
+    : self_(self), watch_(self, [this] { WMActivate(false); }) {}
+
+void TPopupEditorState::Open(int left, int top, int width, int height) {
+    ShowAt(*self_, left, top, width, height);
+    open_ = true;
+    watch_.Start();
+}
+
+void TPopupEditorState::Hide() {
+    open_ = false;
+    watch_.Stop();
+    self_->hide();
+}
+
+void TPopupEditorState::FocusParent() {
+    WMActivate(false);
+    if (parent_) Activate(*parent_);
+}
+
 void TPopupEditorState::Commit(const std::string& value) {
     if (!FTreeView) return;
     try {
@@ -114,8 +134,7 @@ bool TOutsideClickWatch::eventFilter(QObject* watched, QEvent* e) {
 // 2. TPopupListBox
 // ---------------------------------------------------------------------------------------
 
-TPopupListBox::TPopupListBox(TCorvela* AOwner)
-    : QListWidget(AOwner), watch_(this, [this] { WMActivate(false); }) {
+TPopupListBox::TPopupListBox(TCorvela* AOwner) : QListWidget(AOwner), TPopupEditorState(this) {
     MakePopup(*this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideNone);
@@ -168,25 +187,10 @@ int TPopupListBox::FittedWidth() const {
     return widest + bar;
 }
 
-void TPopupListBox::Popup(int left, int top, int width) {
-    ShowAt(*this, left, top, width, height());
-    open_ = true;
-    watch_.Start();
-}
+void TPopupListBox::Popup(int left, int top, int width) { Open(left, top, width, height()); }
 
 void TPopupListBox::SetFocus() {
     Activate(*this);
-}
-
-void TPopupListBox::Hide() {
-    open_ = false;
-    watch_.Stop();
-    hide();
-}
-
-void TPopupListBox::FocusParent() {
-    WMActivate(false);
-    if (parent_) Activate(*parent_);
 }
 
 void TPopupListBox::WMKeyDown(int key) {
@@ -244,8 +248,7 @@ QString QtDateFormat(const std::string& format) {
 }
 } // namespace
 
-TPopupDatePicker::TPopupDatePicker(TCorvela* AOwner)
-    : QDateEdit(AOwner), watch_(this, [this] { WMActivate(false); }) {
+TPopupDatePicker::TPopupDatePicker(TCorvela* AOwner) : QDateEdit(AOwner), TPopupEditorState(this) {
     MakePopup(*this);
     setCalendarPopup(true);
     setDisplayFormat(QtDateFormat(ShortDateFormat()));
@@ -270,20 +273,10 @@ void TPopupDatePicker::CloseUp() {
     FDroppedDown = false;
 }
 
-void TPopupDatePicker::Popup(int left, int top, int width) {
-    ShowAt(*this, left, top, width, sizeHint().height());
-    open_ = true;
-    watch_.Start();
-}
+void TPopupDatePicker::Popup(int left, int top, int width) { Open(left, top, width, sizeHint().height()); }
 
 void TPopupDatePicker::SetFocus() {
     Activate(*this);
-}
-
-void TPopupDatePicker::Hide() {
-    open_ = false;
-    watch_.Stop();
-    hide();
 }
 
 void TPopupDatePicker::FocusParent() {
@@ -293,15 +286,7 @@ void TPopupDatePicker::FocusParent() {
 }
 
 void TPopupDatePicker::WMKeyDown(int key) {
-    if (key == VK_RETURN) {
-        Commit(DateText());
-        FocusParent();
-        Hide();
-    } else if (key == VK_ESCAPE) {
-        FCancelled = true;
-        FocusParent();
-        Hide();
-    }
+    CommitOrCancelKey(key, FCancelled, [this] { return DateText(); });
 }
 
 void TPopupDatePicker::WMActivate(bool active) {
@@ -348,8 +333,7 @@ bool TPopupDatePicker::eventFilter(QObject* watched, QEvent* e) {
 // 4. TPopupSpinEdit
 // ---------------------------------------------------------------------------------------
 
-TPopupSpinEdit::TPopupSpinEdit(TCorvela* AOwner)
-    : QSpinBox(AOwner), watch_(this, [this] { WMActivate(false); }) {
+TPopupSpinEdit::TPopupSpinEdit(TCorvela* AOwner) : QSpinBox(AOwner), TPopupEditorState(this) {
     MakePopup(*this);
     setRange(INT_MIN, INT_MAX);
     hide();
@@ -367,38 +351,15 @@ void TPopupSpinEdit::SetValue(int value) {
     setValue(value);
 }
 
-void TPopupSpinEdit::Popup(int left, int top, int width) {
-    ShowAt(*this, left, top, width, sizeHint().height());
-    open_ = true;
-    watch_.Start();
-}
+void TPopupSpinEdit::Popup(int left, int top, int width) { Open(left, top, width, sizeHint().height()); }
 
 void TPopupSpinEdit::SetFocus() {
     Activate(*this);
     selectAll();
 }
 
-void TPopupSpinEdit::Hide() {
-    open_ = false;
-    watch_.Stop();
-    hide();
-}
-
-void TPopupSpinEdit::FocusParent() {
-    WMActivate(false);
-    if (parent_) Activate(*parent_);
-}
-
 void TPopupSpinEdit::WMKeyDown(int key) {
-    if (key == VK_RETURN) {
-        Commit(IntToStr(Value()));
-        FocusParent();
-        Hide();
-    } else if (key == VK_ESCAPE) {
-        FCancelled = true;
-        FocusParent();
-        Hide();
-    }
+    CommitOrCancelKey(key, FCancelled, [this] { return IntToStr(Value()); });
 }
 
 void TPopupSpinEdit::WMActivate(bool active) {
@@ -426,7 +387,7 @@ bool TPopupSpinEdit::event(QEvent* e) {
 // 5. TPopupEdit
 // ---------------------------------------------------------------------------------------
 
-TPopupEdit::TPopupEdit(TCorvela* AOwner) : QLineEdit(AOwner), watch_(this, [this] { WMActivate(false); }) {
+TPopupEdit::TPopupEdit(TCorvela* AOwner) : QLineEdit(AOwner), TPopupEditorState(this) {
     MakePopup(*this);
     hide();
 }
@@ -444,38 +405,15 @@ void TPopupEdit::SetText(const std::string& text) {
     setText(startText_);
 }
 
-void TPopupEdit::Popup(int left, int top, int width) {
-    ShowAt(*this, left, top, width, sizeHint().height());
-    open_ = true;
-    watch_.Start();
-}
+void TPopupEdit::Popup(int left, int top, int width) { Open(left, top, width, sizeHint().height()); }
 
 void TPopupEdit::SetFocus() {
     Activate(*this);
     selectAll();
 }
 
-void TPopupEdit::Hide() {
-    open_ = false;
-    watch_.Stop();
-    hide();
-}
-
-void TPopupEdit::FocusParent() {
-    WMActivate(false);
-    if (parent_) Activate(*parent_);
-}
-
 void TPopupEdit::WMKeyDown(int key) {
-    if (key == VK_RETURN) {
-        Commit(Text());
-        FocusParent();
-        Hide();
-    } else if (key == VK_ESCAPE) {
-        FCancelled = true;
-        FocusParent();
-        Hide();
-    }
+    CommitOrCancelKey(key, FCancelled, [this] { return Text(); });
 }
 
 void TPopupEdit::WMActivate(bool active) {

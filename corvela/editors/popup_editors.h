@@ -60,8 +60,9 @@ private:
     bool started_ = false;
 };
 
-// What the editors share: the param they edit, the control they commit into, and the
-// control the focus goes back to ("Parent"), which the control assigns when it opens one.
+// What the editors share: the param they edit, the control they commit into, the control
+// the focus goes back to ("Parent", assigned when the control opens one), and showing and
+// hiding the editor's window while watching for clicks outside it.
 class TPopupEditorState {
 public:
     std::string FHref;
@@ -72,12 +73,34 @@ public:
     // Shown by the control and not yet hidden again.
     bool IsOpen() const { return open_; }
 
+    virtual void WMActivate(bool active) = 0;
+    void Hide();
+
 protected:
+    explicit TPopupEditorState(QWidget* self);
+    virtual ~TPopupEditorState() = default;
     // CommitParam of the control with the edited param.
     void Commit(const std::string& value);
+    // Shows the window at a screen position, in the editor's own height.
+    void Open(int left, int top, int width, int height);
+    // Focus to Parent: the editor's own deactivation runs first, as the platform would run it.
+    virtual void FocusParent();
+    // Enter commits value and Escape cancels; either gives the focus back and closes.
+    template <class ValueOf> void CommitOrCancelKey(int key, bool& cancelled, ValueOf value) {
+        if (key == VK_RETURN)
+            Commit(value());
+        else if (key == VK_ESCAPE)
+            cancelled = true;
+        else
+            return;
+        FocusParent();
+        Hide();
+    }
 
+    QWidget* self_;
     TCorvela* parent_ = nullptr;
     bool open_ = false;
+    TOutsideClickWatch watch_;
 };
 
 class TPopupListBox : public QListWidget, public TPopupEditorState {
@@ -87,7 +110,7 @@ public:
     // ---- handlers, called by the event translation (and by tests)
     void WMKeyDown(int key);
     void WMLButtonUp();
-    void WMActivate(bool active);
+    void WMActivate(bool active) override;
 
     // The items, as 8-bit strings; the selected item (-1: none).
     void SetItems(const std::vector<std::string>& items);
@@ -102,7 +125,6 @@ public:
     // Shows the list as a window at a screen position; SetFocus activates it.
     void Popup(int left, int top, int width);
     void SetFocus();
-    void Hide();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -110,9 +132,7 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    void FocusParent();
     int RowHeight() const;
-    TOutsideClickWatch watch_;
 };
 
 class TPopupDatePicker : public QDateEdit, public TPopupEditorState {
@@ -122,7 +142,7 @@ public:
     bool FDroppedDown = false;
 
     void WMKeyDown(int key);
-    void WMActivate(bool active);
+    void WMActivate(bool active) override;
     void DoExit();
     void DropDown(); // the calendar opened
     void CloseUp();  // the calendar closed
@@ -130,17 +150,15 @@ public:
     std::string DateText() const;
     void Popup(int left, int top, int width);
     void SetFocus();
-    void Hide();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void FocusParent() override;
 
 private:
-    void FocusParent();
-    TOutsideClickWatch watch_;
     QWidget* calendarWindow_ = nullptr;
 };
 
@@ -152,21 +170,16 @@ public:
     int FMinValue = 0;
 
     void WMKeyDown(int key);
-    void WMActivate(bool active);
+    void WMActivate(bool active) override;
     // The value as the user left it: the text read as an integer, or FMinValue.
     int Value() const;
     void SetValue(int value);
     void Popup(int left, int top, int width);
     void SetFocus();
-    void Hide();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool event(QEvent* e) override;
-
-private:
-    void FocusParent();
-    TOutsideClickWatch watch_;
 };
 
 class TPopupEdit : public QLineEdit, public TPopupEditorState {
@@ -175,21 +188,18 @@ public:
     bool FCancelled = false;
 
     void WMKeyDown(int key);
-    void WMActivate(bool active);
+    void WMActivate(bool active) override;
     // The text as 8-bit string; an untouched start value comes back byte for byte.
     std::string Text() const;
     void SetText(const std::string& text);
     void Popup(int left, int top, int width);
     void SetFocus();
-    void Hide();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool event(QEvent* e) override;
 
 private:
-    void FocusParent();
-    TOutsideClickWatch watch_;
     std::string startBytes_;
     QString startText_;
 };
