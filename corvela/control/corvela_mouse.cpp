@@ -54,6 +54,19 @@ TParamPlace PlaceOf(TCorvela& control, TTreeNode* node, const TRect& hit) {
     return p;
 }
 
+// The opening steps the date, spin and edit editors share: a fresh edit of href for this
+// control, and the start value after the host's prepare handler, decoded.
+template <class Editor>
+std::string PrepareEditor(TCorvela& control, Editor& editor, const std::string& href, const std::string& value) {
+    editor.FCancelled = false;
+    editor.SetParentControl(&control);
+    editor.FTreeView = &control;
+    editor.FHref = href;
+    std::string v = value;
+    control.DoParamPrepare(href, v);
+    return TCorvela::DecodeParamValue(v);
+}
+
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
@@ -124,59 +137,40 @@ void TCorvela::ActivateParam(TTreeNode* node, const std::string& href, const TRe
     // The date, spin and edit stages. A start value that does not convert is reported and
     // the editor stays hidden; the later stages of this click do not run.
     if (cls == "DATE") {
-        TPopupDatePicker& editor = *FParamDatePicker;
         const TParamPlace at = PlaceOf(*this, node, hitRect);
-        editor.FCancelled = false;
-        editor.SetParentControl(this);
-        editor.FTreeView = this;
-        editor.FHref = href;
-        std::string v = value;
-        DoParamPrepare(href, v);
+        const std::string start = PrepareEditor(*this, *FParamDatePicker, href, value);
         QDate date;
         try {
-            date = StrToDate(DecodeParamValue(v));
+            date = StrToDate(start);
         } catch (const EConvertError& e) {
-            editor.Hide();
+            FParamDatePicker->Hide();
             ShowError(e.what());
             return;
         }
-        editor.setDate(date);
-        editor.Popup(at.X0 + 2, at.Top - 2, std::max(64, at.W));
-        editor.SetFocus();
+        FParamDatePicker->setDate(date);
+        FParamDatePicker->Popup(at.X0 + 2, at.Top - 2, std::max(64, at.W));
+        FParamDatePicker->SetFocus();
     }
     if (cls == "SPIN") {
-        TPopupSpinEdit& editor = *FParamSpinEdit;
         const TParamPlace at = PlaceOf(*this, node, hitRect);
-        editor.FCancelled = false;
-        editor.SetParentControl(this);
-        editor.FTreeView = this;
-        editor.FHref = href;
-        std::string v = value;
-        DoParamPrepare(href, v);
+        const std::string start = PrepareEditor(*this, *FParamSpinEdit, href, value);
         int number = 0;
         try {
-            number = StrToInt(DecodeParamValue(v));
+            number = StrToInt(start);
         } catch (const EConvertError& e) {
-            editor.Hide();
+            FParamSpinEdit->Hide();
             ShowError(e.what());
             return;
         }
-        editor.SetValue(number);
-        editor.Popup(at.X0 + 2, at.Top - 2, std::max(16, at.W) + 16);
-        editor.SetFocus();
+        FParamSpinEdit->SetValue(number);
+        FParamSpinEdit->Popup(at.X0 + 2, at.Top - 2, std::max(16, at.W) + 16);
+        FParamSpinEdit->SetFocus();
     }
     if (cls == "EDIT") {
-        TPopupEdit& editor = *FParamEdit;
         const TParamPlace at = PlaceOf(*this, node, hitRect);
-        editor.FCancelled = false;
-        editor.SetParentControl(this);
-        editor.FTreeView = this;
-        editor.FHref = href;
-        std::string v = value;
-        DoParamPrepare(href, v);
-        editor.SetText(DecodeParamValue(v));
-        editor.Popup(at.X0 + 2, at.Top - 2, std::max(16, at.W));
-        editor.SetFocus();
+        FParamEdit->SetText(PrepareEditor(*this, *FParamEdit, href, value));
+        FParamEdit->Popup(at.X0 + 2, at.Top - 2, std::max(16, at.W));
+        FParamEdit->SetFocus();
     }
 
     ShowValueList(node, href, cls, props, hitRect);
