@@ -189,6 +189,7 @@ void LineCall::TextRun(std::string_view run) {
             if (ls.work.Top < hitY && hitY < ls.work.Bottom) {
                 *s.HitHref = s.AnchorHref;
                 s.AnchorHitPending = true;
+                s.AnchorHitNumber = *s.AnchorCount;
             }
         }
     } else {
@@ -298,7 +299,9 @@ void LineCall::AnchorEnd() {
     }
     if (!s.AsSelected) canvas.Font.SetColor(s.BaseFont.Color());
     s.InAnchor = false;
-    if (s.AnchorHitPending) {
+    // Only the end of the anchor that was hit reports it: a hit found by a first pass may
+    // still be pending when the second pass meets the end of an earlier anchor.
+    if (s.AnchorHitPending && *s.AnchorCount == s.AnchorHitNumber) {
         s.AnchorRect.Bottom = ls.local.Bottom;
         s.AnchorRect.Right = lineWidth + lineRect.Left;
         if (s.AnchorRect.Top != lineRect.Top) { // the anchor began on an earlier line

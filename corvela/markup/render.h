@@ -62,6 +62,7 @@ struct TMarkupDrawState {
     bool InAnchor = false;
     std::string AnchorHref;
     bool AnchorHitPending = false;
+    int AnchorHitNumber = 0; // the anchor the pending hit belongs to
     TRect AnchorRect;
     TColor AnchorSavedBrush = clNone;
     TColor AnchorSavedFontColor = clNone;

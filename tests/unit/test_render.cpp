@@ -477,6 +477,36 @@ TEST(Render, HitOnWrappedPartOfAnchor) {
     EXPECT_TRUE(r.result);
 }
 
+TEST(Render, PendingHitIsReportedByItsOwnAnchorOnly) {
+    struct Case {
+        const char* name;
+        const char* markup;
+        bool hitTestOnly, measureOnly;
+        int hitAnchor; // -1: none reported
+    };
+    // "one two " fills the 60-pixel line; the hit is on "two", anchor 2, which closes on
+    // the next line (or never).
+    const Case cases[] = {
+        {"painting", "<A href=\"a\">one</A> <A href=\"b\">two words</A>", false, false, 2},
+        {"hit_test_unclosed", "<A href=\"a\">one</A> <A href=\"b\">two", true, false, -1},
+        {"stray_end_before", "</A><A href=\"b\">one two", true, false, -1},
+    };
+    for (const Case& k : cases) {
+        FixedCanvas c;
+        Options o;
+        o.rect = {0, 0, 60, 40};
+        o.hitTestOnly = k.hitTestOnly;
+        o.measureOnly = k.measureOnly;
+        o.hitX = 1 + 27;
+        o.hitY = 8;
+        const Result r = Render(c, k.markup, o);
+        EXPECT_EQ(r.hitAnchor, k.hitAnchor) << k.name;
+        if (k.hitAnchor == 2) {
+            EXPECT_EQ(r.hitRect.Top, 13) << "reported at the line where the anchor ends";
+        }
+    }
+}
+
 TEST(Render, ResultFlagRules) {
     struct Case {
         const char* name;
