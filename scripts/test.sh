@@ -47,6 +47,17 @@ suite() {
 suite "Release" "$release_dir" -DCMAKE_BUILD_TYPE=Release
 suite "ASan+UBSan" "$asan_dir" -DCMAKE_BUILD_TYPE=Debug -DCORVELA_SANITIZE=ON -DCORVELA_BENCH=OFF
 
+# Each fuzz target for a short bounded time on its seed corpus (longer runs: see README.md).
+fuzz_dir=${CORVELA_FUZZ_BUILD_DIR:-build-fuzz}
+if ! CORVELA_FUZZ_BUILD_DIR="$fuzz_dir" bash scripts/fuzz-smoke.sh "${CORVELA_FUZZ_SECONDS:-20}"; then
+    status=1
+fi
+if [[ -s "$fuzz_dir/fuzz-summary.txt" ]]; then
+    while IFS= read -r line; do summary+=("fuzz $line"); done <"$fuzz_dir/fuzz-summary.txt"
+else
+    summary+=("fuzz: build FAILED")
+fi
+
 echo
 echo "==== summary"
 printf '  %s\n' "${summary[@]}"

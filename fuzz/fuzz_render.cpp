@@ -1,0 +1,260 @@
+// Fuzz target for the renderer: one block laid out, painted, measured or hit-tested.
+//
+// Input: a 16-byte header, then the markup.
+//
+//   byte  0   bit 0 word wrap, 1 ScaleImages, 2 AsSelected, 3 BlinkVisible, 4 HoverOnly,
+//             5 an image list of two pictures, bits 6-7 the mode (paint, measure only,
+//             hit test, or the control's measure / centre / hit-test sequence)
+//   byte  1   low 3 bits 0: the Qt canvas instead of the fixed one (slower, so rarer)
+//   byte  2   colours: anchor, hover background, hover text (2 bits each, from a table)
+//   bytes 3-4 rectangle left and top (signed)
+//   bytes 5-8 rectangle width and height, -100 to 999 (zero and negative included)
+//   bytes 9-10 hit point, relative to the rectangle's corner
+//   bytes 11-12 FocusAnchor and HoverAnchor, -2 to 6
+//   byte  13  ImageScale = byte / 32
+//   byte  14  ShadowOffset, -8 to 7
+//   byte  15  base font size, 0 to 39 points
+//
+// Checks: the canvas leaves the call as it entered it (font, brush, pen, no clip, no turned
+// font), the outputs are in range, and the same call twice draws the same.
+#include "corvela/markup/render.h"
+#include "fixed_canvas.h"
+#include "fuzz_check.h"
+#include "platform/graphics.h"
+#include "platform/qtcanvas.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+using namespace corvela;
+using corvela::testing::FixedCanvas;
+
+namespace {
+
+// The fixed canvas with sizes bounded the way the Qt canvas bounds them: markup may ask
+// for SIZE="-5" or SIZE="2147483647", and a real canvas still measures such text sensibly.
+class FuzzCanvas : public FixedCanvas {
+public:
+    static int Points(const TFont& f) { return f.Size() == 0 ? 8 : std::clamp(std::abs(std::max(f.Size(), -750)), 1, 750); }
+    int TextWidth(std::string_view text) override {
+        return static_cast<int>(text.size()) * (Points(Font) * 3 / 4 + ((Font.Style() & fsBold) ? 1 : 0));
+    }
+    int TextHeight(std::string_view) override { return Points(Font) + 5; }
+};
+
+struct TParams {
+    bool WordWrap, ScaleImages, AsSelected, BlinkVisible, HoverOnly, WithImages;
+    int Mode; // 0 paint, 1 measure only, 2 hit test, 3 the control's hit-test sequence
+    bool QtCanvas;
+    TColor AnchorColor, HoverBackColor, HoverColor;
+    TRect R;
+    int HitX, HitY, FocusAnchor, HoverAnchor, ShadowOffset, FontSize;
+    double ImageScale;
+};
+constexpr std::size_t kHeader = 16;
+
+TParams ReadParams(const std::uint8_t* b) {
+    constexpr TColor kColors[] = {clBlue, clNone, clRed, clHighlight};
+    TParams p{};
+    p.WordWrap = b[0] & 1;
+    p.ScaleImages = b[0] & 2;
+    p.AsSelected = b[0] & 4;
+    p.BlinkVisible = b[0] & 8;
+    p.HoverOnly = b[0] & 16;
+    p.WithImages = b[0] & 32;
+    p.Mode = b[0] >> 6;
+    p.QtCanvas = (b[1] & 7) == 0;
+    p.AnchorColor = kColors[b[2] & 3];
+    p.HoverBackColor = kColors[(b[2] >> 2) & 3];
+    p.HoverColor = kColors[(b[2] >> 4) & 3];
+    const int left = static_cast<std::int8_t>(b[3]), top = static_cast<std::int8_t>(b[4]);
+    const int width = (b[5] | b[6] << 8) % 1100 - 100, height = (b[7] | b[8] << 8) % 1100 - 100;
+    p.R = TRect{left, top, left + width, top + height};
+    p.HitX = left + b[9] * 2 - 16;
+    p.HitY = top + b[10] - 16;
+    p.FocusAnchor = b[11] % 9 - 2;
+    p.HoverAnchor = b[12] % 9 - 2;
+    p.ImageScale = b[13] / 32.0;
+    p.ShadowOffset = static_cast<std::int8_t>(b[14]) % 8;
+    p.FontSize = b[15] % 40;
+    return p;
+}
+
+// Paths the markup may name in FILE://, BACKGROUND and SSYS: are opened and read. Device
+// and kernel files can block or never end; they say nothing about our code.
+bool NamesSpecialFiles(std::string_view markup) {
+    for (const std::string_view dir : {"/dev", "/proc", "/sys", "/run"})
+        if (markup.find(dir) != std::string_view::npos) return true;
+    return false;
+}
+
+struct TResult {
+    bool Hit = false;
+    std::string HitHref, PlainText, FocusHref;
+    int BlockWidth = 0, BlockHeight = 0, AnchorCount = 0, HitAnchor = -1;
+    TRect HitRect;
+    auto Tie() const {
+        return std::tie(Hit, HitHref, PlainText, FocusHref, BlockWidth, BlockHeight, AnchorCount, HitAnchor,
+                        HitRect.Left, HitRect.Top, HitRect.Right, HitRect.Bottom);
+    }
+};
+
+TResult Render(TCanvas& canvas, const std::string& markup, const TParams& p, const TCustomImageList* images) {
+    TResult out;
+    TRect r = p.R;
+    bool hitTestOnly = p.Mode == 2, measureOnly = p.Mode == 1;
+    if (p.Mode == 3) {
+        // What the control does under the mouse: measure, centre the rectangle on the block,
+        // then lay out again with the point.
+        RenderMarkup(canvas, markup, r, images, p.HitX, p.HitY, true, true, p.ScaleImages, p.AsSelected,
+                     p.BlinkVisible, p.WordWrap, p.ImageScale, p.AnchorColor, out.HitHref, out.PlainText,
+                     out.BlockWidth, out.BlockHeight);
+        if (r.Height() > out.BlockHeight) r.Top += (r.Height() - out.BlockHeight) / 2;
+        out.HitHref.clear();
+        hitTestOnly = measureOnly = true;
+    }
+    out.Hit = RenderMarkupBlock(canvas, markup, r, images, p.HitX, p.HitY, p.FocusAnchor, p.HoverAnchor,
+                                p.ShadowOffset, hitTestOnly, measureOnly, p.ScaleImages, p.AsSelected,
+                                p.BlinkVisible, p.HoverOnly, p.WordWrap, p.ImageScale, p.AnchorColor,
+                                p.HoverBackColor, p.HoverColor, clGray, out.HitHref, out.PlainText, out.FocusHref,
+                                out.BlockWidth, out.BlockHeight, out.AnchorCount, out.HitAnchor, out.HitRect);
+    return out;
+}
+
+void CheckRestored(const TCanvas& before, const TCanvas& after) {
+    FUZZ_CHECK(after.Font.Name() == before.Font.Name());
+    FUZZ_CHECK(after.Font.Size() == before.Font.Size());
+    FUZZ_CHECK(after.Font.Style() == before.Font.Style());
+    FUZZ_CHECK(after.Font.Color() == before.Font.Color());
+    FUZZ_CHECK(after.Brush.Color() == before.Brush.Color());
+    FUZZ_CHECK(after.Brush.Style() == before.Brush.Style());
+    FUZZ_CHECK(after.Pen.Color == before.Pen.Color);
+    FUZZ_CHECK(!after.RotationSelected());
+}
+
+void CheckResult(const TResult& r, const TParams& p) {
+    FUZZ_CHECK(r.AnchorCount >= 0);
+    FUZZ_CHECK(r.HitAnchor == -1 || r.HitAnchor >= 1);
+    if (p.Mode != 1 && p.Mode != 3) FUZZ_CHECK(r.HitAnchor <= r.AnchorCount);
+}
+
+void SetUp(TCanvas& canvas, const TParams& p) {
+    canvas.Font.SetSize(p.FontSize);
+    canvas.Font.SetColor(p.AsSelected ? clHighlightText : clWindowText);
+    canvas.Brush.SetColor(p.AsSelected ? clHighlight : clWindow);
+    canvas.Pen.Color = clBlack;
+}
+
+bool SameDrawing(const FixedCanvas& a, const FixedCanvas& b) {
+    if (a.texts.size() != b.texts.size() || a.rects.size() != b.rects.size() || a.lines.size() != b.lines.size() ||
+        a.bitmaps.size() != b.bitmaps.size() || a.focusRects.size() != b.focusRects.size() ||
+        a.clips.size() != b.clips.size())
+        return false;
+    for (std::size_t i = 0; i < a.texts.size(); ++i) {
+        const auto &x = a.texts[i], &y = b.texts[i];
+        if (x.text != y.text || !(x.rect == y.rect) || x.format != y.format || x.font.Color() != y.font.Color() ||
+            !x.font.SameShape(y.font) || x.background != y.background || x.rotation != y.rotation)
+            return false;
+    }
+    return true;
+}
+
+// A small image list: two 16 x 16 pictures, one opaque and one with a transparent half.
+std::unique_ptr<TImageList> MakeImages() {
+    auto list = std::make_unique<TImageList>(16, 16);
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QImage half(16, 16, QImage::Format_ARGB32);
+    half.fill(Qt::transparent);
+    QPainter(&half).fillRect(0, 0, 8, 16, Qt::blue);
+    list->Add(TBitmap(red));
+    list->Add(TBitmap(half));
+    return list;
+}
+
+// Pictures for FILE:// and BACKGROUND, at a fixed place so that seed inputs can name them
+// (file:///tmp/corvela-fuzz/pic.png): a readable BMP and PNG, a truncated BMP and a file
+// that only pretends to be a PNG.
+void MakePictureFolder() {
+    const QDir dir(QStringLiteral("/tmp/corvela-fuzz"));
+    dir.mkpath(QStringLiteral("."));
+    QImage bmp(6, 4, QImage::Format_RGB32);
+    bmp.fill(Qt::green);
+    bmp.save(dir.filePath("pic.bmp"), "BMP");
+    QImage png(8, 8, QImage::Format_ARGB32);
+    png.fill(QColor(0, 0, 255, 128));
+    png.save(dir.filePath("pic.png"), "PNG");
+    QFile whole(dir.filePath("pic.bmp"));
+    if (!whole.open(QIODevice::ReadOnly)) return;
+    const QByteArray bytes = whole.readAll();
+    QFile cut(dir.filePath("cut.bmp"));
+    if (cut.open(QIODevice::WriteOnly)) cut.write(bytes.left(bytes.size() / 2));
+    QFile junk(dir.filePath("junk.png"));
+    if (junk.open(QIODevice::WriteOnly)) junk.write("not a picture");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "fuzz_render";
+    static char* argv[] = {name, nullptr};
+    // A widgets application: the system icons of SSYS: and LSYS: come from its style. It
+    // lives until the process ends: destroyed among the other statics at exit, it crashes
+    // in Qt's clean-up routines.
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+    MakePictureFolder();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < kHeader) return -1;
+    const TParams p = ReadParams(data);
+    const std::string markup(reinterpret_cast<const char*>(data) + kHeader, size - kHeader);
+    if (NamesSpecialFiles(markup)) return -1;
+    static const std::unique_ptr<TImageList> images = MakeImages();
+    const TCustomImageList* list = p.WithImages ? images.get() : nullptr;
+
+    if (p.QtCanvas) {
+        // Painting goes into an image that covers the rectangle's visible part.
+        const int w = std::clamp(p.R.Right, 1, 640), h = std::clamp(p.R.Bottom, 1, 480);
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter;
+        if (p.Mode == 0) painter.begin(&image);
+        QtCanvas canvas(p.Mode == 0 ? &painter : nullptr);
+        SetUp(canvas, p);
+        QtCanvas before;
+        SetUp(before, p);
+        const TResult r = Render(canvas, markup, p, list);
+        CheckRestored(before, canvas);
+        CheckResult(r, p);
+        return 0;
+    }
+
+    FuzzCanvas first, second;
+    SetUp(first, p);
+    SetUp(second, p);
+    const TResult a = Render(first, markup, p, list);
+    CheckRestored(second, first);
+    FUZZ_CHECK(first.clipDepth == 0);
+    CheckResult(a, p);
+    // No state outlives a call: the same call again gives the same picture and results.
+    const TResult b = Render(second, markup, p, list);
+    FUZZ_CHECK(a.Tie() == b.Tie());
+    FUZZ_CHECK(SameDrawing(first, second));
+    return 0;
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs each one for a bounded time
+# on a copy of its seed corpus (fuzz/corpus/<target>/). Exits non-zero when a target fails to
+# build or finds a crash, a failed check, a hang (an input taking over 25 s) or a leak.
+#
+#   bash scripts/fuzz-smoke.sh [SECONDS-PER-TARGET]     (default 20; 600 for a long run)
+#
+# Logs go to build-fuzz/fuzz-<target>.log, an input that failed to build-fuzz/fuzz-artifacts/,
+# and one summary line per target to build-fuzz/fuzz-summary.txt (and standard output).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+seconds=${1:-20}
+if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
+    echo "fuzz-smoke: SECONDS-PER-TARGET must be a whole number above 0, not '$seconds'" >&2
+    exit 2
+fi
+dir=${CORVELA_FUZZ_BUILD_DIR:-build-fuzz}
+targets=(fuzz_render fuzz_text_utils fuzz_format)
+summary_file="$dir/fuzz-summary.txt"
+mkdir -p "$dir"
+: >"$summary_file" # no stale lines when the build fails
+
+echo "==== fuzz: configure and build in $dir (clang)"
+CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCORVELA_FUZZ=ON -DCORVELA_BENCH=OFF -DBUILD_TESTING=OFF
+cmake --build "$dir" --target "${targets[@]}"
+
+export QT_QPA_PLATFORM=offscreen
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/fuzz/lsan.supp}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# The run works on a copy: what the fuzzer adds to the corpus is not kept in the repository.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+status=0
+for t in "${targets[@]}"; do
+    echo "==== fuzz: $t for ${seconds} s"
+    mkdir -p "$work/$t" "$dir/fuzz-artifacts/$t"
+    cp fuzz/corpus/"$t"/* "$work/$t"/
+    log="$dir/fuzz-$t.log"
+    if "$dir/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=25 -print_final_stats=1 \
+        -artifact_prefix="$dir/fuzz-artifacts/$t/" "$work/$t" >"$log" 2>&1; then
+        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)
+        line="$t: ${runs:-?} runs in ${seconds} s, no crash"
+    else
+        line="$t: FAILED, see $log (failing input in $dir/fuzz-artifacts/$t/)"
+        grep -E 'ERROR:|check failed|SUMMARY' "$log" | head -n5 >&2 || true
+        status=1
+    fi
+    echo "$line" | tee -a "$summary_file"
+done
+exit "$status"
