@@ -38,9 +38,9 @@ row() {
         err:*) grep -qF -- "${check#err:}" "$err" || why="stderr lacks '${check#err:}'" ;;
         out:*) grep -qF -- "${check#out:}" "$out" || why="stdout lacks '${check#out:}'" ;;
         png:*)
-            local spec=${check#png:} file
+            local want=${check#png:} file
             file=$(printf '%s\n' "$@" | grep -A1 -x -- -o | tail -n1)
-            local size=${spec%%:*} kind=${spec##*:} w h ink blue
+            local size=${want%%:*} kind=${want##*:} w h ink blue
             if ! read -r w h ink blue < <("$probe" "$file"); then
                 why="no readable picture at $file"
             elif [[ "${w}x${h}" != "$size" ]]; then
