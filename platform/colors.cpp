@@ -71,6 +71,55 @@ std::uint32_t PaletteColor(int index) {
 
 } // namespace
 
+std::span<const TColorName> ColorNames() {
+    static constexpr TColorName kNames[] = {
+    {"clBlack", clBlack, true},
+    {"clMaroon", clMaroon, true},
+    {"clGreen", clGreen, true},
+    {"clOlive", clOlive, true},
+    {"clNavy", clNavy, true},
+    {"clPurple", clPurple, true},
+    {"clTeal", clTeal, true},
+    {"clGray", clGray, true},
+    {"clSilver", clSilver, true},
+    {"clRed", clRed, true},
+    {"clLime", clLime, true},
+    {"clYellow", clYellow, true},
+    {"clBlue", clBlue, true},
+    {"clFuchsia", clFuchsia, true},
+    {"clAqua", clAqua, true},
+    {"clWhite", clWhite, true},
+    {"clNone", clNone, false},
+    {"clDefault", clDefault, false},
+    {"clScrollBar", clScrollBar, false},
+    {"clBackground", clBackground, true},
+    {"clActiveCaption", clActiveCaption, true},
+    {"clInactiveCaption", clInactiveCaption, true},
+    {"clMenu", clMenu, true},
+    {"clWindow", clWindow, true},
+    {"clWindowFrame", clWindowFrame, true},
+    {"clMenuText", clMenuText, true},
+    {"clWindowText", clWindowText, true},
+    {"clCaptionText", clCaptionText, true},
+    {"clActiveBorder", clActiveBorder, true},
+    {"clInactiveBorder", clInactiveBorder, true},
+    {"clAppWorkSpace", clAppWorkSpace, true},
+    {"clHighlight", clHighlight, true},
+    {"clHighlightText", clHighlightText, true},
+    {"clBtnFace", clBtnFace, true},
+    {"clBtnShadow", clBtnShadow, true},
+    {"clGrayText", clGrayText, true},
+    {"clBtnText", clBtnText, true},
+    {"clInactiveCaptionText", clInactiveCaptionText, true},
+    {"clBtnHighlight", clBtnHighlight, true},
+    {"cl3DDkShadow", cl3DDkShadow, true},
+    {"cl3DLight", cl3DLight, true},
+    {"clInfoText", clInfoText, true},
+    {"clInfoBk", clInfoBk, true},
+    };
+    return kNames;
+}
+
 std::uint32_t ColorToRGB(TColor c) {
     if (IsSystemColor(c)) return PaletteColor(static_cast<int>(static_cast<std::uint32_t>(c) & 0xFF));
     if (c == clNone || c == clDefault) return 0;

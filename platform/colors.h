@@ -4,6 +4,7 @@
 #include "platform/types.h"
 
 #include <cstdint>
+#include <span>
 
 namespace corvela {
 
@@ -56,6 +57,15 @@ constexpr TColor clInfoText = SystemColor(23);
 constexpr TColor clInfoBk = SystemColor(24);
 
 constexpr bool IsSystemColor(TColor c) { return (static_cast<std::uint32_t>(c) & 0xFF000000u) == 0x80000000u; }
+
+// A colour with a name, written as stored forms write it. InMarkup: one of the forty names a
+// caption may use (the rest are names of the stored forms only).
+struct TColorName {
+    const char* Name;
+    TColor Value;
+    bool InMarkup;
+};
+std::span<const TColorName> ColorNames();
 
 // The device colour of c as 0x00BBGGRR. System colours come from the application's
 // palette; clNone and clDefault have no device colour and give black.

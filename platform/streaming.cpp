@@ -210,51 +210,6 @@ struct NamedValue {
     int value;
 };
 
-constexpr NamedValue kColorNames[] = {
-    {"clBlack", clBlack},
-    {"clMaroon", clMaroon},
-    {"clGreen", clGreen},
-    {"clOlive", clOlive},
-    {"clNavy", clNavy},
-    {"clPurple", clPurple},
-    {"clTeal", clTeal},
-    {"clGray", clGray},
-    {"clSilver", clSilver},
-    {"clRed", clRed},
-    {"clLime", clLime},
-    {"clYellow", clYellow},
-    {"clBlue", clBlue},
-    {"clFuchsia", clFuchsia},
-    {"clAqua", clAqua},
-    {"clWhite", clWhite},
-    {"clNone", clNone},
-    {"clDefault", clDefault},
-    {"clScrollBar", clScrollBar},
-    {"clBackground", clBackground},
-    {"clActiveCaption", clActiveCaption},
-    {"clInactiveCaption", clInactiveCaption},
-    {"clMenu", clMenu},
-    {"clWindow", clWindow},
-    {"clWindowFrame", clWindowFrame},
-    {"clMenuText", clMenuText},
-    {"clWindowText", clWindowText},
-    {"clCaptionText", clCaptionText},
-    {"clActiveBorder", clActiveBorder},
-    {"clInactiveBorder", clInactiveBorder},
-    {"clAppWorkSpace", clAppWorkSpace},
-    {"clHighlight", clHighlight},
-    {"clHighlightText", clHighlightText},
-    {"clBtnFace", clBtnFace},
-    {"clBtnShadow", clBtnShadow},
-    {"clGrayText", clGrayText},
-    {"clBtnText", clBtnText},
-    {"clInactiveCaptionText", clInactiveCaptionText},
-    {"clBtnHighlight", clBtnHighlight},
-    {"cl3DDkShadow", cl3DDkShadow},
-    {"cl3DLight", cl3DLight},
-    {"clInfoText", clInfoText},
-    {"clInfoBk", clInfoBk},
-};
 
 constexpr NamedValue kCursorNames[] = {
     {"crDefault", crDefault},     {"crArrow", crArrow}, {"crCross", crCross},
@@ -262,33 +217,34 @@ constexpr NamedValue kCursorNames[] = {
     {"crHandPoint", crHandPoint},
 };
 
-template <std::size_t N> TValue NameOrNumber(const NamedValue (&table)[N], int v) {
-    for (const NamedValue& n : table)
-        if (n.value == v) return TValue::Ident(n.name);
+template <class Table, class Name, class Value> TValue NameOrNumber(const Table& table, Name name, Value value, int v) {
+    for (const auto& n : table)
+        if (n.*value == v) return TValue::Ident(n.*name);
     return TValue::Integer(v);
 }
 
-template <std::size_t N> int NumberOfName(const NamedValue (&table)[N], const TValue& v, const char* what) {
+template <class Table, class Name, class Value>
+int NumberOfName(const Table& table, Name name, Value value, const TValue& v, const char* what) {
     if (v.Kind == TValueKind::Integer) return static_cast<int>(v.Int);
     if (v.Kind == TValueKind::Ident)
-        for (const NamedValue& n : table)
-            if (SameText(n.name, v.Str)) return n.value;
+        for (const auto& n : table)
+            if (SameText(n.*name, v.Str)) return n.*value;
     throw std::invalid_argument("'" + v.Str + "' is not " + what);
 }
 
 } // namespace
 
 TValue ColorToValue(TColor c) {
-    return NameOrNumber(kColorNames, c);
+    return NameOrNumber(ColorNames(), &TColorName::Name, &TColorName::Value, c);
 }
 TColor ValueToColor(const TValue& v) {
-    return NumberOfName(kColorNames, v, "a colour");
+    return NumberOfName(ColorNames(), &TColorName::Name, &TColorName::Value, v, "a colour");
 }
 TValue CursorToValue(TCursor c) {
-    return NameOrNumber(kCursorNames, c);
+    return NameOrNumber(kCursorNames, &NamedValue::name, &NamedValue::value, c);
 }
 TCursor ValueToCursor(const TValue& v) {
-    return NumberOfName(kCursorNames, v, "a cursor");
+    return NumberOfName(kCursorNames, &NamedValue::name, &NamedValue::value, v, "a cursor");
 }
 
 // ---------------------------------------------------------------------------------------

@@ -52,52 +52,6 @@ std::size_t FindNoCase(std::string_view haystack, std::string_view needle, std::
 }
 
 namespace {
-struct NamedColor {
-    const char* name;
-    TColor value;
-};
-constexpr NamedColor kColorNames[] = {
-    {"clred", clRed},
-    {"clblack", clBlack},
-    {"clblue", clBlue},
-    {"clgreen", clGreen},
-    {"claqua", clAqua},
-    {"clyellow", clYellow},
-    {"clfuchsia", clFuchsia},
-    {"clwhite", clWhite},
-    {"cllime", clLime},
-    {"clsilver", clSilver},
-    {"clgray", clGray},
-    {"clolive", clOlive},
-    {"clnavy", clNavy},
-    {"clpurple", clPurple},
-    {"clteal", clTeal},
-    {"clmaroon", clMaroon},
-    {"clbackground", clBackground},
-    {"clactivecaption", clActiveCaption},
-    {"clinactivecaption", clInactiveCaption},
-    {"clmenu", clMenu},
-    {"clwindow", clWindow},
-    {"clwindowframe", clWindowFrame},
-    {"clmenutext", clMenuText},
-    {"clwindowtext", clWindowText},
-    {"clcaptiontext", clCaptionText},
-    {"clactiveborder", clActiveBorder},
-    {"clinactiveborder", clInactiveBorder},
-    {"clappworkspace", clAppWorkSpace},
-    {"clhighlight", clHighlight},
-    {"clhighlighttext", clHighlightText},
-    {"clbtnface", clBtnFace},
-    {"clbtnshadow", clBtnShadow},
-    {"clgraytext", clGrayText},
-    {"clbtntext", clBtnText},
-    {"clinactivecaptiontext", clInactiveCaptionText},
-    {"clbtnhighlight", clBtnHighlight},
-    {"cl3ddkshadow", cl3DDkShadow},
-    {"cl3dlight", cl3DLight},
-    {"clinfotext", clInfoText},
-    {"clinfobk", clInfoBk},
-};
 
 // '0'-'9' and 'A'-'F' as usual, and 'a'-'f' too; any other character keeps the plain
 // arithmetic (code - 55 from 'A' on, code - 48 below), so odd input still gives a number.
@@ -109,8 +63,15 @@ int HexDigit(char c) {
 } // namespace
 
 TColor ColorFromName(std::string_view name) {
-    for (const NamedColor& nc : kColorNames)
-        if (name == nc.name) return nc.value;
+    // Exact comparison with the name in lower case: the caller has lowered the value.
+    for (const TColorName& nc : ColorNames()) {
+        if (!nc.InMarkup) continue;
+        std::string_view n(nc.Name);
+        if (n.size() != name.size()) continue;
+        std::size_t i = 0;
+        while (i < n.size() && LoCase(n[i]) == name[i]) ++i;
+        if (i == n.size()) return nc.Value;
+    }
     return 0;
 }
 
