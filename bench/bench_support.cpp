@@ -3,8 +3,8 @@
 #include "corvela/markup/markup_format.h"
 #include "corvela/markup/markup_text.h"
 #include "corvela/markup/render.h"
-#include "platform/colors.h"
-#include "platform/qtcanvas.h"
+#include "platform/graphics/colors.h"
+#include "platform/graphics/qtcanvas.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -8,8 +8,8 @@
 //                  DrawText()      (c) the floor: the stripped text with QPainter::drawText
 #pragma once
 
-#include "platform/canvas.h"
-#include "platform/types.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/types.h"
 
 #include <QFont>
 #include <QImage>

@@ -13,7 +13,7 @@
 #include "bench/bench_support.h"
 #include "corvela/control/corvela.h"
 #include "corvela/markup/markup_text.h"
-#include "platform/qtcanvas.h"
+#include "platform/graphics/qtcanvas.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>

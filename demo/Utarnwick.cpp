@@ -1,6 +1,6 @@
 #include "demo/Utarnwick.h"
 
-#include "platform/application.h"
+#include "platform/forms/application.h"
 
 #include <QFile>
 

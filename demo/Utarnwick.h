@@ -3,8 +3,8 @@
 #pragma once
 
 #include "corvela/control/corvela.h"
-#include "platform/forms.h"
-#include "platform/strings.h"
+#include "platform/forms/forms.h"
+#include "platform/text/strings.h"
 
 #include <string>
 

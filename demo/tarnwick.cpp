@@ -16,7 +16,7 @@
 //   spin <x> <y> <w> <h> <text>                 the spin editor, while it is open
 #include "demo/Utarnwick.h"
 #include "corvela/editors/popup_editors.h"
-#include "platform/application.h"
+#include "platform/forms/application.h"
 
 #include <QSaveFile>
 #include <QTimer>

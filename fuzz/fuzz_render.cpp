@@ -20,8 +20,8 @@
 #include "corvela/markup/render.h"
 #include "fixed_canvas.h"
 #include "fuzz_check.h"
-#include "platform/graphics.h"
-#include "platform/qtcanvas.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/qtcanvas.h"
 
 #include <QApplication>
 #include <QDir>

@@ -7,9 +7,9 @@
 //
 // Exit codes: 0 done, 1 a file could not be read or written, 2 bad usage.
 #include "corvela/markup/render.h"
-#include "platform/colors.h"
-#include "platform/graphics.h"
-#include "platform/qtcanvas.h"
+#include "platform/graphics/colors.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/qtcanvas.h"
 
 #include <QGuiApplication>
 #include <QImage>

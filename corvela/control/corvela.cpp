@@ -13,9 +13,9 @@
 #include "corvela/markup/markup_format.h"
 #include "corvela/markup/markup_text.h"
 #include "corvela/markup/render.h"
-#include "platform/forms.h"
-#include "platform/qtcanvas.h"
-#include "platform/strings.h"
+#include "platform/forms/forms.h"
+#include "platform/graphics/qtcanvas.h"
+#include "platform/text/strings.h"
 
 #include <QApplication>
 #include <QHelpEvent>

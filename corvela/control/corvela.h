@@ -8,11 +8,11 @@
 //   mouse and hints                  GetParamAt, the pointer and button handlers, hint show
 #pragma once
 
-#include "platform/colors.h"
-#include "platform/graphics.h"
-#include "platform/streaming.h"
-#include "platform/treeview.h"
-#include "platform/types.h"
+#include "platform/graphics/colors.h"
+#include "platform/graphics/graphics.h"
+#include "platform/forms/streaming.h"
+#include "platform/treeview/treeview.h"
+#include "platform/graphics/types.h"
 
 #include <QObject>
 #include <QString>

@@ -20,9 +20,9 @@
 
 #include "corvela/editors/popup_editors.h"
 #include "corvela/markup/markup_text.h"
-#include "platform/application.h"
-#include "platform/qtcanvas.h"
-#include "platform/strings.h"
+#include "platform/forms/application.h"
+#include "platform/graphics/qtcanvas.h"
+#include "platform/text/strings.h"
 
 #include <QMenu>
 

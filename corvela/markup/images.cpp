@@ -1,7 +1,7 @@
 #include "corvela/markup/images.h"
 
 #include "corvela/markup/markup_format.h"
-#include "platform/shellicons.h"
+#include "platform/graphics/shellicons.h"
 
 #include <cmath>
 #include <filesystem>

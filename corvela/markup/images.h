@@ -1,9 +1,9 @@
 // Drawing the pictures of a caption: stretched bitmaps and the desktop's file icons.
 #pragma once
 
-#include "platform/canvas.h"
-#include "platform/graphics.h"
-#include "platform/types.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/types.h"
 
 #include <string_view>
 

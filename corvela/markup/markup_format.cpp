@@ -1,6 +1,6 @@
 #include "corvela/markup/markup_format.h"
 
-#include "platform/colors.h"
+#include "platform/graphics/colors.h"
 
 #include <climits>
 #include <cstring>

@@ -2,7 +2,7 @@
 // Positions are 1-based, 0 = not found. Case folding touches ASCII letters only.
 #pragma once
 
-#include "platform/types.h"
+#include "platform/graphics/types.h"
 
 #include <string>
 #include <string_view>

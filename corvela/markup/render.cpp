@@ -23,7 +23,7 @@
 
 #include "corvela/markup/images.h"
 #include "corvela/markup/markup_format.h"
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 #include <cstring>
 #include <exception>

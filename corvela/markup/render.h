@@ -7,9 +7,9 @@
 //   TMarkupDrawState    the state the block and line renderers share during one call
 #pragma once
 
-#include "platform/canvas.h"
-#include "platform/colors.h"
-#include "platform/types.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/colors.h"
+#include "platform/graphics/types.h"
 
 #include <memory>
 #include <string>

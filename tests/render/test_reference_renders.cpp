@@ -10,9 +10,9 @@
 //
 // and open every changed PNG before committing it.
 #include "corvela/markup/render.h"
-#include "platform/colors.h"
-#include "platform/graphics.h"
-#include "platform/qtcanvas.h"
+#include "platform/graphics/colors.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/qtcanvas.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,8 +8,8 @@
 //   4. Stored form
 #include "corvela/control/corvela.h"
 #include "corvela/editors/popup_editors.h"
-#include "platform/forms.h"
-#include "platform/qtcanvas.h"
+#include "platform/forms/forms.h"
+#include "platform/graphics/qtcanvas.h"
 #include "unit/demo_tree.h"
 
 #include <QApplication>

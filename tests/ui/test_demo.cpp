@@ -1,8 +1,8 @@
 // The real demo form, built from the description compiled into the program.
 #include "corvela/markup/markup_text.h"
 #include "demo/Utarnwick.h"
-#include "platform/application.h"
-#include "platform/treeview.h"
+#include "platform/forms/application.h"
+#include "platform/treeview/treeview.h"
 
 #include <QTest>
 

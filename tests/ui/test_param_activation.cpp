@@ -3,9 +3,9 @@
 // nodes, driven with QTest.
 #include "corvela/control/corvela.h"
 #include "corvela/editors/popup_editors.h"
-#include "platform/application.h"
-#include "platform/qtcanvas.h"
-#include "platform/strings.h"
+#include "platform/forms/application.h"
+#include "platform/graphics/qtcanvas.h"
+#include "platform/text/strings.h"
 #include "unit/demo_tree.h"
 
 #include <QApplication>

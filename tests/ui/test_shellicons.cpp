@@ -1,6 +1,6 @@
 // The desktop icons on a machine without installed icon themes: with a QApplication the
 // style's standard icons stand in, and where the style has none the drawn icons do.
-#include "platform/shellicons.h"
+#include "platform/graphics/shellicons.h"
 
 #include <QSet>
 #include <QTemporaryDir>

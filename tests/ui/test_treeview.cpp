@@ -1,9 +1,9 @@
 // The tree view widget: row geometry, hit tests, the handlers a control overrides, and a
 // form holding a tree read from and written to its stored description.
-#include "platform/graphics.h"
-#include "platform/qtcanvas.h"
-#include "platform/streaming.h"
-#include "platform/treeview.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/qtcanvas.h"
+#include "platform/forms/streaming.h"
+#include "platform/treeview/treeview.h"
 #include "unit/demo_tree.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The demo's eleven nodes (a computer order), shared by the node data and view tests.
 #pragma once
 
-#include "platform/treeview.h"
+#include "platform/treeview/treeview.h"
 
 #include <string>
 #include <vector>

@@ -5,8 +5,8 @@
 //   every text is Size + 5 pixels high (13 at 8 pt).
 #pragma once
 
-#include "platform/canvas.h"
-#include "platform/graphics.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/graphics.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // The Qt canvas on real pixels: text placement and measuring, the text background rule,
 // rectangles, lines, focus frames, clipping, turned text, and the renderer on top of it.
 #include "corvela/markup/render.h"
-#include "platform/graphics.h"
-#include "platform/qtcanvas.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/qtcanvas.h"
 
 #include <QImage>
 #include <QPainter>

@@ -5,8 +5,8 @@
 // bitmap resources are tests/data/test_resources.qrc.
 #include "corvela/markup/images.h"
 #include "fixed_canvas.h"
-#include "platform/qtcanvas.h"
-#include "platform/shellicons.h"
+#include "platform/graphics/qtcanvas.h"
+#include "platform/graphics/shellicons.h"
 
 #include <QFile>
 #include <QPainter>

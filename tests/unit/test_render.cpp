@@ -2,7 +2,7 @@
 // pixels a line at 8 pt, so positions are written as "1 + 6 * n" (blocks start one
 // pixel right of the rectangle's left edge).
 #include "corvela/markup/render.h"
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 #include "unit/fixed_canvas.h"
 
 #include <QDir>

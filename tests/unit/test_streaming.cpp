@@ -1,6 +1,6 @@
 // The stored form description: reading, writing, events by method name, errors.
-#include "platform/streaming.h"
-#include "platform/treeview.h"
+#include "platform/forms/streaming.h"
+#include "platform/treeview/treeview.h"
 #include "unit/demo_tree.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The node list without a view: structure and the stored node data.
-#include "platform/treeview.h"
+#include "platform/treeview/treeview.h"
 #include "unit/demo_tree.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Colour constants and the conversion of system colours to device colours.
 #pragma once
 
-#include "platform/types.h"
+#include "platform/graphics/types.h"
 
 #include <cstdint>
 #include <span>

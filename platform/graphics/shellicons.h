@@ -10,7 +10,7 @@
 // Every image returned is exactly size x size pixels, with a transparent background.
 #pragma once
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 #include <string_view>
 

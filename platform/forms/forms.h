@@ -8,9 +8,9 @@
 //   TFormImageList  an image list that can be placed on a form and referred to by name
 #pragma once
 
-#include "platform/canvas.h"
-#include "platform/graphics.h"
-#include "platform/streaming.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/graphics.h"
+#include "platform/forms/streaming.h"
 
 #include <QLabel>
 #include <QLineEdit>

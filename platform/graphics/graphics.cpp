@@ -1,6 +1,6 @@
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
-#include "platform/canvas.h"
+#include "platform/graphics/canvas.h"
 
 #include <QPainter>
 

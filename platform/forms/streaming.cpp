@@ -1,8 +1,8 @@
 // Sections: components · values and classes · colour and cursor names · text reader
 // (lexer, parser, checks, building) · text writer · widget and font properties.
-#include "platform/streaming.h"
+#include "platform/forms/streaming.h"
 
-#include "platform/canvas.h"
+#include "platform/graphics/canvas.h"
 
 #include <QVariant>
 #include <QWidget>

@@ -1,9 +1,9 @@
 // Sections: the model · nodes · the node list and its stored data · the view (properties,
 // geometry and hit tests, painting, events) · published properties.
-#include "platform/treeview.h"
+#include "platform/treeview/treeview.h"
 
-#include "platform/graphics.h"
-#include "platform/qtcanvas.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/qtcanvas.h"
 
 #include <QAbstractItemModel>
 #include <QFocusEvent>

@@ -1,4 +1,4 @@
-#include "platform/colors.h"
+#include "platform/graphics/colors.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,6 +1,6 @@
-#include "platform/application.h"
+#include "platform/forms/application.h"
 
-#include "platform/streaming.h"
+#include "platform/forms/streaming.h"
 
 #include <QApplication>
 #include <QInputDialog>

@@ -5,7 +5,7 @@
 //   drawn icons     the shapes of the last lookup step
 //   lookup + cache  the four steps, and the bounded cache of finished images
 //   entry points
-#include "platform/shellicons.h"
+#include "platform/graphics/shellicons.h"
 
 #include <QApplication>
 #include <QCache>

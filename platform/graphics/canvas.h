@@ -8,8 +8,8 @@
 // glyph widths so that layout arithmetic can be checked exactly.
 #pragma once
 
-#include "platform/colors.h"
-#include "platform/types.h"
+#include "platform/graphics/colors.h"
+#include "platform/graphics/types.h"
 
 #include <cstdint>
 #include <string>

@@ -19,10 +19,10 @@
 // pixel inside it, so hit tests on the label rectangle and custom painting agree.
 #pragma once
 
-#include "platform/canvas.h"
-#include "platform/colors.h"
-#include "platform/streaming.h"
-#include "platform/types.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/colors.h"
+#include "platform/forms/streaming.h"
+#include "platform/graphics/types.h"
 
 #include <QTreeView>
 

@@ -1,6 +1,6 @@
-#include "platform/qtcanvas.h"
+#include "platform/graphics/qtcanvas.h"
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

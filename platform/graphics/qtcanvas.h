@@ -1,7 +1,7 @@
 // TCanvas over QPainter. Without a painter the canvas only measures (hit tests, layout).
 #pragma once
 
-#include "platform/canvas.h"
+#include "platform/graphics/canvas.h"
 
 #include <QFont>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "platform/forms.h"
+#include "platform/forms/forms.h"
 
-#include "platform/qtcanvas.h"
+#include "platform/graphics/qtcanvas.h"
 
 #include <QEvent>
 #include <QFontMetrics>

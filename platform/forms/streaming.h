@@ -23,8 +23,8 @@
 //   end
 #pragma once
 
-#include "platform/colors.h"
-#include "platform/types.h"
+#include "platform/graphics/colors.h"
+#include "platform/graphics/types.h"
 
 #include <any>
 #include <cstdint>
