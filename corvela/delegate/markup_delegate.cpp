@@ -116,7 +116,11 @@ MarkupDelegate::Layout MarkupDelegate::LayOut(const QStyleOptionViewItem& option
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
     QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, option.widget);
     text.adjust(margin, 0, -margin, 0);
-    if (forSize && !(l.wrap && option.rect.width() > 0)) text.setWidth(kUnbounded);
+    if (forSize) {
+        // Every line counts, and lines break at the view's width only when it wraps.
+        text.setHeight(kUnbounded);
+        if (!(l.wrap && option.rect.width() > 0)) text.setWidth(kUnbounded);
+    }
     TRect r{text.left(), text.top(), text.left() + std::max(text.width(), 0), text.top() + text.height()};
 
     QtCanvas canvas;
@@ -251,7 +255,8 @@ MarkupDelegate::Hit MarkupDelegate::HitAt(const QAbstractItemView* view, const Q
                       true, l.wrap, 1.0, clBlue, clNone, clNone, clGray, hit.href, plain, focusHref, bw, bh, ac,
                       hit.anchor, hr);
     if (hit.href.empty()) hit.anchor = -1;
-    else hit.rect = QRect(QPoint(hr.Left, hr.Top), QPoint(hr.Right - 1, hr.Bottom - 1));
+    else // Left is an offset in the line, past the renderer's 1-pixel margin; Right is absolute
+        hit.rect = QRect(QPoint(l.rect.Left + 1 + hr.Left, hr.Top), QPoint(hr.Right, hr.Bottom - 1));
     return hit;
 }
 
