@@ -515,7 +515,10 @@ void LineCall::Body(std::string_view tag) {
         TBitmap picture;
         if (FileExists(path) && picture.LoadFromFile(path) && !picture.Empty()) {
             TClipGuard clip(canvas, s.ARect);
-            const TBitmap bmp = picture.Tiled(64, 64);
+            // A picture thin on a side is repeated into a larger tile first: a one-pixel
+            // background must not cost one draw per pixel.
+            const bool thin = picture.Width() < 16 || picture.Height() < 16;
+            const TBitmap bmp = thin ? picture.Tiled(64, 64) : picture;
             // Tiles from the block's corner, but only those over what can be seen.
             const TRect seen = canvas.VisibleBounds();
             const long long left = std::max<long long>(s.ARect.Left, seen.Left);
