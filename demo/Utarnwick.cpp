@@ -64,9 +64,12 @@ void TForm1::Corvela1ParamChanging(TComponent*, TTreeNode*, const std::string& h
                                    const std::string& newvalue, bool& Allow) {
     if (href != "name") return;
     const std::string name = TCorvela::DecodeParamValue(newvalue);
+    static const std::string kNoName = "A customer needs a name.";
     if (name.find_first_not_of(" \t") == std::string::npos) {
         Allow = false;
-        Name->SetCaption("A customer needs a name.");
+        Name->SetCaption(kNoName);
+    } else if (Name->Caption() == kNoName) {
+        Name->SetCaption(""); // the reason is out of date once a name is accepted
     }
 }
 

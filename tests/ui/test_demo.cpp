@@ -173,6 +173,7 @@ TEST_F(DemoName, AnEmptyNameIsRefusedWithTheReasonInTheLabel) {
     }
     ClickName("Grace");
     EXPECT_EQ(form.Corvela1->GetParam(NameNode(), "name"), "Grace");
+    EXPECT_EQ(form.Name->Caption(), "");
 }
 
 TEST_F(DemoName, CtrlZTakesBackTheLastChange) {
