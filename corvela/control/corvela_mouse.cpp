@@ -82,11 +82,7 @@ void TCorvela::DoLButtonDown(int x, int y) {
     // The menu and the editors commit into the selected node: make it the one clicked,
     // also when the click fell on markup wider than the plain label the view selects by.
     if (Selected() != node) SetSelected(node);
-    try {
-        ActivateParam(node, href, hit);
-    } catch (const std::exception& e) {
-        ShowError(e.what()); // never out through the event loop
-    }
+    ActivateParamFromUser(node, href, hit);
 }
 
 void TCorvela::ActivateParam(TTreeNode* node, const std::string& href, const TRect& hitRect) {

@@ -1,0 +1,41 @@
+// What assistive technology sees of a TCorvela: the control as a tree, its visible nodes as
+// items named by their plain caption, and each param of a node as a child of its item:
+//
+//   tree (the control)
+//    +- item "Brand : IBM"                  one per visible node, in reading order
+//        +- combo box "Brand" = "IBM"       one per param, by its class:
+//                                             MENU, LIST       combo box
+//                                             DATE, EDIT       editable text
+//                                             SPIN             spin box
+//                                             anything else    button
+//
+// A param's name is the caption's plain text before it on its line ("Brand : " gives
+// "Brand"), its value the decoded stored value, its rectangle the anchor as painted, and its
+// actions (press; show menu for a combo box) activate it as a click would.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvela {
+
+class TCorvela;
+class TTreeNode;
+
+// Makes every TCorvela answer with the interfaces above (once per process; the control's
+// constructor calls it).
+void InstallCorvelaAccessibility();
+
+// The anchor of node got the keyboard focus.
+void NotifyParamFocus(TCorvela& control, TTreeNode* node, int anchor);
+// The param href of node now holds value (stored form).
+void NotifyParamValue(TCorvela& control, TTreeNode* node, const std::string& href, const std::string& value);
+// The editors and the value menu carry the name of the param they are about to edit.
+void NameParamEditors(TCorvela& control, TTreeNode* node, const std::string& href);
+
+// The name of anchor number anchor (0-based) of a caption: its plain text from the start of
+// the anchor's line, or from the end of the anchor before it on that line, without the
+// blanks and the colon around it; empty when there is no such text.
+std::string ParamCaptionName(std::string_view caption, int anchor);
+
+} // namespace corvela
