@@ -71,9 +71,11 @@ std::string ParamCaptionName(std::string_view caption, int anchor) {
     const std::size_t eol = text.find_last_of("\r\n");
     if (eol != std::string::npos) text.erase(0, eol + 1);
     text = TCorvela::DecodeParamValue(text);
-    while (!text.empty() && (IsBlank(text.back()) || text.back() == ':')) text.pop_back();
+    while (!text.empty() && (IsBlank(text.back()) || text.back() == ':'))
+        text.pop_back();
     std::size_t lead = 0;
-    while (lead < text.size() && IsBlank(text[lead])) ++lead;
+    while (lead < text.size() && IsBlank(text[lead]))
+        ++lead;
     return text.substr(lead);
 }
 
@@ -95,7 +97,7 @@ class TreeAccessible;
 
 // What items and params share: the control they live in and the tree interface that owns them.
 class NodePartAccessible : public QAccessibleInterface {
-public:
+  public:
     NodePartAccessible(TreeAccessible* tree, TTreeNode* node) : tree_(tree), node_(node) {}
     bool isValid() const override;
     QObject* object() const override { return nullptr; }
@@ -103,13 +105,13 @@ public:
     TTreeNode* Node() const { return node_; }
     TCorvela* Control() const;
 
-protected:
+  protected:
     TreeAccessible* tree_;
     TTreeNode* node_;
 };
 
 class ItemAccessible final : public NodePartAccessible {
-public:
+  public:
     using NodePartAccessible::NodePartAccessible;
     QAccessibleInterface* parent() const override;
     QAccessibleInterface* child(int index) const override;
@@ -125,7 +127,7 @@ public:
 };
 
 class ParamAccessible final : public NodePartAccessible, public QAccessibleActionInterface {
-public:
+  public:
     ParamAccessible(TreeAccessible* tree, TTreeNode* node, int anchor)
         : NodePartAccessible(tree, node), anchor_(anchor) {}
     bool isValid() const override;
@@ -147,26 +149,28 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {QStringLiteral("Return")}; }
     int Anchor() const { return anchor_; }
 
-private:
+  private:
     std::string Href() const;
     std::string Class() const;
     int anchor_;
 };
 
 class TreeAccessible final : public QAccessibleWidget {
-public:
-    explicit TreeAccessible(TCorvela* control) : QAccessibleWidget(control, QAccessible::Tree), control_(control) {
+  public:
+    explicit TreeAccessible(TCorvela* control)
+        : QAccessibleWidget(control, QAccessible::Tree), control_(control) {
         QAbstractItemModel* model = control->model();
         if (!model) return;
         // Interfaces of nodes that go away go with them, never to be handed out for a new
         // node at the same address.
-        removed_ = QObject::connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, model,
-                                    [this, model](const QModelIndex& parent, int first, int last) {
-                                        for (int r = first; r <= last; ++r)
-                                            DropSubtree(static_cast<TTreeNode*>(
-                                                model->index(r, 0, parent).internalPointer()));
-                                    });
-        reset_ = QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, model, [this] { DropAll(); });
+        removed_ = QObject::connect(
+            model, &QAbstractItemModel::rowsAboutToBeRemoved, model,
+            [this, model](const QModelIndex& parent, int first, int last) {
+                for (int r = first; r <= last; ++r)
+                    DropSubtree(static_cast<TTreeNode*>(model->index(r, 0, parent).internalPointer()));
+            });
+        reset_ =
+            QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, model, [this] { DropAll(); });
     }
     ~TreeAccessible() override {
         QObject::disconnect(removed_);
@@ -186,7 +190,8 @@ public:
     }
     ItemAccessible* Item(TTreeNode* node) {
         auto it = items_.find(node);
-        if (it != items_.end()) return static_cast<ItemAccessible*>(QAccessible::accessibleInterface(it->second));
+        if (it != items_.end())
+            return static_cast<ItemAccessible*>(QAccessible::accessibleInterface(it->second));
         auto* iface = new ItemAccessible(this, node);
         items_[node] = QAccessible::registerAccessibleInterface(iface);
         return iface;
@@ -194,7 +199,8 @@ public:
     ParamAccessible* Param(TTreeNode* node, int anchor) {
         const auto key = std::make_pair(node, anchor);
         auto it = params_.find(key);
-        if (it != params_.end()) return static_cast<ParamAccessible*>(QAccessible::accessibleInterface(it->second));
+        if (it != params_.end())
+            return static_cast<ParamAccessible*>(QAccessible::accessibleInterface(it->second));
         auto* iface = new ParamAccessible(this, node, anchor);
         params_[key] = QAccessible::registerAccessibleInterface(iface);
         return iface;
@@ -233,11 +239,12 @@ public:
     QAccessibleInterface* focusChild() const override {
         if (!control_ || !control_->Selected()) return nullptr;
         auto* self = const_cast<TreeAccessible*>(this);
-        if (control_->FocusedAnchor() >= 0) return self->Param(control_->Selected(), control_->FocusedAnchor());
+        if (control_->FocusedAnchor() >= 0)
+            return self->Param(control_->Selected(), control_->FocusedAnchor());
         return self->Item(control_->Selected());
     }
 
-private:
+  private:
     std::map<std::pair<TTreeNode*, int>, QAccessible::Id>::const_iterator ParamsOf(TTreeNode* node) const {
         auto it = params_.lower_bound(std::make_pair(node, INT_MIN));
         return it != params_.end() && it->first.first == node ? it : params_.end();
@@ -260,12 +267,15 @@ private:
             TTreeNode* n = pending.back();
             pending.pop_back();
             Drop(n);
-            for (int i = 0; i < n->Count(); ++i) pending.push_back(n->Item(i));
+            for (int i = 0; i < n->Count(); ++i)
+                pending.push_back(n->Item(i));
         }
     }
     void DropAll() {
-        for (const auto& [node, id] : items_) QAccessible::deleteAccessibleInterface(id);
-        for (const auto& [key, id] : params_) QAccessible::deleteAccessibleInterface(id);
+        for (const auto& [node, id] : items_)
+            QAccessible::deleteAccessibleInterface(id);
+        for (const auto& [key, id] : params_)
+            QAccessible::deleteAccessibleInterface(id);
         items_.clear();
         params_.clear();
     }
@@ -350,7 +360,8 @@ std::string ParamAccessible::Href() const {
     TCorvela* c = Control();
     if (!c) return {};
     const auto places = c->AnchorPlaces(node_);
-    return anchor_ < static_cast<int>(places.size()) ? places[static_cast<std::size_t>(anchor_)].href : std::string();
+    return anchor_ < static_cast<int>(places.size()) ? places[static_cast<std::size_t>(anchor_)].href
+                                                     : std::string();
 }
 std::string ParamAccessible::Class() const {
     TCorvela* c = Control();
@@ -434,16 +445,35 @@ void InstallCorvelaAccessibility() {
     (void)installed;
 }
 
+namespace {
+std::function<void(QAccessibleEvent&)>& Observer() {
+    static std::function<void(QAccessibleEvent&)> observer;
+    return observer;
+}
+// Nobody to tell: no interfaces are made, no caption laid out.
+bool Heard() {
+    return QAccessible::isActive() || Observer();
+}
+void Send(QAccessibleEvent& e) {
+    if (Observer()) Observer()(e);
+    QAccessible::updateAccessibility(&e);
+}
+} // namespace
+
+void SetParamEventObserver(std::function<void(QAccessibleEvent&)> observer) {
+    Observer() = std::move(observer);
+}
+
 void NotifyParamFocus(TCorvela& control, TTreeNode* node, int anchor) {
-    if (!node || anchor < 0) return;
+    if (!node || anchor < 0 || !Heard()) return;
     if (TreeAccessible* tree = TreeOf(control)) {
         QAccessibleEvent e(tree->Param(node, anchor), QAccessible::Focus);
-        QAccessible::updateAccessibility(&e);
+        Send(e);
     }
 }
 
 void NotifyParamValue(TCorvela& control, TTreeNode* node, const std::string& href, const std::string& value) {
-    if (!node) return;
+    if (!node || !Heard()) return;
     TreeAccessible* tree = TreeOf(control);
     if (!tree) return;
     const auto places = control.AnchorPlaces(node);
@@ -451,7 +481,7 @@ void NotifyParamValue(TCorvela& control, TTreeNode* node, const std::string& hre
         if (!places[k].href.empty() && CompareText(places[k].href, href) == 0) {
             QAccessibleValueChangeEvent e(tree->Param(node, static_cast<int>(k)),
                                           Q(TCorvela::DecodeParamValue(value)));
-            QAccessible::updateAccessibility(&e);
+            Send(e);
             return;
         }
 }

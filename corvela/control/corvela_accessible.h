@@ -14,8 +14,11 @@
 // actions (press; show menu for a combo box) activate it as a click would.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+
+class QAccessibleEvent;
 
 namespace corvela {
 
@@ -25,6 +28,11 @@ class TTreeNode;
 // Makes every TCorvela answer with the interfaces above (once per process; the control's
 // constructor calls it).
 void InstallCorvelaAccessibility();
+
+// Sees every event the control sends about its params, before the platform does. Qt hands
+// events on only while a platform bridge is active (a screen reader listening), so this is
+// how a script or a test without one follows them. Empty: none.
+void SetParamEventObserver(std::function<void(QAccessibleEvent&)> observer);
 
 // The anchor of node got the keyboard focus.
 void NotifyParamFocus(TCorvela& control, TTreeNode* node, int anchor);

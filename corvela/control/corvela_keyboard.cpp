@@ -10,6 +10,7 @@
 #include "corvela/control/corvela.h"
 
 #include "corvela/control/corvela_accessible.h"
+#include "corvela/editors/popup_editors.h"
 #include "platform/forms/application.h"
 #include "platform/graphics/qtcanvas.h"
 #include "platform/text/strings.h"
@@ -27,7 +28,7 @@ namespace {
 
 // Lays out as the screen does and draws nothing, keeping the focus frames it was asked for.
 class TFocusFrameProbe final : public QtCanvas {
-public:
+  public:
     std::vector<TRect> Frames;
     void DrawFocusRect(const TRect& r) override { Frames.push_back(r); }
 };
@@ -48,7 +49,8 @@ TTreeNode* NextVisible(TTreeNode* n) {
 }
 
 TTreeNode* LastVisibleIn(TTreeNode* n) {
-    while (n && n->Expanded() && n->HasChildren()) n = n->GetLastChild();
+    while (n && n->Expanded() && n->HasChildren())
+        n = n->GetLastChild();
     return n;
 }
 
@@ -59,7 +61,8 @@ TTreeNode* PrevVisible(TTreeNode* n) {
 
 TTreeNode* LastVisible(TTreeNodes& items) {
     TTreeNode* last = items.GetFirstNode();
-    while (last && last->GetNextSibling()) last = last->GetNextSibling();
+    while (last && last->GetNextSibling())
+        last = last->GetNextSibling();
     return LastVisibleIn(last);
 }
 
@@ -159,8 +162,9 @@ bool TCorvela::FocusParam(TTreeNode* node, int anchor) {
 
 bool TCorvela::FocusNextParam(bool forward) {
     TTreeNode* node = Selected();
-    if (!node) return FocusParamFrom(forward ? Items().GetFirstNode() : LastVisible(Items()), forward ? -1 : INT_MAX,
-                                     forward);
+    if (!node)
+        return FocusParamFrom(forward ? Items().GetFirstNode() : LastVisible(Items()), forward ? -1 : INT_MAX,
+                              forward);
     return FocusParamFrom(node, FFocusAnchor, forward);
 }
 
@@ -208,7 +212,8 @@ void TCorvela::focusInEvent(QFocusEvent* e) {
     // fields; focus that comes back from an editor keeps the param it left.
     if (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason) {
         const bool forward = e->reason() == Qt::TabFocusReason;
-        if (FocusParamFrom(forward ? Items().GetFirstNode() : LastVisible(Items()), forward ? -1 : INT_MAX, forward))
+        if (FocusParamFrom(forward ? Items().GetFirstNode() : LastVisible(Items()), forward ? -1 : INT_MAX,
+                           forward))
             return;
     }
     if (FFocusAnchor >= 0) NotifyParamFocus(*this, Selected(), FFocusAnchor);
@@ -216,7 +221,8 @@ void TCorvela::focusInEvent(QFocusEvent* e) {
 
 void TCorvela::keyPressEvent(QKeyEvent* e) {
     if (!Designing()) {
-        const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        const Qt::KeyboardModifiers mods =
+            e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
         const int key = e->key();
         const bool plainKey = mods == Qt::NoModifier && (key == Qt::Key_Return || key == Qt::Key_Enter ||
                                                          key == Qt::Key_Space || key == Qt::Key_F2);
@@ -252,6 +258,14 @@ void TCorvela::ActivateParamFromUser(TTreeNode* node, const std::string& href, c
         ActivateParam(node, href, hitRect);
     } catch (const std::exception& e) {
         ShowError(e.what()); // never out through the event loop
+    }
+    // A menu or a dialog of the host has come and gone: the keys come back here, as they do
+    // when an editor closes. An editor still open keeps them.
+    const bool editorOpen = FParamListBox->IsOpen() || FParamDatePicker->IsOpen() ||
+                            FParamSpinEdit->IsOpen() || FParamEdit->IsOpen();
+    if (!editorOpen && isVisible()) {
+        activateWindow();
+        setFocus(Qt::OtherFocusReason);
     }
 }
 
