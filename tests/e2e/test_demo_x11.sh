@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demo window under a private Xvfb, driven with real X input (xdotool): hover over a
 # param, choose a brand in the value list, toggle a param by a click, change a number in
-# the spin editor, read the customer name with a button. After every step the whole tree
+# the spin editor, read the customer name with a button; then change the number and the
+# brand again with key presses alone. After every step the whole tree
 # must read as expected: the changed param changed, no other caption moved.
 #
 # The demo tells what it shows through the file named by CORVELA_DEMO_STATE (the format is
@@ -188,4 +189,29 @@ click_at "$(centre_of 'button Button1')"
 wait_for "the label does not show the customer name" has "label ?"
 check_nodes "after reading the name"
 
-echo "PASS: hover, list, click toggle, spin editor and button on the real demo window"
+# ---- keys alone: back from the button into the tree, then the number of users and the brand
+focus_is() { has "focus $1"; }
+xdotool key shift+Tab
+wait_for "Shift+Tab from the button does not reach the last param" focus_is "tree 10 drivers"
+xdotool key Return
+wait_for "Enter on the number of users does not open the spin editor" eval '[[ $(field spin 5) == 3 ]]'
+near "$(field spin 1)" "$((d_x + 2))" && near "$(field spin 2)" "$((d_y - 2))" ||
+    fail "the spin editor opened by Enter is not over its param (param at $d_x,$d_y)"
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 50 5
+xdotool key Return
+captions[10]='Number of users : <U><A href="drivers" class="SPIN">5</A></u>'
+check_nodes "after the spin editor opened by Enter"
+wait_for "the focus does not come back to the number of users" focus_is "tree 10 drivers"
+for _ in 1 2 3 4; do xdotool key shift+Tab; done
+wait_for "four Shift+Tabs back do not reach the brand" focus_is "tree 4 mm"
+xdotool key Return
+wait_for "Enter on the brand does not open its list" grep -q '^list ' "$state"
+[[ $(field list 5) == 1 ]] || fail "Dell is not the current item of the list opened by Enter"
+xdotool key Down Return
+captions[4]='Brand : <U><A href="mm" class="LIST" props="Compaq,Dell,IBM ">IBM</A></u>'
+check_nodes "after choosing IBM with the keys"
+wait_for "the list stayed open after Enter" lacks list
+wait_for "the focus does not come back to the brand" focus_is "tree 4 mm"
+
+echo "PASS: hover, list, click toggle, spin editor, button, and the same from the keys on the real demo window"
