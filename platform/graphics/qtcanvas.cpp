@@ -1,6 +1,7 @@
 #include "platform/graphics/qtcanvas.h"
 
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/lru_cache.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -10,8 +11,10 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
-#include <unordered_map>
+#include <string>
+#include <variant>
 
 namespace corvela {
 
@@ -66,6 +69,57 @@ bool IsValidUtf8(std::string_view s) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The text cache
+// ---------------------------------------------------------------------------------------
+
+enum class CacheKind : std::uint8_t { Family, Font, Width, Shaped };
+
+// Widths and shaped text belong to one font state, named by its serial number; family
+// names and font states are found by their text.
+struct TextKeyView {
+    std::uint64_t font;
+    CacheKind kind;
+    std::string_view text;
+};
+struct TextKey {
+    std::uint64_t font;
+    CacheKind kind;
+    std::string text;
+};
+inline TextKeyView View(const TextKeyView& k) { return k; }
+inline TextKeyView View(const TextKey& k) { return {k.font, k.kind, k.text}; }
+
+struct TextKeyHash {
+    using is_transparent = void;
+    template <class K> std::size_t operator()(const K& key) const {
+        const TextKeyView k = View(key);
+        return std::hash<std::string_view>{}(k.text) ^ (std::hash<std::uint64_t>{}(k.font) * 31u) ^
+               static_cast<std::size_t>(k.kind);
+    }
+};
+struct TextKeyEqual {
+    using is_transparent = void;
+    template <class A, class B> bool operator()(const A& a, const B& b) const {
+        const TextKeyView x = View(a), y = View(b);
+        return x.font == y.font && x.kind == y.kind && x.text == y.text;
+    }
+};
+
+using GlyphRuns = QList<QGlyphRun>;
+using CacheValue =
+    std::variant<int, QString, std::shared_ptr<const QtFontState>, std::shared_ptr<const GlyphRuns>>;
+using TextCache = TLruCache<TextKey, CacheValue, TextKeyHash, TextKeyEqual>;
+
+TextCache& Cache() {
+    // GUI thread only, as everything that paints; one per thread keeps that true for tests.
+    thread_local TextCache cache(QtCanvas::kDefaultCacheBudget);
+    return cache;
+}
+
+// What a key's text holds on the heap (short texts live inside the string).
+std::size_t TextBytes(std::string_view text) { return text.size() < 16 ? 0 : text.size() + 1; }
+
+// ---------------------------------------------------------------------------------------
 // Fonts
 // ---------------------------------------------------------------------------------------
 
@@ -79,9 +133,8 @@ std::string AsciiLower(std::string_view s) {
 }
 
 QString ResolveFamily(const std::string& lowerName) {
-    thread_local std::unordered_map<std::string, QString> resolved;
-    auto it = resolved.find(lowerName);
-    if (it != resolved.end()) return it->second;
+    const TextKeyView key{0, CacheKind::Family, lowerName};
+    if (auto hit = Cache().Find(key)) return std::get<QString>(*hit);
     QString family = QString::fromLatin1(kDefaultFamily);
     if (lowerName != "symbol" && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         const QString wanted = QString::fromLatin1(lowerName.data(), static_cast<qsizetype>(lowerName.size()));
@@ -92,7 +145,8 @@ QString ResolveFamily(const std::string& lowerName) {
             }
         }
     }
-    resolved.emplace(lowerName, family);
+    Cache().Put(TextKey{0, CacheKind::Family, lowerName}, family,
+                TextBytes(lowerName) + static_cast<std::size_t>(family.size()) * 2 + 32);
     return family;
 }
 
@@ -103,43 +157,53 @@ int PixelSize(int points) {
     return static_cast<int>(std::clamp<long long>((p * 96 + 36) / 72, 1, 1000));
 }
 
+// A font state's own size: the Qt font and metrics objects and their private data. The
+// glyph tables behind them are Qt's, shared by all states of one face.
+constexpr std::size_t kFontStateBytes = 2048;
+
+// A rough size of shaped text: glyph indexes and positions plus each run's own data.
+std::size_t GlyphRunBytes(const GlyphRuns& runs) {
+    std::size_t bytes = static_cast<std::size_t>(runs.size()) * (sizeof(QGlyphRun) + 256);
+    for (const QGlyphRun& r : runs)
+        bytes += static_cast<std::size_t>(r.glyphIndexes().size()) * (sizeof(quint32) + sizeof(QPointF));
+    return bytes;
+}
+
 } // namespace
 
-struct QtCanvas::FontCache {
+// What a canvas needs of its font, made once per name, size and style and then shared.
+struct QtFontState {
     QFont font;
     QFontMetrics metrics;
     int height;
     int ascent;
     bool symbol;
-    std::unordered_map<std::string, int> widths;
-    // Shaped text, so that a caption painted again (every repaint, every hover) is not
-    // shaped again: shaping costs more than drawing the glyphs.
-    std::unordered_map<std::string, QList<QGlyphRun>> shaped;
+    std::uint64_t serial; // names this state's widths and shaped text in the cache
 
-    explicit FontCache(const TFont& f)
-        : font(ToQFont(f)), metrics(font), height(metrics.height()), ascent(metrics.ascent()),
-          symbol(AsciiLower(f.Name()) == "symbol") {}
+    QtFontState(const TFont& f, std::uint64_t serialNumber)
+        : font(QtCanvas::ToQFont(f)), metrics(font), height(metrics.height()), ascent(metrics.ascent()),
+          symbol(AsciiLower(f.Name()) == "symbol"), serial(serialNumber) {}
 
     QString Text(std::string_view bytes) const {
-        QString s = DecodeText(bytes);
+        QString s = QtCanvas::DecodeText(bytes);
         if (symbol) s.replace(QChar(0x00B7), QChar(0x2022));
         return s;
     }
 
-    int Width(std::string_view bytes) {
+    int Width(std::string_view bytes) const {
         if (bytes.empty()) return 0;
-        auto it = widths.find(std::string(bytes));
-        if (it != widths.end()) return it->second;
-        if (widths.size() > 50000) widths.clear();
+        const TextKeyView key{serial, CacheKind::Width, bytes};
+        if (auto hit = Cache().Find(key)) return std::get<int>(*hit);
         const int w = metrics.horizontalAdvance(Text(bytes));
-        widths.emplace(std::string(bytes), w);
+        Cache().Put(TextKey{serial, CacheKind::Width, std::string(bytes)}, w, TextBytes(bytes));
         return w;
     }
 
-    const QList<QGlyphRun>& Shaped(std::string_view bytes) {
-        auto it = shaped.find(std::string(bytes));
-        if (it != shaped.end()) return it->second;
-        if (shaped.size() > 20000) shaped.clear();
+    // Shaped text, so that a caption painted again (every repaint, every hover) is not
+    // shaped again: shaping costs more than drawing the glyphs.
+    std::shared_ptr<const GlyphRuns> Shaped(std::string_view bytes) const {
+        const TextKeyView key{serial, CacheKind::Shaped, bytes};
+        if (auto hit = Cache().Find(key)) return std::get<std::shared_ptr<const GlyphRuns>>(*hit);
         QTextLayout layout(Text(bytes), font);
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
@@ -151,17 +215,24 @@ struct QtCanvas::FontCache {
             line.setPosition(QPointF(0, 0));
         }
         layout.endLayout();
-        QList<QGlyphRun> runs = layout.glyphRuns();
+        auto runs = std::make_shared<GlyphRuns>(layout.glyphRuns());
         // Decorations are drawn by DrawText itself: the painter places a run's own lines
         // wrongly under a translated painter.
-        for (QGlyphRun& r : runs) {
+        for (QGlyphRun& r : *runs) {
             r.setUnderline(false);
             r.setStrikeOut(false);
             r.setOverline(false);
         }
-        return shaped.emplace(std::string(bytes), std::move(runs)).first->second;
+        std::shared_ptr<const GlyphRuns> shared = std::move(runs);
+        Cache().Put(TextKey{serial, CacheKind::Shaped, std::string(bytes)}, shared,
+                    TextBytes(bytes) + GlyphRunBytes(*shared));
+        return shared;
     }
 };
+
+void QtCanvas::SetCacheBudget(std::size_t bytes) { Cache().SetBudget(bytes); }
+std::size_t QtCanvas::CacheBudget() { return Cache().Budget(); }
+std::size_t QtCanvas::CacheBytes() { return Cache().Bytes(); }
 
 QFont QtCanvas::ToQFont(const TFont& f) {
     QFont font(ResolveFamily(AsciiLower(f.Name())));
@@ -199,24 +270,25 @@ QtCanvas::~QtCanvas() {
     while (clipDepth_ > 0) PopClip();
 }
 
-QtCanvas::FontCache& QtCanvas::Metrics() {
-    if (cached_ && cachedVersion_ == Font.Version()) return *cached_;
-    // One cache per font shape for the whole GUI thread, so that repeated paints of the
+const QtFontState& QtCanvas::Metrics() {
+    if (font_ && fontVersion_ == Font.Version()) return *font_;
+    // One state per font shape for the whole GUI thread, so that repeated paints of the
     // same captions measure each word once.
-    thread_local std::unordered_map<std::string, std::unique_ptr<FontCache>> caches;
     std::string key = AsciiLower(Font.Name());
     key += '\x1f';
     key += std::to_string(Font.Size());
     key += '\x1f';
     key += std::to_string(Font.Style());
-    auto it = caches.find(key);
-    if (it == caches.end()) {
-        if (caches.size() > 256) caches.clear(); // a caption can name many sizes; stay bounded
-        it = caches.emplace(std::move(key), std::make_unique<FontCache>(Font)).first;
+    const TextKeyView view{0, CacheKind::Font, key};
+    if (auto hit = Cache().Find(view)) {
+        font_ = std::get<std::shared_ptr<const QtFontState>>(*hit);
+    } else {
+        static std::atomic<std::uint64_t> serials{0};
+        font_ = std::make_shared<const QtFontState>(Font, ++serials);
+        Cache().Put(TextKey{0, CacheKind::Font, key}, font_, TextBytes(key) + kFontStateBytes);
     }
-    cached_ = it->second.get();
-    cachedVersion_ = Font.Version();
-    return *cached_;
+    fontVersion_ = Font.Version();
+    return *font_;
 }
 
 int QtCanvas::TextWidth(std::string_view text) { return Metrics().Width(text); }
@@ -224,7 +296,7 @@ int QtCanvas::TextWidth(std::string_view text) { return Metrics().Width(text); }
 int QtCanvas::TextHeight(std::string_view) { return Metrics().height; }
 
 int QtCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
-    FontCache& m = Metrics();
+    const QtFontState& m = Metrics();
     const int h = m.height;
     std::string expanded;
     if ((format & DT_EXPANDTABS) && text.find('\t') != std::string_view::npos) {
@@ -268,7 +340,8 @@ int QtCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
         }
         if (painter_->pen().color() != foreground || painter_->pen().style() != Qt::SolidLine)
             painter_->setPen(foreground);
-        for (const QGlyphRun& run : m.Shaped(text)) painter_->drawGlyphRun(QPointF(x, y), run);
+        const std::shared_ptr<const GlyphRuns> runs = m.Shaped(text);
+        for (const QGlyphRun& run : *runs) painter_->drawGlyphRun(QPointF(x, y), run);
         if (m.font.underline() || m.font.strikeOut()) {
             const int thickness = std::max(1, m.metrics.lineWidth());
             const int baseline = y + m.ascent;

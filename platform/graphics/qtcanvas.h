@@ -6,9 +6,14 @@
 #include <QFont>
 #include <QString>
 
+#include <cstddef>
+#include <memory>
+
 class QPainter;
 
 namespace corvela {
+
+struct QtFontState;
 
 class QtCanvas : public TCanvas {
 public:
@@ -34,13 +39,21 @@ public:
     // Caption bytes as display text: UTF-8 when valid, else Windows-1252.
     static QString DecodeText(std::string_view bytes);
 
+    // Font states, text widths and shaped text are kept for the GUI thread's canvases in
+    // one cache of at most CacheBudget() bytes, least recently used entries going first.
+    // A canvas holds shared ownership of what it uses, so eviction never pulls anything
+    // from under a live canvas. Setting a smaller budget evicts at once.
+    static void SetCacheBudget(std::size_t bytes);
+    static std::size_t CacheBudget();
+    static std::size_t CacheBytes();
+    static constexpr std::size_t kDefaultCacheBudget = 4u << 20;
+
 private:
-    struct FontCache;
-    FontCache& Metrics();
+    const QtFontState& Metrics();
 
     QPainter* painter_;
-    FontCache* cached_ = nullptr;
-    std::uint64_t cachedVersion_ = ~std::uint64_t{0};
+    std::shared_ptr<const QtFontState> font_; // the state of Font, kept while Font is unchanged
+    std::uint64_t fontVersion_ = ~std::uint64_t{0};
     int clipDepth_ = 0;
 };
 

@@ -18,6 +18,9 @@ public:
 
 // Case-insensitive comparison (ASCII letters folded): < 0, 0, > 0.
 int CompareText(std::string_view a, std::string_view b);
+inline bool SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && CompareText(a, b) == 0;
+}
 
 std::string IntToStr(long long value);
 // Decimal (optional sign) or '$' hexadecimal, surrounding blanks allowed; throws

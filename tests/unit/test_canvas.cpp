@@ -2,6 +2,7 @@
 // rectangles, lines, focus frames, clipping, turned text, and the renderer on top of it.
 #include "corvela/markup/render.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/lru_cache.h"
 #include "platform/graphics/qtcanvas.h"
 
 #include <QImage>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <string>
 
 namespace corvela {
 namespace {
@@ -210,6 +213,93 @@ TEST_F(QtCanvasPixels, RendererLeavesTheCanvasAsItFoundIt) {
         EXPECT_EQ(c.Font.Style(), 0u);
         EXPECT_EQ(c.Font.Color(), clBlack);
     });
+}
+
+// ---------------------------------------------------------------------------------------
+// The text cache shared by all canvases of the thread
+// ---------------------------------------------------------------------------------------
+
+class TextCache : public ::testing::Test {
+protected:
+    ~TextCache() override { QtCanvas::SetCacheBudget(QtCanvas::kDefaultCacheBudget); }
+
+    // Measures a caption through the renderer, as a view measuring a label does.
+    static int Measure(QtCanvas& c, const std::string& markup) {
+        std::string href, plain;
+        int bw = 0, bh = 0;
+        RenderMarkup(c, markup, TRect{0, 0, 100000, 100000}, nullptr, 0, 0, false, true, false, false, true,
+                     false, 1.0, clBlue, href, plain, bw, bh);
+        return bw;
+    }
+};
+
+// A canvas whose font stays the same keeps using what it measured with, while another
+// canvas fills the cache with other fonts until everything older is evicted.
+TEST_F(TextCache, CanvasOutlivesEvictionOfItsFontByAnotherCanvas) {
+    QtCanvas a;
+    const int before = a.TextWidth("caption");
+    ASSERT_GT(before, 0);
+    QtCanvas b;
+    for (int size = 1; size <= 300; ++size)
+        Measure(b, "<FONT SIZE=\"" + std::to_string(size) + "\">x</FONT>");
+    EXPECT_EQ(a.TextWidth("caption"), before);
+    EXPECT_EQ(a.TextWidth("caption2"), QtCanvas().TextWidth("caption2"));
+}
+
+TEST_F(TextCache, NeverHoldsMoreThanItsBudgetAndMeasuresTheSameWithin) {
+    QtCanvas wide;
+    std::vector<int> expected;
+    const auto caption = [](int i) {
+        return "<FONT SIZE=\"" + std::to_string(6 + i % 40) + "\"><B>word" + std::to_string(i) + "</B> " +
+               std::string(static_cast<std::size_t>(i % 50), 'w') + "</FONT>";
+    };
+    for (int i = 0; i < 200; ++i) expected.push_back(Measure(wide, caption(i)));
+
+    const std::size_t budget = 32 * 1024;
+    QtCanvas::SetCacheBudget(budget);
+    EXPECT_LE(QtCanvas::CacheBytes(), budget) << "a smaller budget evicts at once";
+    QImage image(200, 60, QImage::Format_RGB32);
+    QPainter p(&image);
+    QtCanvas painting(&p), measuring;
+    for (int i = 0; i < 200; ++i) {
+        std::string href, plain;
+        int bw = 0, bh = 0;
+        RenderMarkup(painting, caption(i), TRect{0, 0, 200, 60}, nullptr, 0, 0, false, false, false, false, true,
+                     false, 1.0, clBlue, href, plain, bw, bh);
+        ASSERT_EQ(Measure(measuring, caption(i)), expected[static_cast<std::size_t>(i)]) << i;
+        ASSERT_LE(QtCanvas::CacheBytes(), budget) << i;
+    }
+    EXPECT_GT(QtCanvas::CacheBytes(), budget / 2) << "the budget is used, not just respected";
+
+    QtCanvas::SetCacheBudget(0);
+    EXPECT_EQ(QtCanvas::CacheBytes(), 0u);
+    EXPECT_EQ(measuring.TextWidth("abc"), wide.TextWidth("abc")) << "works uncached";
+}
+
+TEST(LruCache, EvictsLeastRecentlyUsedAndKeepsNothingLargerThanItsBudget) {
+    TLruCache<std::string, std::shared_ptr<int>> cache(1000);
+    const std::size_t entry = [] {
+        TLruCache<std::string, std::shared_ptr<int>> probe(1000);
+        probe.Put("k", std::make_shared<int>(0), 0);
+        return probe.Bytes();
+    }();
+    cache.SetBudget(3 * entry + 100); // room for three entries of 0..100 extra bytes
+    cache.Put("a", std::make_shared<int>(1), 0);
+    cache.Put("b", std::make_shared<int>(2), 0);
+    cache.Put("c", std::make_shared<int>(3), 0);
+    const std::shared_ptr<int> held = *cache.Find(std::string("a")); // a is now used last
+    cache.Put("d", std::make_shared<int>(4), 100);
+    EXPECT_FALSE(cache.Find(std::string("b"))) << "used longest ago";
+    EXPECT_TRUE(cache.Find(std::string("a")));
+    EXPECT_LE(cache.Bytes(), cache.Budget());
+
+    cache.Put("huge", std::make_shared<int>(5), 10 * entry);
+    EXPECT_FALSE(cache.Find(std::string("huge")));
+    EXPECT_EQ(cache.Count(), 3u) << "a value too large for the budget evicts nothing";
+
+    cache.Clear();
+    EXPECT_EQ(cache.Bytes(), 0u);
+    EXPECT_EQ(*held, 1) << "a value handed out outlives its entry";
 }
 
 } // namespace

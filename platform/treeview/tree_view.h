@@ -1,0 +1,240 @@
+// The view: a QTreeView that shows a node list like a classic tree view.
+//
+//   TCustomTreeView   the view: layout properties, hit tests, scroll position, and the
+//                     handlers a derived control overrides (text request, custom draw, size,
+//                     scroll, mouse, design-time hit test)
+//
+// Row geometry, in client (viewport) coordinates, for a node of level L, indent I and
+// horizontal scroll position S ("root" = 1 when ShowRoot, else 0):
+//
+//   0        (L+root-1)*I      (L+root)*I
+//   |  lines  |  [+]----------- | state | image | 2 | label text ... | ... viewport right
+//   '-- S is subtracted from every x; the row itself spans the whole viewport width --'
+//
+// The label's left edge is where a derived control starts painting its own caption over the
+// row ((L+1)*I + 2 - S with ShowRoot and no image lists), and the plain label text sits one
+// pixel inside it, so hit tests on the label rectangle and custom painting agree.
+#pragma once
+
+#include "platform/forms/components.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/colors.h"
+#include "platform/graphics/types.h"
+#include "platform/treeview/tree_nodes.h"
+
+#include <QTreeView>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvela {
+
+class TCustomImageList;
+class QtCanvas;
+class TreeDelegate;
+
+// ---------------------------------------------------------------------------------------
+// The view
+// ---------------------------------------------------------------------------------------
+
+// Custom-draw answers and item states, as the handlers use them.
+enum : unsigned {
+    CDRF_DODEFAULT = 0x0,
+    CDRF_NOTIFYPOSTPAINT = 0x10,
+    CDRF_NOTIFYITEMDRAW = 0x20,
+};
+enum : unsigned {
+    CDIS_SELECTED = 0x1,
+    CDIS_FOCUS = 0x10,
+};
+
+// Where a point lies relative to the rows (GetHitTestInfoAt).
+enum THitTest : unsigned {
+    htNowhere = 0x1,
+    htOnIcon = 0x2,
+    htOnLabel = 0x4,
+    htOnIndent = 0x8,
+    htOnButton = 0x10,
+    htOnRight = 0x20,
+    htOnStateIcon = 0x40,
+    htOnItem = htOnIcon | htOnLabel | htOnStateIcon,
+    htAbove = 0x100,
+    htBelow = 0x200,
+    htToRight = 0x400,
+    htToLeft = 0x800,
+};
+using THitTests = unsigned;
+
+enum class TBorderStyle { bsNone, bsSingle };
+
+class TCustomTreeView : public QTreeView, public TComponent {
+  public:
+    explicit TCustomTreeView(TComponent* owner = nullptr);
+    ~TCustomTreeView() override;
+
+    TTreeNodes& Items() { return *items_; }
+    const TTreeNodes& Items() const { return *items_; }
+    TTreeNode* Selected() const { return items_->Selected(); }
+    void SetSelected(TTreeNode* node);
+
+    // The node whose row contains the client point, or nullptr.
+    TTreeNode* GetNodeAt(int x, int y) const;
+    THitTests GetHitTestInfoAt(int x, int y) const;
+
+    int Indent() const { return indentation(); }
+    void SetIndent(int pixels);
+    // Row height; an odd height is lowered to the even one below, and 0 or less goes back
+    // to the height the font asks for.
+    int ItemHeight() const { return itemHeight_; }
+    void SetItemHeight(int pixels);
+    int DefaultItemHeight() const;
+
+    bool ShowButtons() const { return showButtons_; }
+    void SetShowButtons(bool v);
+    bool ShowLines() const { return showLines_; }
+    void SetShowLines(bool v);
+    bool ShowRoot() const { return rootIsDecorated(); }
+    void SetShowRoot(bool v);
+    // Without the focus, selection is shown only when HideSelection is off.
+    bool HideSelection() const { return hideSelection_; }
+    void SetHideSelection(bool v);
+    bool RightClickSelect() const { return rightClickSelect_; }
+    void SetRightClickSelect(bool v) { rightClickSelect_ = v; }
+    TSortType SortType() const { return sortType_; }
+    void SetSortType(TSortType v);
+    // Label editing in place is not offered; the flag is kept for the stored form.
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool v) { readOnly_ = v; }
+    TBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle v);
+
+    TCustomImageList* Images() const { return images_; }
+    void SetImages(TCustomImageList* list);
+    TCustomImageList* StateImages() const { return stateImages_; }
+    void SetStateImages(TCustomImageList* list);
+
+    TColor Color() const { return color_; }
+    void SetColor(TColor c);
+    const TFont& Font() const { return font_; }
+    void SetFont(const TFont& f);
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor c);
+
+    // The horizontal scroll position in pixels (0 = not scrolled).
+    int GetHScrollPos() const;
+    void SetHScrollPos(int pos);
+
+    // Repaint everything (the whole client area).
+    void Invalidate();
+
+    // The form designer owns the mouse while designing, except where DesignHitTest says yes.
+    void SetDesigning(bool designing) override;
+
+    // Widgets nested in the stored form take their parent's widget as their Qt parent.
+    void SetParentComponent(TComponent* parent) override;
+
+    // The published properties of the tree view, by name, for a class that publishes them:
+    // Color, Cursor, HideSelection, Indent, Items.Data, ItemHeight, RightClickSelect,
+    // ShowButtons, ShowLines, ShowRoot, SortType, BorderStyle, ReadOnly, Font (several), and
+    // the widget ones (Left, Top, Width, Height, TabOrder, Visible, Enabled).
+    static std::vector<TPropInfo> PublishedProperties(std::initializer_list<std::string_view> names);
+
+    // The plain label of a node as the view shows, measures and searches it.
+    std::string NodeLabel(TTreeNode* node) { return GetNodeText(node); }
+
+  protected:
+    // ---- Handlers a derived control overrides; the layer calls them from Qt events. ----
+
+    // Text request: the label of node. The base answers the caption itself.
+    virtual std::string GetNodeText(TTreeNode* node);
+    // Image request: the image of node (selected: the one shown while selected).
+    virtual int GetNodeImageIndex(TTreeNode* node, bool selected);
+
+    // Custom draw, first stage: once per paint, before any row. Answer CDRF_NOTIFYITEMDRAW to
+    // be asked about every row.
+    virtual unsigned CustomDrawPrePaint();
+    // Before a row is drawn: textColor and textBkColor are the colours its label will be drawn
+    // in (they hold the defaults for itemState and may be changed). Answer CDRF_NOTIFYPOSTPAINT
+    // to be called after the row is drawn.
+    virtual unsigned CustomDrawItemPrePaint(TTreeNode* node, unsigned itemState, TColor& textColor,
+                                            TColor& textBkColor);
+    // After the row is drawn: canvas paints on the view (a fresh canvas: white solid brush,
+    // black pen, default font), row is the whole row in client coordinates.
+    virtual void CustomDrawItemPostPaint(TCanvas& canvas, TTreeNode* node, const TRect& row,
+                                         unsigned itemState);
+
+    // After the view has been resized.
+    virtual void DoSize() {}
+    // After the horizontal scroll position changed.
+    virtual void DoHScroll() {}
+    // Mouse, in client coordinates, after the view's own handling (selection, buttons).
+    virtual void DoMouseMove(int /*x*/, int /*y*/, Qt::MouseButtons /*buttons*/) {}
+    virtual void DoLButtonDown(int /*x*/, int /*y*/) {}
+    // While designing: whether a mouse press at the client point goes to the view (true)
+    // or to the designer (false).
+    virtual bool DesignHitTest(int /*x*/, int /*y*/) { return false; }
+    // After the selected node changed (nullptr: none).
+    virtual void Change(TTreeNode* /*node*/) {}
+    // Order of two nodes for SortType stText/stBoth (and stData with equal data): < 0, 0, > 0.
+    virtual int CompareNodes(TTreeNode* a, TTreeNode* b);
+
+    // ---- Qt side ----
+    void paintEvent(QPaintEvent* e) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
+    void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+  private:
+    friend class TTreeNode;
+    friend class TTreeNodes;
+    friend class TreeModel;
+    friend class TreeDelegate;
+
+    struct RowLayout {
+        int buttonCenterX = 0; // the centre of the node's own line/button column
+        bool hasColumn = false;
+        int stateLeft = 0, imageLeft = 0, labelLeft = 0, labelRight = 0;
+    };
+    // labelWidth: the label text's width when the caller measured it already (-1: measure).
+    RowLayout LayoutRow(TTreeNode* node, int labelWidth = -1) const;
+    int LabelTextWidth(TTreeNode* node) const;
+    QModelIndex IndexOf(const TTreeNode* node) const;
+    TTreeNode* NodeOf(const QModelIndex& index) const;
+    void PaintRow(QPainter& p, TTreeNode* node, const QRect& row) const;
+    void ApplyItemHeight();
+    void ImageListGone(TCustomImageList* list);
+
+    std::unique_ptr<TTreeNodes> items_;
+    TreeDelegate* delegate_ = nullptr;
+    mutable std::unique_ptr<QtCanvas> measure_;
+    int itemHeight_ = 0;
+    bool itemHeightSet_ = false;
+    bool showButtons_ = true;
+    bool showLines_ = true;
+    bool hideSelection_ = true;
+    bool rightClickSelect_ = false;
+    bool readOnly_ = false;
+    TSortType sortType_ = TSortType::stNone;
+    TBorderStyle borderStyle_ = TBorderStyle::bsSingle;
+    TCustomImageList* images_ = nullptr;
+    TCustomImageList* stateImages_ = nullptr;
+    int imagesHandler_ = 0;
+    int stateImagesHandler_ = 0;
+    TColor color_ = clWindow;
+    TFont font_;
+    TCursor cursor_ = crDefault;
+    mutable unsigned paintStageAnswer_ = CDRF_DODEFAULT;
+};
+
+} // namespace corvela
