@@ -48,7 +48,12 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
 
 void TForm1::Corvela1ParamClick(TComponent*, TTreeNode*, const std::string& href, std::string& value) {
     if (href == "os" || href == "cancel") value = value == "Yes" ? "No" : "Yes";
-    if (href == "name") InputQuery("Customer", "Name", value);
+    if (href == "name") {
+        // The dialog shows and takes plain text; the caption holds it encoded, so that what
+        // the user types stays a value and never becomes markup.
+        std::string name = TCorvela::DecodeParamValue(value);
+        if (InputQuery("Customer", "Name", name)) value = TCorvela::EncodeParamValue(name);
+    }
 }
 
 void TForm1::Corvela1ParamList(TComponent*, TTreeNode*, const std::string& href, TStringList& values,

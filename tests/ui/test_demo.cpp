@@ -119,5 +119,28 @@ TEST_F(DemoForm, NameClickAsksWithTheCurrentValue) {
     SetInputQueryHandler(nullptr);
 }
 
+TEST_F(DemoForm, TheNameDialogShowsAndTakesPlainTextSoThatTypedMarkupStaysAValue) {
+    struct Case {
+        const char *stored, *shown, *typed, *written;
+    };
+    const Case cases[] = {
+        {"Smith &amp; Sons", "Smith & Sons", "Ann <A href=\"x\"></A>", "Ann &lt;A href=&quot;x&quot;&gt;&lt;/A&gt;"},
+        {"?", "?", "a > b & \"c\"", "a &gt; b &amp; &quot;c&quot;"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        SetInputQueryHandler([&](const std::string&, const std::string&, std::string& value) {
+            shown = value;
+            value = c.typed;
+            return true;
+        });
+        std::string value = c.stored;
+        form.Corvela1ParamClick(form.Corvela1, nullptr, "name", value);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(value, c.written);
+    }
+    SetInputQueryHandler(nullptr);
+}
+
 } // namespace
 } // namespace corvela
