@@ -1,8 +1,7 @@
 // Accessibility of TCorvela.
 //
-//   1. Param names from the caption
-//   2. The interfaces: tree, item, param
-//   3. The factory, the events, the editors' names
+//   1. The interfaces: tree, item, param
+//   2. The factory, the events, the editors' names
 //
 // Items and params are not widgets: the tree's interface makes them on demand, keeps one per
 // node (and per node and anchor) so that an event and a later query see the same object,
@@ -11,6 +10,7 @@
 #include "corvela/control/corvela_accessible.h"
 
 #include "corvela/control/corvela.h"
+#include "corvela/control/param_activation.h"
 #include "corvela/editors/popup_editors.h"
 #include "corvela/markup/markup_text.h"
 #include "platform/graphics/qtcanvas.h"
@@ -30,63 +30,19 @@
 namespace corvela {
 
 // ---------------------------------------------------------------------------------------
-// 1. Param names
-// ---------------------------------------------------------------------------------------
-
-namespace {
-
-bool IsAnchorStart(std::string_view s, std::size_t i) {
-    return s[i] == '<' && i + 1 < s.size() && (s[i + 1] == 'A' || s[i + 1] == 'a');
-}
-bool IsAnchorEnd(std::string_view s, std::size_t i) {
-    return s[i] == '<' && i + 2 < s.size() && s[i + 1] == '/' && (s[i + 2] == 'A' || s[i + 2] == 'a');
-}
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-} // namespace
-
-std::string ParamCaptionName(std::string_view caption, int anchor) {
-    //   "Order <A href=from>May</A> to <A href=to>June</A>"
-    //    ^----^ name of anchor 0      ^--^ name of anchor 1 (from the end of the one before)
-    std::size_t from = 0;
-    std::size_t at = std::string_view::npos;
-    int seen = 0;
-    for (std::size_t i = 0; i < caption.size(); ++i) {
-        if (IsAnchorEnd(caption, i)) {
-            from = caption.find('>', i);
-            if (from == std::string_view::npos) return {};
-            i = from++;
-        } else if (IsAnchorStart(caption, i)) {
-            if (seen++ == anchor) {
-                at = i;
-                break;
-            }
-        }
-    }
-    if (at == std::string_view::npos) return {};
-    std::string text = StripMarkup(caption.substr(from, at - from));
-    // Only the anchor's own line: line breaks come out of stripping as CR (LF).
-    const std::size_t eol = text.find_last_of("\r\n");
-    if (eol != std::string::npos) text.erase(0, eol + 1);
-    text = TCorvela::DecodeParamValue(text);
-    while (!text.empty() && (IsBlank(text.back()) || text.back() == ':'))
-        text.pop_back();
-    std::size_t lead = 0;
-    while (lead < text.size() && IsBlank(text[lead]))
-        ++lead;
-    return text.substr(lead);
-}
-
-// ---------------------------------------------------------------------------------------
-// 2. The interfaces
+// 1. The interfaces
 // ---------------------------------------------------------------------------------------
 
 namespace {
 
 QString Q(const std::string& s) {
     return QtCanvas::DecodeText(s);
+}
+
+// What a param is called, as the user reads it ("Brand").
+QString NameOf(TTreeNode* node, const std::string& href) {
+    const std::string name = ParamNameOf(node->Text(), href);
+    return Q(DecodeParamValue(name.empty() ? href : name));
 }
 
 QRect ToScreen(QWidget* client, const TRect& r) {
@@ -375,10 +331,7 @@ QAccessibleInterface* ParamAccessible::parent() const {
 QString ParamAccessible::text(QAccessible::Text t) const {
     TCorvela* c = Control();
     if (!c) return {};
-    if (t == QAccessible::Name) {
-        const std::string name = ParamCaptionName(node_->Text(), anchor_);
-        return Q(name.empty() ? Href() : name);
-    }
+    if (t == QAccessible::Name) return NameOf(node_, Href());
     if (t == QAccessible::Value) return Q(c->GetParam(node_, Href()));
     return {};
 }
@@ -422,7 +375,7 @@ void ParamAccessible::doAction(const QString& name) {
 }
 
 // ---------------------------------------------------------------------------------------
-// 3. Factory and events
+// 2. Factory and events
 // ---------------------------------------------------------------------------------------
 
 QAccessibleInterface* CorvelaFactory(const QString& key, QObject* object) {
@@ -479,8 +432,7 @@ void NotifyParamValue(TCorvela& control, TTreeNode* node, const std::string& hre
     const auto places = control.AnchorPlaces(node);
     for (std::size_t k = 0; k < places.size(); ++k)
         if (!places[k].href.empty() && CompareText(places[k].href, href) == 0) {
-            QAccessibleValueChangeEvent e(tree->Param(node, static_cast<int>(k)),
-                                          Q(TCorvela::DecodeParamValue(value)));
+            QAccessibleValueChangeEvent e(tree->Param(node, static_cast<int>(k)), Q(DecodeParamValue(value)));
             Send(e);
             return;
         }
@@ -488,18 +440,11 @@ void NotifyParamValue(TCorvela& control, TTreeNode* node, const std::string& hre
 
 void NameParamEditors(TCorvela& control, TTreeNode* node, const std::string& href) {
     if (!node) return;
-    const auto places = control.AnchorPlaces(node);
-    std::string name = href;
-    for (std::size_t k = 0; k < places.size(); ++k)
-        if (!places[k].href.empty() && CompareText(places[k].href, href) == 0) {
-            if (std::string n = ParamCaptionName(node->Text(), static_cast<int>(k)); !n.empty()) name = n;
-            break;
-        }
-    const QString q = Q(name);
+    const QString name = NameOf(node, href);
     for (QWidget* w : std::initializer_list<QWidget*>{control.ParamMenu(), control.ParamListBox(),
                                                       control.ParamDatePicker(), control.ParamSpinEdit(),
                                                       control.ParamEdit()})
-        if (w) w->setAccessibleName(q);
+        if (w) w->setAccessibleName(name);
 }
 
 } // namespace corvela

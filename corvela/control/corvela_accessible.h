@@ -16,7 +16,6 @@
 
 #include <functional>
 #include <string>
-#include <string_view>
 
 class QAccessibleEvent;
 
@@ -40,10 +39,5 @@ void NotifyParamFocus(TCorvela& control, TTreeNode* node, int anchor);
 void NotifyParamValue(TCorvela& control, TTreeNode* node, const std::string& href, const std::string& value);
 // The editors and the value menu carry the name of the param they are about to edit.
 void NameParamEditors(TCorvela& control, TTreeNode* node, const std::string& href);
-
-// The name of anchor number anchor (0-based) of a caption: its plain text from the start of
-// the anchor's line, or from the end of the anchor before it on that line, without the
-// blanks and the colon around it; empty when there is no such text.
-std::string ParamCaptionName(std::string_view caption, int anchor);
 
 } // namespace corvela

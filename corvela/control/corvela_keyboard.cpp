@@ -10,8 +10,7 @@
 #include "corvela/control/corvela.h"
 
 #include "corvela/control/corvela_accessible.h"
-#include "corvela/editors/popup_editors.h"
-#include "platform/forms/application.h"
+#include "corvela/control/param_activation.h"
 #include "platform/graphics/qtcanvas.h"
 #include "platform/text/strings.h"
 
@@ -20,7 +19,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <exception>
 
 namespace corvela {
 
@@ -254,16 +252,10 @@ void TCorvela::ActivateParamFromUser(TTreeNode* node, const std::string& href, c
     const int anchor = AnchorOf(node, href);
     if (anchor >= 0 && (anchor != FFocusAnchor || Selected() != node)) FocusParam(node, anchor);
     NameParamEditors(*this, node, href);
-    try {
-        ActivateParam(node, href, hitRect);
-    } catch (const std::exception& e) {
-        ShowError(e.what()); // never out through the event loop
-    }
+    ActivateParam(node, href, hitRect);
     // A menu or a dialog of the host has come and gone: the keys come back here, as they do
     // when an editor closes. An editor still open keeps them.
-    const bool editorOpen = FParamListBox->IsOpen() || FParamDatePicker->IsOpen() ||
-                            FParamSpinEdit->IsOpen() || FParamEdit->IsOpen();
-    if (!editorOpen && isVisible()) {
+    if (!FActivation->AnyOpen() && isVisible()) {
         activateWindow();
         setFocus(Qt::OtherFocusReason);
     }

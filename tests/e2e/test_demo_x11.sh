@@ -2,7 +2,7 @@
 # The demo window under a private Xvfb, driven with real X input (xdotool): hover over a
 # param, choose a brand in the value list, toggle a param by a click, change a number in
 # the spin editor, read the customer name with a button; then change the number and the
-# brand again with key presses alone. After every step the whole tree
+# brand again with key presses alone, and take the last change back with Ctrl+Z. After every step the whole tree
 # must read as expected: the changed param changed, no other caption moved.
 #
 # The demo tells what it shows through the file named by CORVELA_DEMO_STATE (the format is
@@ -125,4 +125,15 @@ check_nodes "after choosing IBM with the keys"
 wait_for "the list stayed open after Enter" lacks list
 wait_for "the focus does not come back to the brand" focus_is "tree 4 mm"
 
-echo "PASS: hover, list, click toggle, spin editor, button, and the same from the keys on the real demo window"
+# ---- a change taken back: Dell from the keys, then Ctrl+Z reads IBM again
+xdotool key Return
+wait_for "Enter on the brand does not open its list again" grep -q '^list ' "$state"
+xdotool key Up Return
+captions[4]='Brand : <U><A href="mm" class="LIST" props="Compaq,Dell,IBM ">Dell</A></u>'
+check_nodes "after choosing Dell with the keys"
+wait_for "the focus does not come back to the brand for Ctrl+Z" focus_is "tree 4 mm"
+xdotool key ctrl+z
+captions[4]='Brand : <U><A href="mm" class="LIST" props="Compaq,Dell,IBM ">IBM</A></u>'
+check_nodes "after Ctrl+Z"
+
+echo "PASS: hover, list, click toggle, spin editor, button, the same from the keys, and undo on the real demo window"

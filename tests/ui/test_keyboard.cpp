@@ -444,24 +444,5 @@ TEST_F(AccessibleDemo, InterfacesOfADeletedNodeAreGone) {
     EXPECT_EQ(Tree()->childCount(), 0);
 }
 
-TEST(ParamCaptionName, IsThePlainTextBeforeTheParamOnItsLine) {
-    struct Case {
-        const char* caption;
-        int anchor;
-        const char* name;
-    };
-    const Case cases[] = {
-        {"Brand : <U><A href=\"mm\">IBM</A></U>", 0, "Brand"},
-        {"<IMG src=\"idx:1\">OS installed : <U><A href=\"os\">Yes</A></U>", 0, "OS installed"},
-        {"From <A href=\"a\">May</A> to <A href=\"b\">June</A>", 1, "to"},
-        {"<B>Order</B><BR>Date: <A href=\"d\">1/1/2001</A>", 0, "Date"},
-        {"Tom &amp; Jerry <A href=\"t\">x</A>", 0, "Tom & Jerry"},
-        {"<A href=\"x\">first</A>", 0, ""},
-        {"no anchor", 0, ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ParamCaptionName(c.caption, c.anchor), c.name) << c.caption;
-}
-
 } // namespace
 } // namespace corvela
