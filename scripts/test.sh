@@ -45,6 +45,8 @@ suite() {
 }
 
 suite "Release" "$release_dir" -DCMAKE_BUILD_TYPE=Release
+# The installed package, built against as a user's program would (from the Release tree).
+if bash scripts/test-package.sh "$release_dir"; then summary+=("package: ok"); else summary+=("package: FAILED"); status=1; fi
 suite "ASan+UBSan" "$asan_dir" -DCMAKE_BUILD_TYPE=Debug -DCORVELA_SANITIZE=ON -DCORVELA_BENCH=OFF
 
 # Each fuzz target for a short bounded time on its seed corpus (longer runs: see README.md).

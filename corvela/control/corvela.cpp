@@ -9,10 +9,12 @@
 
 #include "corvela/control/corvela.h"
 
+#include "corvela/control/param_activation.h"
 #include "corvela/editors/popup_editors.h"
 #include "corvela/markup/markup_format.h"
 #include "corvela/markup/markup_text.h"
 #include "corvela/markup/render.h"
+#include "platform/forms/application.h"
 #include "platform/forms/forms.h"
 #include "platform/graphics/qtcanvas.h"
 #include "platform/text/strings.h"
@@ -23,6 +25,7 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QToolTip>
+#include <QUndoStack>
 
 #include <algorithm>
 
@@ -38,11 +41,7 @@ TCorvela::TCorvela(TComponent* AOwner) : TCustomTreeView(AOwner) {
     FSelectionFontColor = clHighlightText;
     FItemHeight = 16;
     FLastHScrollPos = -1;
-    FParamMenu = std::make_unique<QMenu>();
-    FParamListBox = std::make_unique<TPopupListBox>(this);
-    FParamDatePicker = std::make_unique<TPopupDatePicker>(this);
-    FParamSpinEdit = std::make_unique<TPopupSpinEdit>(this);
-    FParamEdit = std::make_unique<TPopupEdit>(this);
+    CreateParamActivation(); // the menu, then the editors
     TCustomTreeView::SetReadOnly(true); // captions are edited through their params only
     FShowSelection = false;
     FShadowOffset = 1;
@@ -52,11 +51,7 @@ TCorvela::TCorvela(TComponent* AOwner) : TCustomTreeView(AOwner) {
 
 TCorvela::~TCorvela() {
     if (FHTMLImages) FHTMLImages->RemoveDestroyHandler(FHTMLImagesHandler);
-    FParamMenu.reset();
-    FParamListBox.reset();
-    FParamDatePicker.reset();
-    FParamSpinEdit.reset();
-    FParamEdit.reset();
+    DestroyParamActivation();
 }
 
 void TCorvela::Loaded() {
@@ -232,40 +227,9 @@ void TCorvela::CustomDrawItemPostPaint(TCanvas& canvas, TTreeNode* node, const T
 // 3. Param access and commit
 // ---------------------------------------------------------------------------------------
 
-namespace {
-// Every occurrence of from replaced by to, in one left-to-right pass that does not look
-// at its own output again.
-std::string ReplaceAll(const std::string& s, std::string_view from, std::string_view to) {
-    std::string out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    while (true) {
-        const std::size_t p = s.find(from, i);
-        if (p == std::string::npos) break;
-        out.append(s, i, p - i);
-        out.append(to);
-        i = p + from.size();
-    }
-    out.append(s, i, std::string::npos);
-    return out;
-}
-} // namespace
+std::string TCorvela::EncodeParamValue(const std::string& value) { return corvela::EncodeParamValue(value); }
 
-std::string TCorvela::EncodeParamValue(const std::string& value) {
-    std::string s = ReplaceAll(value, "&", "&amp;");
-    s = ReplaceAll(s, "<", "&lt;");
-    s = ReplaceAll(s, ">", "&gt;");
-    return ReplaceAll(s, "\"", "&quot;");
-}
-
-std::string TCorvela::DecodeParamValue(const std::string& value) {
-    // "&amp;" goes last, so that an encoded "&quot;" text ("&amp;quot;") comes back as
-    // written instead of as a double quote.
-    std::string s = ReplaceAll(value, "&lt;", "<");
-    s = ReplaceAll(s, "&gt;", ">");
-    s = ReplaceAll(s, "&quot;", "\"");
-    return ReplaceAll(s, "&amp;", "&");
-}
+std::string TCorvela::DecodeParamValue(const std::string& value) { return corvela::DecodeParamValue(value); }
 
 std::string TCorvela::GetParam(TTreeNode* ANode, const std::string& href) {
     if (!ANode) return {};
@@ -279,6 +243,7 @@ void TCorvela::SetParam(TTreeNode* ANode, const std::string& href, const std::st
     std::string caption = ANode->Text();
     ReplaceParamValue(caption, href, EncodeParamValue(value));
     ANode->SetText(caption);
+    HostChangedNode(ANode); // also when the value was the same: the host decided
 }
 
 bool TCorvela::GetParamInfo(TTreeNode* ANode, const std::string& href, std::string& value, std::string& cls,
@@ -292,35 +257,9 @@ bool TCorvela::GetParamInfo(TTreeNode* ANode, const std::string& href, std::stri
     return FindParamInfo(ANode->Text(), href, cls, value, props);
 }
 
-void TCorvela::Raise(const TCorvelaSelectEvent& e, TTreeNode* node, const std::string& href, const std::string& v) {
-    if (e) e(this, node, href, v);
-}
+void TCorvela::CommitParam(const std::string& href, const std::string& value) { FActivation->Commit(href, value); }
 
-void TCorvela::CommitParam(const std::string& href, const std::string& value) {
-    TTreeNode* node = Selected();
-    if (!node) return; // nowhere to write: nothing happens, nothing is reported
-    std::string caption = node->Text();
-    std::string oldValue;
-    FindParamValue(caption, href, oldValue);
-    const std::string encoded = EncodeParamValue(value);
-    Raise(OnParamSelect, Selected(), href, encoded);
-    emit paramSelected(Selected(), QString::fromStdString(href), QString::fromStdString(encoded));
-    const std::string before = caption;
-    ReplaceParamValue(caption, href, encoded);
-    if (TTreeNode* target = Selected()) target->SetText(caption);
-    // Only a caption that really changed is a change.
-    if (oldValue != encoded && caption != before) {
-        if (OnParamChanged) OnParamChanged(this, Selected(), href, oldValue, encoded);
-        emit paramChanged(Selected(), QString::fromStdString(href), QString::fromStdString(oldValue),
-                          QString::fromStdString(encoded));
-    }
-}
-
-void TCorvela::DoParamPrepare(const std::string& href, std::string& value) {
-    TTreeNode* node = Selected();
-    if (!node) return;
-    if (OnParamPrepare) OnParamPrepare(this, node, href, value);
-}
+void TCorvela::DoParamPrepare(const std::string& href, std::string& value) { FActivation->Prepare(href, value); }
 
 // ---------------------------------------------------------------------------------------
 // 4. Mouse
@@ -355,8 +294,12 @@ void TCorvela::DoMouseMove(int x, int y, Qt::MouseButtons) {
         }
         std::string value;
         FindParamValue(node->Text(), href, value);
-        if (OnParamEnter) OnParamEnter(this, node, href, value);
-        emit paramEntered(node, QString::fromStdString(href), QString::fromStdString(value));
+        try {
+            if (OnParamEnter) OnParamEnter(this, node, href, value);
+            emit paramEntered(node, QString::fromStdString(href), QString::fromStdString(value));
+        } catch (const std::exception& e) {
+            ShowError(e.what()); // never out through the event loop
+        }
     } else if (Cursor() == crHandPoint) {
         SetCursor(FSavedCursor);
     }
@@ -377,7 +320,12 @@ bool TCorvela::HintShow(THintInfo& HintInfo) {
             const QPoint p = viewport()->mapToGlobal(QPoint(HintInfo.CursorPos.X, HintInfo.CursorPos.Y));
             HintInfo.HintPos = TPoint{p.x() + 10, p.y() - 10};
             std::string hintText = href;
-            if (OnParamHint) OnParamHint(this, node, href, hintText, showHint);
+            try {
+                if (OnParamHint) OnParamHint(this, node, href, hintText, showHint);
+            } catch (const std::exception& e) {
+                ShowError(e.what()); // never out through the event loop; no hint then
+                return false;
+            }
             HintInfo.HintStr = hintText;
         }
     }

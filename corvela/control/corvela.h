@@ -5,14 +5,18 @@
 //   life cycle                       Create (constructor), Destroy, Loaded, CreateWnd, Notification
 //   node painting                    text requests and the custom-draw stages
 //   param access                     GetParam, SetParam, GetParamInfo, CommitParam, DoParamPrepare
+//   undo                             the user's commits as commands of UndoStack
 //   mouse and hints                  GetParamAt, the pointer and button handlers, hint show
+//
+// What a click on a param opens and how its value is committed lives in param_activation.h;
+// the control is its site for the selected node (corvela_params.cpp).
 #pragma once
 
+#include "platform/forms/streaming.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/graphics.h"
-#include "platform/forms/streaming.h"
-#include "platform/treeview/treeview.h"
 #include "platform/graphics/types.h"
+#include "platform/treeview/treeview.h"
 
 #include <QObject>
 #include <QString>
@@ -20,11 +24,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 class QMenu;
+class QUndoStack;
 
 namespace corvela {
 
+class TParamActivation;
+class TParamSite;
 class TPopupListBox;
 class TPopupDatePicker;
 class TPopupSpinEdit;
@@ -37,10 +45,14 @@ using TCorvelaClickEvent =
     std::function<void(TComponent* Sender, TTreeNode* ANode, const std::string& href, std::string& value)>;
 using TCorvelaPopupEvent = std::function<void(TComponent* Sender, TTreeNode* ANode, const std::string& href,
                                               TStringList& values, bool& DoPopup)>;
-using TCorvelaSelectEvent =
-    std::function<void(TComponent* Sender, TTreeNode* ANode, const std::string& href, const std::string& value)>;
+using TCorvelaSelectEvent = std::function<void(TComponent* Sender, TTreeNode* ANode, const std::string& href,
+                                               const std::string& value)>;
 using TCorvelaChangedEvent = std::function<void(TComponent* Sender, TTreeNode* ANode, const std::string& href,
                                                 const std::string& oldvalue, const std::string& newvalue)>;
+// Before a user's new value lands: set Allow false to refuse it (the caption stays).
+using TCorvelaChangingEvent =
+    std::function<void(TComponent* Sender, TTreeNode* ANode, const std::string& href,
+                       const std::string& oldvalue, const std::string& newvalue, bool& Allow)>;
 using TCorvelaHintEvent = std::function<void(TComponent* Sender, TTreeNode* ANode, const std::string& href,
                                              std::string& hintvalue, bool& showhint)>;
 
@@ -91,6 +103,7 @@ public:
     TCorvelaPopupEvent OnParamList;
     TCorvelaSelectEvent OnParamSelect;
     TCorvelaChangedEvent OnParamChanged;
+    TCorvelaChangingEvent OnParamChanging;
     TCorvelaHintEvent OnParamHint;
     TCorvelaSelectEvent OnParamEnter;
     TCorvelaSelectEvent OnParamExit;
@@ -101,11 +114,17 @@ public:
     bool GetParamInfo(TTreeNode* ANode, const std::string& href, std::string& value, std::string& cls,
                       std::string& props);
 
-    // ---- for the editors and the value menu
+    // ---- the user's commit into the selected node (what the editors and the menu do)
     void CommitParam(const std::string& href, const std::string& value);
     void DoParamPrepare(const std::string& href, std::string& value);
     static std::string EncodeParamValue(const std::string& value);
     static std::string DecodeParamValue(const std::string& value);
+
+    // ---- undo
+    // One command per user's change of a value (Ctrl+Z / Ctrl+Shift+Z, Ctrl+Y in the control).
+    // Host changes of a node (SetParam, a new caption, deleting, clearing, loading) are not
+    // undoable and drop the commands of the nodes they touch.
+    QUndoStack* UndoStack() const { return FUndoStack.get(); }
 
     // ---- life cycle
     void Loaded() override;
@@ -123,8 +142,10 @@ public:
     bool HintShow(THintInfo& HintInfo);
     virtual void ParamMenuItemClick(const std::string& caption);
     // What a left click on the param href of node does once the hit test found it at
-    // hitRect: the click event, the value menu, then the editor its class asks for.
+    // hitRect: node becomes the selected one, then the click event, the value menu, then the
+    // editor its class asks for. Errors are reported through the error handler.
     void ActivateParam(TTreeNode* node, const std::string& href, const TRect& hitRect);
+    TParamActivation& Activation() const { return *FActivation; }
 
     // The rectangle the caption of node is laid out in (painting and hit tests share it),
     // given the row in client coordinates; background receives the area painted behind it.
@@ -139,12 +160,12 @@ public:
     static std::vector<TPropInfo> PublishedProperties();
     static void Register(TClassRegistry& registry);
 
-    // The owned sub-objects.
-    QMenu* ParamMenu() const { return FParamMenu.get(); }
-    TPopupListBox* ParamListBox() const { return FParamListBox.get(); }
-    TPopupDatePicker* ParamDatePicker() const { return FParamDatePicker.get(); }
-    TPopupSpinEdit* ParamSpinEdit() const { return FParamSpinEdit.get(); }
-    TPopupEdit* ParamEdit() const { return FParamEdit.get(); }
+    // The owned sub-objects (the activation's menu and editors).
+    QMenu* ParamMenu() const;
+    TPopupListBox* ParamListBox() const;
+    TPopupDatePicker* ParamDatePicker() const;
+    TPopupSpinEdit* ParamSpinEdit() const;
+    TPopupEdit* ParamEdit() const;
 
 signals:
     // The same events as Qt signals, for hosts that prefer connect(). Values are the stored
@@ -160,7 +181,8 @@ protected:
     unsigned CustomDrawPrePaint() override;
     unsigned CustomDrawItemPrePaint(TTreeNode* node, unsigned itemState, TColor& textColor,
                                     TColor& textBkColor) override;
-    void CustomDrawItemPostPaint(TCanvas& canvas, TTreeNode* node, const TRect& row, unsigned itemState) override;
+    void CustomDrawItemPostPaint(TCanvas& canvas, TTreeNode* node, const TRect& row,
+                                 unsigned itemState) override;
     void DoSize() override;
     void DoHScroll() override;
     void DoMouseMove(int x, int y, Qt::MouseButtons buttons) override;
@@ -178,12 +200,6 @@ public:
     TColor FSelectionFontColor = clHighlightText;
     int FItemHeight = 16;
     TCustomImageList* FHTMLImages = nullptr;
-    std::unique_ptr<QMenu> FParamMenu;
-    std::unique_ptr<TPopupListBox> FParamListBox;
-    std::unique_ptr<TPopupDatePicker> FParamDatePicker;
-    std::unique_ptr<TPopupSpinEdit> FParamSpinEdit;
-    std::unique_ptr<TPopupEdit> FParamEdit;
-    std::string FMenuHref;
     bool FParamListSorted = false;
     bool FShowSelection = false;
     bool FParamHint = false;
@@ -191,10 +207,31 @@ public:
     int FShadowOffset = 1;
 
 private:
+    class TNodeSite;
+    class TChangeCommand;
+    friend class TNodeSite;
+    friend class TChangeCommand;
+
     void InvalidateControl();
-    void Raise(const TCorvelaSelectEvent& e, TTreeNode* node, const std::string& href, const std::string& v);
-    void ShowValueList(TTreeNode* node, const std::string& href, const std::string& cls, const std::string& props,
-                       const TRect& hitRect);
+    // corvela_params.cpp
+    void CreateParamActivation();
+    void DestroyParamActivation();
+    void RecordChange(TTreeNode* node, const std::string& href, const std::string& oldValue,
+                      const std::string& newValue);
+    void RestoreValue(TTreeNode* node, const std::string& href, const std::string& value);
+    void WriteNodeCaption(TTreeNode* node, const std::string& caption);
+    // Drops the undo commands of the nodes for which drop says so.
+    void DropChanges(const std::function<bool(const TTreeNode*)>& drop);
+    void HostChangedNode(TTreeNode* node);
+
+    std::unique_ptr<TParamSite> FSite;
+    std::unique_ptr<TParamActivation> FActivation;
+    std::unique_ptr<QUndoStack> FUndoStack;
+    bool FUndoQuiet = false;      // commands pushed or rebuilt: they change nothing themselves
+    bool FWritingCaption = false; // the control's own caption write, not the host's
+    // The captions the control last wrote into nodes that have commands: a different caption
+    // there later is the host's doing.
+    std::unordered_map<const TTreeNode*, std::string> FWrittenCaptions;
 
     int FHTMLImagesHandler = 0;
     int FItemHeightUpdates = 0;

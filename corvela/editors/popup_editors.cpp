@@ -8,7 +8,7 @@
 
 #include "corvela/editors/popup_editors.h"
 
-#include "corvela/control/corvela.h"
+#include "corvela/control/param_activation.h"
 #include "platform/forms/application.h"
 #include "platform/graphics/qtcanvas.h"
 #include "platform/text/strings.h"
@@ -96,12 +96,13 @@ void TPopupEditorState::FocusParent() {
     if (parent_) Activate(*parent_);
 }
 
-void TPopupEditorState::Commit(const std::string& value) {
-    if (!FTreeView) return;
+bool TPopupEditorState::Commit(const std::string& value) {
+    if (!FActivation) return true;
     try {
-        FTreeView->CommitParam(FHref, value);
+        return FActivation->Commit(FHref, value);
     } catch (const std::exception& e) {
         ShowError(e.what()); // a failing host handler is reported, not thrown into the event loop
+        return true;
     }
 }
 
@@ -134,7 +135,7 @@ bool TOutsideClickWatch::eventFilter(QObject* watched, QEvent* e) {
 // 2. TPopupListBox
 // ---------------------------------------------------------------------------------------
 
-TPopupListBox::TPopupListBox(TCorvela* AOwner) : QListWidget(AOwner), TPopupEditorState(this) {
+TPopupListBox::TPopupListBox(QWidget* AOwner) : QListWidget(AOwner), TPopupEditorState(this) {
     MakePopup(*this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideNone);
@@ -248,7 +249,7 @@ QString QtDateFormat(const std::string& format) {
 }
 } // namespace
 
-TPopupDatePicker::TPopupDatePicker(TCorvela* AOwner) : QDateEdit(AOwner), TPopupEditorState(this) {
+TPopupDatePicker::TPopupDatePicker(QWidget* AOwner) : QDateEdit(AOwner), TPopupEditorState(this) {
     MakePopup(*this);
     setCalendarPopup(true);
     setDisplayFormat(QtDateFormat(ShortDateFormat()));
@@ -263,7 +264,19 @@ TPopupDatePicker::TPopupDatePicker(TCorvela* AOwner) : QDateEdit(AOwner), TPopup
 }
 
 std::string TPopupDatePicker::DateText() const {
+    // A date written another way ("1/7/2001") is not rewritten by merely looking at it.
+    if (!startText_.empty() && date() == startDate_) return startText_;
     return DateToStr(date());
+}
+
+bool TPopupDatePicker::CanShow(const QDate& date) const {
+    return date.isValid() && date >= minimumDate() && date <= maximumDate();
+}
+
+void TPopupDatePicker::SetStart(const QDate& date, const std::string& text) {
+    setDate(date);
+    startDate_ = date;
+    startText_ = text;
 }
 
 void TPopupDatePicker::DropDown() {
@@ -292,13 +305,11 @@ void TPopupDatePicker::WMKeyDown(int key) {
 void TPopupDatePicker::WMActivate(bool active) {
     // While the calendar is down, the activation went to the calendar: not an end of edit.
     if (active || FDroppedDown) return;
-    if (!FCancelled) Commit(DateText());
-    Hide();
+    CommitAndClose(FCancelled, DateText());
 }
 
 void TPopupDatePicker::DoExit() {
-    if (!FCancelled) Commit(DateText());
-    Hide();
+    CommitAndClose(FCancelled, DateText());
 }
 
 void TPopupDatePicker::keyPressEvent(QKeyEvent* e) {
@@ -333,7 +344,7 @@ bool TPopupDatePicker::eventFilter(QObject* watched, QEvent* e) {
 // 4. TPopupSpinEdit
 // ---------------------------------------------------------------------------------------
 
-TPopupSpinEdit::TPopupSpinEdit(TCorvela* AOwner) : QSpinBox(AOwner), TPopupEditorState(this) {
+TPopupSpinEdit::TPopupSpinEdit(QWidget* AOwner) : QSpinBox(AOwner), TPopupEditorState(this) {
     MakePopup(*this);
     setRange(INT_MIN, INT_MAX);
     hide();
@@ -349,6 +360,24 @@ int TPopupSpinEdit::Value() const {
 
 void TPopupSpinEdit::SetValue(int value) {
     setValue(value);
+    hasStart_ = false;
+}
+
+void TPopupSpinEdit::SetStart(int value, const std::string& text) {
+    setValue(value);
+    startValue_ = value;
+    startText_ = text;
+    hasStart_ = true;
+}
+
+std::string TPopupSpinEdit::ValueText() const {
+    const int v = Value();
+    // "007" stays "007" unless the number changes.
+    return hasStart_ && v == startValue_ ? startText_ : IntToStr(v);
+}
+
+QString TPopupSpinEdit::textFromValue(int value) const {
+    return QString::number(value);
 }
 
 void TPopupSpinEdit::Popup(int left, int top, int width) { Open(left, top, width, sizeHint().height()); }
@@ -359,13 +388,12 @@ void TPopupSpinEdit::SetFocus() {
 }
 
 void TPopupSpinEdit::WMKeyDown(int key) {
-    CommitOrCancelKey(key, FCancelled, [this] { return IntToStr(Value()); });
+    CommitOrCancelKey(key, FCancelled, [this] { return ValueText(); });
 }
 
 void TPopupSpinEdit::WMActivate(bool active) {
     if (active) return;
-    if (!FCancelled) Commit(IntToStr(Value()));
-    Hide();
+    CommitAndClose(FCancelled, ValueText());
 }
 
 void TPopupSpinEdit::keyPressEvent(QKeyEvent* e) {
@@ -387,7 +415,7 @@ bool TPopupSpinEdit::event(QEvent* e) {
 // 5. TPopupEdit
 // ---------------------------------------------------------------------------------------
 
-TPopupEdit::TPopupEdit(TCorvela* AOwner) : QLineEdit(AOwner), TPopupEditorState(this) {
+TPopupEdit::TPopupEdit(QWidget* AOwner) : QLineEdit(AOwner), TPopupEditorState(this) {
     MakePopup(*this);
     hide();
 }
@@ -418,8 +446,7 @@ void TPopupEdit::WMKeyDown(int key) {
 
 void TPopupEdit::WMActivate(bool active) {
     if (active) return;
-    if (!FCancelled) Commit(Text());
-    Hide();
+    CommitAndClose(FCancelled, Text());
 }
 
 void TPopupEdit::keyPressEvent(QKeyEvent* e) {

@@ -1,5 +1,6 @@
 // The four in-place editors of params: top-level popup windows placed over or below a
-// param, owned by the control and reused. Each commits through the control's CommitParam.
+// param, owned by a param activation and reused. Each commits through that activation, which
+// may refuse the value: a refused date, spin or edit editor stays open with the user's input.
 //
 //   TPopupListBox     a list of values; Enter or a click on an item commits it
 //   TPopupDatePicker  a date with its calendar drop-down
@@ -37,7 +38,7 @@
 
 namespace corvela {
 
-class TCorvela;
+class TParamActivation;
 
 // The virtual-key codes the editors' key handlers compare.
 constexpr int VK_RETURN = 13;
@@ -60,16 +61,16 @@ private:
     bool started_ = false;
 };
 
-// What the editors share: the param they edit, the control they commit into, the control
-// the focus goes back to ("Parent", assigned when the control opens one), and showing and
+// What the editors share: the param they edit, the activation they commit into, the widget
+// the focus goes back to ("Parent", assigned when an editor is opened), and showing and
 // hiding the editor's window while watching for clicks outside it.
 class TPopupEditorState {
 public:
     std::string FHref;
-    TCorvela* FTreeView = nullptr;
+    TParamActivation* FActivation = nullptr;
 
-    TCorvela* ParentControl() const { return parent_; }
-    void SetParentControl(TCorvela* parent) { parent_ = parent; }
+    QWidget* ParentControl() const { return parent_; }
+    void SetParentControl(QWidget* parent) { parent_ = parent; }
     // Shown by the control and not yet hidden again.
     bool IsOpen() const { return open_; }
 
@@ -79,17 +80,19 @@ public:
 protected:
     explicit TPopupEditorState(QWidget* self);
     virtual ~TPopupEditorState() = default;
-    // CommitParam of the control with the edited param.
-    void Commit(const std::string& value);
+    // Commits the edited param; false when the host refused the value. A host handler that
+    // throws is reported and counts as done, so the editor closes.
+    bool Commit(const std::string& value);
     // Shows the window at a screen position, in the editor's own height.
     void Open(int left, int top, int width, int height);
     // Focus to Parent: the editor's own deactivation runs first, as the platform would run it.
     virtual void FocusParent();
-    // Enter commits value and Escape cancels; either gives the focus back and closes.
+    // Enter commits value and Escape cancels; either gives the focus back and closes. A
+    // refused value keeps the editor open, so the input can be corrected.
     template <class ValueOf> void CommitOrCancelKey(int key, bool& cancelled, ValueOf value) {
-        if (key == VK_RETURN)
-            Commit(value());
-        else if (key == VK_ESCAPE)
+        if (key == VK_RETURN) {
+            if (!Commit(value())) return;
+        } else if (key == VK_ESCAPE)
             cancelled = true;
         else
             return;
@@ -97,15 +100,22 @@ protected:
         Hide();
     }
 
+    // Deactivation of the date, spin and edit editors: unless cancelled, commit; close unless
+    // the value was refused.
+    void CommitAndClose(bool cancelled, const std::string& value) {
+        if (!cancelled && !Commit(value)) return;
+        Hide();
+    }
+
     QWidget* self_;
-    TCorvela* parent_ = nullptr;
+    QWidget* parent_ = nullptr;
     bool open_ = false;
     TOutsideClickWatch watch_;
 };
 
 class TPopupListBox : public QListWidget, public TPopupEditorState {
 public:
-    explicit TPopupListBox(TCorvela* AOwner);
+    explicit TPopupListBox(QWidget* AOwner);
 
     // ---- handlers, called by the event translation (and by tests)
     void WMKeyDown(int key);
@@ -137,7 +147,7 @@ private:
 
 class TPopupDatePicker : public QDateEdit, public TPopupEditorState {
 public:
-    explicit TPopupDatePicker(TCorvela* AOwner);
+    explicit TPopupDatePicker(QWidget* AOwner);
     bool FCancelled = false;
     bool FDroppedDown = false;
 
@@ -146,8 +156,13 @@ public:
     void DoExit();
     void DropDown(); // the calendar opened
     void CloseUp();  // the calendar closed
-    // The date as the platform writes it (the user's short date format), without a time.
+    // The date as the platform writes it (the user's short date format), without a time; the
+    // start text itself while the date is the one the editor opened with.
     std::string DateText() const;
+    // Whether the picker can show date at all (its range is narrower than dates in text).
+    bool CanShow(const QDate& date) const;
+    // Opens on date, read from text.
+    void SetStart(const QDate& date, const std::string& text);
     void Popup(int left, int top, int width);
     void SetFocus();
 
@@ -160,11 +175,13 @@ protected:
 
 private:
     QWidget* calendarWindow_ = nullptr;
+    QDate startDate_;
+    std::string startText_;
 };
 
 class TPopupSpinEdit : public QSpinBox, public TPopupEditorState {
 public:
-    explicit TPopupSpinEdit(TCorvela* AOwner);
+    explicit TPopupSpinEdit(QWidget* AOwner);
     bool FCancelled = false;
     // What a text that is no integer counts as (the box itself takes any int).
     int FMinValue = 0;
@@ -174,17 +191,27 @@ public:
     // The value as the user left it: the text read as an integer, or FMinValue.
     int Value() const;
     void SetValue(int value);
+    // Opens on value, read from text; ValueText gives text back while the value is unchanged.
+    void SetStart(int value, const std::string& text);
+    std::string ValueText() const;
     void Popup(int left, int top, int width);
     void SetFocus();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool event(QEvent* e) override;
+    // Plain digits: what Value reads back is what is shown, for every int.
+    QString textFromValue(int value) const override;
+
+private:
+    int startValue_ = 0;
+    std::string startText_;
+    bool hasStart_ = false;
 };
 
 class TPopupEdit : public QLineEdit, public TPopupEditorState {
 public:
-    explicit TPopupEdit(TCorvela* AOwner);
+    explicit TPopupEdit(QWidget* AOwner);
     bool FCancelled = false;
 
     void WMKeyDown(int key);

@@ -7,6 +7,7 @@
 //   3. Param access and commit
 //   4. Stored form
 #include "corvela/control/corvela.h"
+#include "corvela/control/param_activation.h"
 #include "corvela/editors/popup_editors.h"
 #include "platform/forms/forms.h"
 #include "platform/graphics/qtcanvas.h"
@@ -90,7 +91,7 @@ TEST(CorvelaControl, ConstructionSetsTheDefaultsAndMakesTheOwnedObjects) {
     EXPECT_FALSE(c.ParamHint());
     EXPECT_FALSE(c.ParamListSorted());
     EXPECT_EQ(c.HTMLImages(), nullptr);
-    EXPECT_TRUE(c.FMenuHref.empty());
+    EXPECT_TRUE(c.Activation().MenuHref().empty());
     // The defaults go straight into the fields; the window gets the item height once.
     EXPECT_EQ(c.RepaintRequests(), 0);
     EXPECT_EQ(c.ItemHeightUpdates(), 1);

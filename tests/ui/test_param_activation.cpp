@@ -2,6 +2,7 @@
 // four popup editors, what each editor commits, and hints. A real control on the demo's
 // nodes, driven with QTest.
 #include "corvela/control/corvela.h"
+#include "corvela/control/param_activation.h"
 #include "corvela/editors/popup_editors.h"
 #include "platform/forms/application.h"
 #include "platform/graphics/qtcanvas.h"
@@ -419,7 +420,7 @@ TEST_F(ParamTest, MenuOpensOnlyWhenAskedFor) {
 }
 
 TEST_F(ParamTest, MenuItemClickDropsTheAcceleratorAndNeedsASelectedNode) {
-    ctl.FMenuHref = "case";
+    ctl.Activation().SetMenuHref("case");
     ctl.SetSelected(Node(kCase));
     ctl.ParamMenuItemClick("Mi&di tower");
     EXPECT_EQ(Param(kCase, "case"), "Midi tower");

@@ -1,0 +1,253 @@
+// The control's side of param activation.
+//
+//   1. TNodeSite       the selected node (or one given node) as the activation's site
+//   2. Undo            one command per user's change; host changes drop commands
+#include "corvela/control/corvela.h"
+
+#include "corvela/control/param_activation.h"
+#include "corvela/markup/markup_text.h"
+#include "platform/forms/application.h"
+#include "platform/graphics/qtcanvas.h"
+
+#include <QAction>
+#include <QScopedValueRollback>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <vector>
+
+namespace corvela {
+
+namespace {
+QString Q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// 1. TNodeSite
+// ---------------------------------------------------------------------------------------
+
+// Commits address the selected node, read afresh at each step (a handler may move the
+// selection); undo and redo address the node their command belongs to.
+class TCorvela::TNodeSite : public TParamSite {
+public:
+    explicit TNodeSite(TCorvela& control, TTreeNode* fixed = nullptr) : control_(control), fixed_(fixed) {}
+
+    TTreeNode* Node() const { return fixed_ ? fixed_ : control_.Selected(); }
+
+    bool ReadCaption(std::string& caption) override {
+        TTreeNode* node = Node();
+        if (!node) return false;
+        caption = node->Text();
+        return true;
+    }
+    void WriteCaption(const std::string& caption) override {
+        written_ = Node();
+        if (written_) control_.WriteNodeCaption(written_, caption);
+    }
+    QWidget* EditorOwner() override { return &control_; }
+    TParamPlace PlaceOf(const TRect& hit) override;
+    bool SortedLists() const override { return control_.FParamListSorted; }
+
+    void Click(const std::string& href, std::string& value) override {
+        if (control_.OnParamClick) control_.OnParamClick(&control_, Node(), href, value);
+    }
+    void PopupValues(const std::string& href, TStringList& values, bool& doPopup) override {
+        if (control_.OnParamPopup) control_.OnParamPopup(&control_, Node(), href, values, doPopup);
+    }
+    void ListValues(const std::string& href, TStringList& values, bool& doPopup) override {
+        if (control_.OnParamList) control_.OnParamList(&control_, Node(), href, values, doPopup);
+    }
+    void Prepare(const std::string& href, std::string& value) override {
+        if (control_.OnParamPrepare) control_.OnParamPrepare(&control_, Node(), href, value);
+    }
+    void Changing(const std::string& href, const std::string& oldValue, const std::string& newValue,
+                  bool& allow) override {
+        if (control_.OnParamChanging)
+            control_.OnParamChanging(&control_, Node(), href, oldValue, newValue, allow);
+    }
+    void Selected(const std::string& href, const std::string& value) override {
+        if (control_.OnParamSelect) control_.OnParamSelect(&control_, Node(), href, value);
+        emit control_.paramSelected(Node(), Q(href), Q(value));
+    }
+    void Changed(const std::string& href, const std::string& oldValue, const std::string& newValue) override {
+        if (control_.OnParamChanged) control_.OnParamChanged(&control_, Node(), href, oldValue, newValue);
+        emit control_.paramChanged(Node(), Q(href), Q(oldValue), Q(newValue));
+    }
+    void Committed(const std::string& href, const std::string& oldValue,
+                   const std::string& newValue) override {
+        if (written_) control_.RecordChange(written_, href, oldValue, newValue);
+    }
+
+private:
+    TCorvela& control_;
+    TTreeNode* fixed_;
+    TTreeNode* written_ = nullptr; // where the last caption went: what a change is recorded for
+};
+
+// Placement. The menu and the editors stand at the hit anchor, in screen coordinates:
+//
+//   X0      the anchor's painted left edge: the caption's origin as CaptionRect lays it
+//           out, plus the renderer's 1-pixel margin, plus HitRect.Left (the anchor's offset
+//           within its line). Exact for left-aligned lines, which is what params sit in.
+//   Top,    HitRect.Top and HitRect.Bottom (client coordinates from the renderer).
+//   Bottom
+//   W       HitRect.Right - HitRect.Left as the renderer reports it: Right is a client
+//           coordinate, so W is the anchor's width plus its line's left edge.
+TParamPlace TCorvela::TNodeSite::PlaceOf(const TRect& hit) {
+    TParamPlace p;
+    TTreeNode* node = Node();
+    if (!node) return p;
+    control_.FCachedIndent = control_.Indent();
+    QtCanvas canvas;
+    canvas.Font.Assign(control_.Font());
+    const int origin = control_.CaptionRect(canvas, node, node->DisplayRect(false)).Left + 1;
+    QWidget* client = control_.viewport();
+    p.X0 = client->mapToGlobal(QPoint(origin + hit.Left, hit.Top)).x();
+    p.Top = client->mapToGlobal(QPoint(0, hit.Top)).y();
+    p.Bottom = client->mapToGlobal(QPoint(0, hit.Bottom)).y();
+    p.W = hit.Right - hit.Left;
+    return p;
+}
+
+// ---------------------------------------------------------------------------------------
+// 2. Undo
+// ---------------------------------------------------------------------------------------
+
+class TCorvela::TChangeCommand : public QUndoCommand {
+public:
+    TChangeCommand(TCorvela& control, TTreeNode* node, std::string href, std::string oldValue,
+                   std::string newValue, const QString& text)
+        : QUndoCommand(text), control_(control), node_(node), href_(std::move(href)),
+          oldValue_(std::move(oldValue)), newValue_(std::move(newValue)) {}
+
+    void undo() override { Apply(oldValue_); }
+    void redo() override { Apply(newValue_); }
+
+    TCorvela& control_;
+    TTreeNode* node_;
+    std::string href_, oldValue_, newValue_;
+
+private:
+    void Apply(const std::string& value) {
+        if (control_.FUndoQuiet) return;
+        try {
+            control_.RestoreValue(node_, href_, value);
+        } catch (const std::exception& e) {
+            ShowError(e.what()); // runs from a key press: never out through the event loop
+        }
+    }
+};
+
+void TCorvela::CreateParamActivation() {
+    FSite = std::make_unique<TNodeSite>(*this);
+    FActivation = std::make_unique<TParamActivation>(*FSite);
+    FUndoStack = std::make_unique<QUndoStack>();
+
+    QAction* undo = FUndoStack->createUndoAction(this);
+    undo->setShortcuts(QKeySequence::Undo);
+    undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(undo);
+    QAction* redo = FUndoStack->createRedoAction(this);
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(redo);
+
+    // What the host does to the nodes reaches the control through the view's model.
+    QAbstractItemModel* m = model();
+    connect(m, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) {
+                if (FWritingCaption) return;
+                for (int row = first.row(); row <= last.row(); ++row) {
+                    auto* node = static_cast<TTreeNode*>(first.siblingAtRow(row).internalPointer());
+                    const auto known = FWrittenCaptions.find(node);
+                    // Other changes of the row (its images) leave the caption, and the commands, alone.
+                    if (node && known != FWrittenCaptions.end() && known->second != node->Text())
+                        HostChangedNode(node);
+                }
+            });
+    connect(m, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this, m](const QModelIndex& parent, int first, int last) {
+                std::vector<const TTreeNode*> gone;
+                for (int row = first; row <= last; ++row)
+                    gone.push_back(static_cast<const TTreeNode*>(m->index(row, 0, parent).internalPointer()));
+                DropChanges([&gone](const TTreeNode* node) {
+                    for (const TTreeNode* n = node; n; n = n->Parent())
+                        if (std::find(gone.begin(), gone.end(), n) != gone.end()) return true;
+                    return false;
+                });
+            });
+    connect(m, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        FUndoStack->clear();
+        FWrittenCaptions.clear();
+    });
+}
+
+void TCorvela::DestroyParamActivation() {
+    // The base class tears the nodes down after this: nothing may reach the parts below.
+    if (QAbstractItemModel* m = model()) disconnect(m, nullptr, this, nullptr);
+    FUndoStack.reset();
+    FActivation.reset();
+    FSite.reset();
+}
+
+void TCorvela::WriteNodeCaption(TTreeNode* node, const std::string& caption) {
+    QScopedValueRollback<bool> own(FWritingCaption, true);
+    node->SetText(caption);
+    if (const auto known = FWrittenCaptions.find(node); known != FWrittenCaptions.end())
+        known->second = node->Text();
+}
+
+void TCorvela::RecordChange(TTreeNode* node, const std::string& href, const std::string& oldValue,
+                            const std::string& newValue) {
+    const std::string name = ParamNameOf(node->Text(), href);
+    const std::string text = "Change " + (name.empty() ? href : name) + " to " + DecodeParamValue(newValue);
+    FWrittenCaptions[node] = node->Text();
+    QScopedValueRollback<bool> quiet(FUndoQuiet, true); // the change is in the caption already
+    FUndoStack->push(new TChangeCommand(*this, node, href, oldValue, newValue, QtCanvas::DecodeText(text)));
+}
+
+void TCorvela::RestoreValue(TTreeNode* node, const std::string& href, const std::string& value) {
+    TNodeSite site(*this, node);
+    CommitParamValue(site, href, value, TCommitKind::Restore);
+}
+
+void TCorvela::HostChangedNode(TTreeNode* node) {
+    DropChanges([node](const TTreeNode* n) { return n == node; });
+}
+
+void TCorvela::DropChanges(const std::function<bool(const TTreeNode*)>& drop) {
+    struct Kept {
+        TTreeNode* node;
+        std::string href, oldValue, newValue;
+        QString text;
+    };
+    // A stack cannot lose commands in its middle: build it again from those that stay, at
+    // the same place relative to them.
+    std::vector<Kept> kept;
+    int index = 0;
+    bool dropped = false;
+    for (int i = 0; i < FUndoStack->count(); ++i) {
+        const auto* c = static_cast<const TChangeCommand*>(FUndoStack->command(i));
+        if (drop(c->node_)) {
+            dropped = true;
+            continue;
+        }
+        kept.push_back({c->node_, c->href_, c->oldValue_, c->newValue_, c->text()});
+        if (i < FUndoStack->index()) ++index;
+    }
+    for (auto it = FWrittenCaptions.begin(); it != FWrittenCaptions.end();)
+        it = drop(it->first) ? FWrittenCaptions.erase(it) : std::next(it);
+    if (!dropped) return;
+    QScopedValueRollback<bool> quiet(FUndoQuiet, true);
+    FUndoStack->clear();
+    for (Kept& k : kept)
+        FUndoStack->push(new TChangeCommand(*this, k.node, std::move(k.href), std::move(k.oldValue),
+                                            std::move(k.newValue), k.text));
+    FUndoStack->setIndex(index);
+}
+
+} // namespace corvela

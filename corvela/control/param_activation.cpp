@@ -1,0 +1,343 @@
+// Param activation.
+//
+//   1. The commit path and the param's name
+//   2. The stages of a click: click, menu, date, spin, edit, list
+//   3. Menu items, preparing, closing
+#include "corvela/control/param_activation.h"
+
+#include "corvela/editors/popup_editors.h"
+#include "corvela/markup/markup_text.h"
+#include "platform/forms/application.h"
+#include "platform/graphics/qtcanvas.h"
+#include "platform/text/strings.h"
+
+#include <QMenu>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+
+namespace corvela {
+
+// ---------------------------------------------------------------------------------------
+// 1. The commit path and the param's name
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The host's say on a change that is about to land.
+bool Allowed(TParamSite& site, const std::string& href, const std::string& oldValue,
+             const std::string& newValue) {
+    bool allow = true;
+    site.Changing(href, oldValue, newValue, allow);
+    return allow;
+}
+
+// The click handler's value, in stored form: the changed event is raised while the item
+// still shows the old caption, then the caption changes. No select event on this path.
+void CommitClicked(TParamSite& site, const std::string& href, const std::string& oldValue,
+                   const std::string& value) {
+    if (value == oldValue || !Allowed(site, href, oldValue, value)) return;
+    std::string caption;
+    if (!site.ReadCaption(caption)) return;
+    const std::string before = caption;
+    ReplaceParamValue(caption, href, value);
+    site.Changed(href, oldValue, value);
+    site.WriteCaption(caption);
+    if (caption != before) site.Committed(href, oldValue, value);
+}
+
+// Every occurrence of from replaced by to, in one left-to-right pass that does not look
+// at its own output again.
+std::string ReplaceAll(const std::string& s, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (true) {
+        const std::size_t p = s.find(from, i);
+        if (p == std::string::npos) break;
+        out.append(s, i, p - i);
+        out.append(to);
+        i = p + from.size();
+    }
+    out.append(s, i, std::string::npos);
+    return out;
+}
+
+} // namespace
+
+std::string EncodeParamValue(const std::string& value) {
+    std::string s = ReplaceAll(value, "&", "&amp;");
+    s = ReplaceAll(s, "<", "&lt;");
+    s = ReplaceAll(s, ">", "&gt;");
+    return ReplaceAll(s, "\"", "&quot;");
+}
+
+std::string DecodeParamValue(const std::string& value) {
+    // "&amp;" goes last, so that an encoded "&quot;" text ("&amp;quot;") comes back as
+    // written instead of as a double quote.
+    std::string s = ReplaceAll(value, "&lt;", "<");
+    s = ReplaceAll(s, "&gt;", ">");
+    s = ReplaceAll(s, "&quot;", "\"");
+    return ReplaceAll(s, "&amp;", "&");
+}
+
+bool CommitParamValue(TParamSite& site, const std::string& href, const std::string& encoded,
+                      TCommitKind kind) {
+    std::string caption;
+    if (!site.ReadCaption(caption)) return true; // nowhere to write: nothing happens, nothing is reported
+    std::string oldValue;
+    FindParamValue(caption, href, oldValue);
+    std::string after = caption;
+    ReplaceParamValue(after, href, encoded);
+    // Only a caption that really changes is a change.
+    const bool changes = oldValue != encoded && after != caption;
+    if (changes && kind == TCommitKind::User && !Allowed(site, href, oldValue, encoded)) return false;
+    site.Selected(href, encoded);
+    site.WriteCaption(after);
+    if (changes) {
+        // Recorded before the host hears of it, so a throwing handler cannot leave a change
+        // in the caption that undo does not know.
+        if (kind == TCommitKind::User) site.Committed(href, oldValue, encoded);
+        site.Changed(href, oldValue, encoded);
+    }
+    return true;
+}
+
+std::string ParamNameOf(const std::string& caption, const std::string& href) {
+    // Put a marker where the value stands and read the plain text in front of it:
+    //
+    //   <IMG src="idx:1">OS installed : <U><A href="os">Yes</A></U>
+    //                    ^------------^ plain text up to the marker, separators trimmed
+    static constexpr std::string_view kMarker = "\x01\x02\x01";
+    std::string marked = caption;
+    if (!ReplaceParamValue(marked, href, kMarker)) return {};
+    const std::string plain = StripMarkup(marked);
+    std::size_t end = plain.find(kMarker);
+    if (end == std::string::npos) return {};
+    const std::size_t lineStart = plain.find_last_of("\r\n", end);
+    std::size_t begin = lineStart == std::string::npos ? 0 : lineStart + 1;
+    const auto separator = [](char c) { return c == ' ' || c == '\t' || c == ':' || c == '=' || c == '-'; };
+    while (end > begin && separator(plain[end - 1]))
+        --end;
+    while (begin < end && (plain[begin] == ' ' || plain[begin] == '\t'))
+        ++begin;
+    return plain.substr(begin, end - begin);
+}
+
+// ---------------------------------------------------------------------------------------
+// 2. The stages of a click
+// ---------------------------------------------------------------------------------------
+
+namespace {
+// The values of a menu or list, in a list sorted or not: the decoded props of a param of
+// the stage's own class, else what the host's hook gives. False: nothing is to open.
+bool FillValues(TStringList& values, bool sorted, bool ownClass, const std::string& props,
+                const std::function<void(TStringList&, bool&)>& ask) {
+    values.SetSorted(sorted);
+    bool doPopup = ownClass;
+    if (ownClass)
+        values.SetCommaText(DecodeParamValue(props));
+    else
+        ask(values, doPopup);
+    return doPopup;
+}
+
+// The start value of the date or spin editor, read by read. One that does not convert is
+// reported and the editor stays hidden.
+template <class T, class Read> bool ReadStart(TPopupEditorState& editor, T& out, Read read) {
+    try {
+        out = read();
+        return true;
+    } catch (const EConvertError& e) {
+        editor.Hide();
+        ShowError(e.what());
+        return false;
+    }
+}
+} // namespace
+
+TParamActivation::TParamActivation(TParamSite& site) : site_(site) {
+    QWidget* owner = site.EditorOwner();
+    menu_ = std::make_unique<QMenu>();
+    list_ = std::make_unique<TPopupListBox>(owner);
+    date_ = std::make_unique<TPopupDatePicker>(owner);
+    spin_ = std::make_unique<TPopupSpinEdit>(owner);
+    edit_ = std::make_unique<TPopupEdit>(owner);
+}
+
+TParamActivation::~TParamActivation() {
+    menu_.reset();
+    list_.reset();
+    date_.reset();
+    spin_.reset();
+    edit_.reset();
+}
+
+void TParamActivation::Activate(const std::string& href, const TRect& hitRect) {
+    try {
+        Stages(href, hitRect);
+    } catch (const std::exception& e) {
+        // A host handler failed half way: nothing it opened stays up.
+        CloseAll();
+        ShowError(e.what());
+    }
+}
+
+// The opening steps the date, spin and edit editors share: a fresh edit of href, and the
+// start value after the host's prepare hook. The prepared value is what later stages of
+// the same click start from, so it is written back into value.
+template <class Editor>
+std::string TParamActivation::OpenEditor(Editor& editor, const std::string& href, std::string& value) {
+    editor.FCancelled = false;
+    editor.SetParentControl(site_.EditorOwner());
+    editor.FActivation = this;
+    editor.FHref = href;
+    Prepare(href, value);
+    return DecodeParamValue(value);
+}
+
+void TParamActivation::Stages(const std::string& href, const TRect& hitRect) {
+    std::string caption, value, cls, props;
+    if (!site_.ReadCaption(caption)) return;
+    // The later stages use these, even when the click stage changes the caption.
+    FindParamInfo(caption, href, cls, value, props);
+
+    // Click: the host may change the value itself.
+    {
+        std::string old;
+        FindParamValue(caption, href, old);
+        std::string v = old;
+        site_.Click(href, v);
+        CommitClicked(site_, href, old, v);
+    }
+
+    MenuStage(href, cls, props, value, hitRect);
+
+    // The date, spin and edit stages. A start value the editor cannot show is reported and
+    // the editor stays hidden; the later stages of this click do not run.
+    if (cls == "DATE") {
+        const TParamPlace at = site_.PlaceOf(hitRect);
+        const std::string start = OpenEditor(*date_, href, value);
+        QDate date;
+        if (!ReadStart(*date_, date, [&] {
+                const QDate d = StrToDate(start);
+                // Opening would show, and on leaving commit, a different date.
+                if (!date_->CanShow(d))
+                    throw EConvertError("'" + start + "' is outside the dates the date editor can show (" +
+                                        DateToStr(date_->minimumDate()) + " to " +
+                                        DateToStr(date_->maximumDate()) + ")");
+                return d;
+            }))
+            return;
+        date_->SetStart(date, start);
+        date_->Popup(at.X0 + 2, at.Top - 2, std::max(64, at.W));
+        date_->SetFocus();
+    }
+    if (cls == "SPIN") {
+        const TParamPlace at = site_.PlaceOf(hitRect);
+        const std::string start = OpenEditor(*spin_, href, value);
+        int number = 0;
+        if (!ReadStart(*spin_, number, [&] { return StrToInt(start); })) return;
+        spin_->SetStart(number, start);
+        spin_->Popup(at.X0 + 2, at.Top - 2, std::max(16, at.W) + 16);
+        spin_->SetFocus();
+    }
+    if (cls == "EDIT") {
+        const TParamPlace at = site_.PlaceOf(hitRect);
+        edit_->SetText(OpenEditor(*edit_, href, value));
+        edit_->Popup(at.X0 + 2, at.Top - 2, std::max(16, at.W));
+        edit_->SetFocus();
+    }
+
+    ListStage(href, cls, props, hitRect);
+}
+
+void TParamActivation::MenuStage(const std::string& href, const std::string& cls, const std::string& props,
+                                 std::string& value, const TRect& hitRect) {
+    TStringList values;
+    if (!FillValues(values, site_.SortedLists(), cls == "MENU", props,
+                    [&](TStringList& v, bool& doPopup) { site_.PopupValues(href, v, doPopup); }))
+        return;
+    const TParamPlace at = site_.PlaceOf(hitRect);
+    menu_->clear();
+    for (const std::string& s : values) {
+        QAction* item = menu_->addAction(QtCanvas::DecodeText(s));
+        QObject::connect(item, &QAction::triggered, menu_.get(), [this, s] {
+            // Inside the menu's own loop: nothing may leave through it.
+            try {
+                MenuItemClick(s);
+            } catch (const std::exception& e) {
+                ShowError(e.what());
+            }
+        });
+    }
+    menuHref_ = href;
+    Prepare(href, value);
+    // An empty menu would show as a stray sliver: nothing to choose, nothing opens.
+    if (!values.Items().empty()) menu_->exec(QPoint(at.X0, at.Bottom + 2));
+}
+
+void TParamActivation::ListStage(const std::string& href, const std::string& cls, const std::string& props,
+                                 const TRect& hitRect) {
+    std::string caption, v;
+    if (!site_.ReadCaption(caption)) return;
+    FindParamValue(caption, href, v);
+    TStringList values;
+    if (!FillValues(values, site_.SortedLists(), cls == "LIST", props,
+                    [&](TStringList& v, bool& doPopup) { site_.ListValues(href, v, doPopup); }))
+        return;
+
+    TPopupListBox& list = *list_;
+    const TParamPlace at = site_.PlaceOf(hitRect);
+    list.FActivation = this;
+    list.FHref = href;
+    list.SetParentControl(site_.EditorOwner());
+    list.SetItems(values.Items());
+    Prepare(href, v);
+    list.resize(std::max(list.width(), 1), list.DefaultHeight());
+    const int width = list.FittedWidth();
+    const std::string start = DecodeParamValue(v);
+    int index = -1;
+    for (int i = 0; i < list.count() && index < 0; ++i)
+        if (CompareText(list.ItemText(i), start) == 0) index = i;
+    list.SetItemIndex(index);
+    list.Popup(at.X0, at.Bottom, width);
+    list.SetFocus();
+}
+
+// ---------------------------------------------------------------------------------------
+// 3. Menu items, preparing, closing
+// ---------------------------------------------------------------------------------------
+
+bool TParamActivation::Commit(const std::string& href, const std::string& value) {
+    return CommitParamValue(site_, href, EncodeParamValue(value), TCommitKind::User);
+}
+
+void TParamActivation::Prepare(const std::string& href, std::string& value) {
+    std::string caption;
+    if (!site_.ReadCaption(caption)) return;
+    site_.Prepare(href, value);
+}
+
+void TParamActivation::MenuItemClick(const std::string& caption) {
+    // Menus mark their accelerator key with "&"; the value is the caption without it.
+    std::string text;
+    for (char c : caption)
+        if (c != '&') text.push_back(c);
+    Commit(menuHref_, text); // refused: the menu closes all the same, nothing changed
+}
+
+void TParamActivation::CloseAll() {
+    menu_->close();
+    for (TPopupEditorState* e :
+         {static_cast<TPopupEditorState*>(list_.get()), static_cast<TPopupEditorState*>(date_.get()),
+          static_cast<TPopupEditorState*>(spin_.get()), static_cast<TPopupEditorState*>(edit_.get())})
+        e->Hide();
+}
+
+bool TParamActivation::AnyOpen() const {
+    return menu_->isVisible() || list_->IsOpen() || date_->IsOpen() || spin_->IsOpen() || edit_->IsOpen();
+}
+
+} // namespace corvela

@@ -1,0 +1,119 @@
+// MarkupDelegate: markup captions with live params in any Qt item view, over any model.
+//
+//   view->setItemDelegate(new corvela::MarkupDelegate(view));
+//
+// Each item's text (Qt::DisplayRole, or the role set with setCaptionRole) is a caption in
+// the markup TCorvela uses. The delegate paints it with the markup engine in the view's
+// font and palette, sizes the item to it, and makes its anchors params: the hand cursor
+// and the hovered look over one, and a click on it (or Enter/F2 on the current item, for
+// its first param) opens the same value menu or popup editor as TCorvela opens, at the
+// param. A chosen value is written back as a whole new caption with
+// setData(index, caption, Qt::EditRole), and paramChanged follows. A model that does not
+// flag an item Qt::ItemIsEditable gets nothing opened on it.
+//
+// The delegate turns on mouse tracking of the views it paints in and watches their keys;
+// it may serve several views at once. GUI thread only.
+#pragma once
+
+#include <QColor>
+#include <QPersistentModelIndex>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QAbstractItemView;
+
+namespace corvela {
+
+class TCustomImageList;
+class TStringList;
+
+class MarkupDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    explicit MarkupDelegate(QObject* parent = nullptr);
+    ~MarkupDelegate() override;
+
+    // ---- looks
+    // The role that holds the caption; the view reads it, commits write Qt::EditRole.
+    int captionRole() const { return captionRole_; }
+    void setCaptionRole(int role);
+    // Params are painted in this colour (green by default); selected items paint them in
+    // the palette's highlighted text colour, as the rest of the caption.
+    QColor paramColor() const { return paramColor_; }
+    void setParamColor(const QColor& color);
+    // The param under the pointer is underlined, and painted in this colour when it is
+    // valid (by default it is not: the param keeps its colour).
+    QColor hoverColor() const { return hoverColor_; }
+    void setHoverColor(const QColor& color);
+    // Pictures named "idx:N" in captions come from this list (not owned; may be null).
+    const TCustomImageList* images() const { return images_; }
+    void setImages(const TCustomImageList* images);
+    // Value lists of the menu and the list editor are sorted, without case duplicates.
+    bool paramListSorted() const { return paramListSorted_; }
+    void setParamListSorted(bool sorted) { paramListSorted_ = sorted; }
+
+    // ---- host hooks, the control's events for an item instead of a node. Values are in
+    // stored (encoded) form; an unset hook is skipped.
+    // Before the editors or the menu open: the start value may be changed.
+    std::function<void(const QModelIndex& index, const std::string& href, std::string& value)> onParamPrepare;
+    // First thing a click does: a changed value is written at once.
+    std::function<void(const QModelIndex& index, const std::string& href, std::string& value)> onParamClick;
+    // Values of the menu (onParamPopup) and of the list editor (onParamList) for params
+    // whose class does not name them; set show to open it.
+    std::function<void(const QModelIndex& index, const std::string& href, TStringList& values, bool& show)>
+        onParamPopup;
+    std::function<void(const QModelIndex& index, const std::string& href, TStringList& values, bool& show)>
+        onParamList;
+
+    // ---- params of an item, by id (compared ignoring ASCII case)
+    // The decoded value; empty when the caption has no such param.
+    QString param(const QModelIndex& index, const QString& href) const;
+    // Writes the value (plain, encoded here) into the caption through setData with
+    // Qt::EditRole. False when the param is not there or the model refused; no signal.
+    bool setParam(const QModelIndex& index, const QString& href, const QString& value) const;
+    // The param under a point of the view's viewport: its item and href (empty: none), and
+    // its rectangle in viewport coordinates.
+    QString paramAt(const QAbstractItemView* view, const QPoint& pos, QModelIndex* index = nullptr,
+                    QRect* rect = nullptr) const;
+
+    // ---- QStyledItemDelegate
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Captions are edited through their params only: no line editor over the markup.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+
+signals:
+    // A value was written by the user; stored (encoded) forms, as TCorvela hands them.
+    void paramChanged(const QModelIndex& index, const QString& href, const QString& oldValue,
+                      const QString& newValue);
+    // The pointer moved over a param (at every move).
+    void paramEntered(const QModelIndex& index, const QString& href, const QString& value);
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Layout;
+    struct Hover;
+    struct Hit;
+    Hit HitAt(const QAbstractItemView* view, const QPoint& pos) const;
+    Layout LayOut(const QStyleOptionViewItem& option, const QModelIndex& index, bool forSize) const;
+    void Watch(const QWidget* widget) const;
+    void SetHover(QAbstractItemView* view, const QModelIndex& index, int anchor, const QString& href);
+
+    int captionRole_ = Qt::DisplayRole;
+    QColor paramColor_ = QColor(0, 0x80, 0);
+    QColor hoverColor_;
+    const TCustomImageList* images_ = nullptr;
+    bool paramListSorted_ = false;
+    std::unique_ptr<Hover> hover_;
+};
+
+} // namespace corvela

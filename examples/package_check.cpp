@@ -1,0 +1,54 @@
+// The package check: a program of our users' kind, built against the installed package,
+// drives the delegate and the control through their public API offscreen and prints one
+// result per line; scripts/test-package.sh compares the lines with what they must say.
+#include "corvela/control/corvela.h"
+#include "corvela/delegate/markup_delegate.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <cstdio>
+
+namespace {
+
+void Print(const char* name, const QString& value) { std::printf("%s: %s\n", name, qPrintable(value)); }
+
+// Pixels of the table in the delegate's param colour: the params were painted.
+bool ParamsPainted(QTableView& view, const QColor& color) {
+    const QImage image = view.viewport()->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == color) return true;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QStandardItemModel model;
+    model.appendRow(new QStandardItem(R"(Brand : <A href="mm" class="LIST" props="Compaq,Dell,IBM">IBM</A>)"));
+    model.appendRow(new QStandardItem(R"(Case : <A href="case" class="MENU" props="Desktop,Tower">Desktop</A>)"));
+    QTableView view;
+    view.setModel(&model);
+    auto* delegate = new corvela::MarkupDelegate(&view);
+    view.setItemDelegate(delegate);
+    view.resize(400, 120);
+    view.show();
+    QApplication::processEvents();
+
+    Print("delegate param mm", delegate->param(model.index(0, 0), "mm"));
+    Print("delegate set mm", delegate->setParam(model.index(0, 0), "mm", "A&B") ? "yes" : "no");
+    Print("model caption", model.index(0, 0).data().toString());
+    Print("params painted", ParamsPainted(view, delegate->paramColor()) ? "yes" : "no");
+
+    corvela::TCorvela tree;
+    corvela::TTreeNode* node = tree.Items().Add(nullptr, R"(Users : <A href="users" class="SPIN">1</A>)");
+    tree.SetParam(node, "users", "12");
+    Print("control param users", QString::fromStdString(tree.GetParam(node, "users")));
+    return 0;
+}

@@ -1,0 +1,80 @@
+// Sentences with params in Qt's own item views: one QStandardItemModel shown by a
+// QTableView and a QListView, both painting through MarkupDelegate. A click on a green
+// value opens its list, menu, date, spin or edit box; the choice is written into the model
+// (both views show it) and printed.
+//
+//   param_views              show the window
+//   param_views --grab OUT   write a picture of the window to OUT (PNG) and quit
+#include "corvela/delegate/markup_delegate.h"
+#include "platform/text/strings.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QListView>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+
+    // A date param is read in the user's short date format: write it in that format.
+    const QString day = QString::fromStdString(corvela::DateToStr(QDate(2026, 7, 17)));
+    const QString rows[][2] = {
+        {"Shipping", R"(Send by <A href="carrier" class="LIST" props="post,courier,pick-up">courier</A>)"},
+        {"Date", "Deliver on <A href=\"day\" class=\"DATE\">" + day + "</A>"},
+        {"Quantity",
+         R"(Order <A href="qty" class="SPIN">3</A> boxes of <A href="item" class="MENU" props="paper,toner,staples">paper</A>)"},
+        {"Note", R"(Leave it with <B><A href="who" class="EDIT">reception</A></B>)"},
+        {"Priority", R"(<FONT color="clRed">Priority</FONT> : <A href="prio" class="LIST" props="low,normal,high">normal</A>)"},
+    };
+    QStandardItemModel model(0, 2);
+    model.setHorizontalHeaderLabels({"Field", "Order"});
+    for (const auto& row : rows) {
+        auto* field = new QStandardItem(row[0]);
+        field->setEditable(false); // plain text, nothing to open
+        model.appendRow({field, new QStandardItem(row[1])});
+    }
+
+    QWidget window;
+    window.setWindowTitle("Params in item views");
+    auto* table = new QTableView;
+    table->setModel(&model);
+    table->setItemDelegate(new corvela::MarkupDelegate(table));
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->hide();
+    table->resizeColumnToContents(0);
+    table->resizeRowsToContents();
+
+    auto* list = new QListView;
+    list->setModel(&model);
+    list->setModelColumn(1);
+    auto* listDelegate = new corvela::MarkupDelegate(list);
+    listDelegate->setParamColor(QColor(0x1f, 0x5f, 0xbf));
+    list->setItemDelegate(listDelegate);
+
+    auto* layout = new QHBoxLayout(&window);
+    layout->addWidget(table, 3);
+    layout->addWidget(list, 2);
+    window.resize(760, 190);
+
+    for (auto* delegate : {table->itemDelegate(), list->itemDelegate()})
+        QObject::connect(static_cast<corvela::MarkupDelegate*>(delegate), &corvela::MarkupDelegate::paramChanged,
+                         [](const QModelIndex& index, const QString& href, const QString& from, const QString& to) {
+                             std::printf("row %d %s: %s -> %s\n", index.row(), qPrintable(href), qPrintable(from),
+                                         qPrintable(to));
+                             std::fflush(stdout);
+                         });
+
+    window.show();
+    if (argc > 2 && std::strcmp(argv[1], "--grab") == 0) {
+        QApplication::processEvents();
+        return window.grab().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+    }
+    return app.exec();
+}
