@@ -4,8 +4,6 @@
 #include "platform/treeview/tree_model.h"
 #include "platform/treeview/tree_view.h"
 
-#include <QHeaderView>
-
 #include <algorithm>
 
 namespace corvela {
@@ -28,6 +26,7 @@ TTreeNode::~TTreeNode() {
 
 void TTreeNode::SetText(std::string_view text) {
     text_.assign(text);
+    labelStamp_ = 0;
     RowChanged();
     if (owner_) owner_->SortAfterInsert(this);
 }
@@ -35,8 +34,7 @@ void TTreeNode::SetText(std::string_view text) {
 void TTreeNode::RowChanged() {
     if (!owner_ || !owner_->model_ || parent_ == nullptr) return;
     owner_->model_->Changed(this);
-    if (TCustomTreeView* v = owner_->view_; v && owner_->updateCount_ == 0)
-        v->header()->resizeSections(QHeaderView::ResizeToContents);
+    if (TCustomTreeView* v = owner_->view_) v->ColumnWidthChanged();
 }
 
 TTreeNode* TTreeNode::Parent() const {
@@ -288,7 +286,7 @@ void TTreeNodes::BeginUpdate() {
 void TTreeNodes::EndUpdate() {
     if (updateCount_ == 0 || --updateCount_ > 0 || !view_) return;
     view_->setUpdatesEnabled(true);
-    view_->header()->resizeSections(QHeaderView::ResizeToContents);
+    view_->ColumnWidthChanged();
     view_->Invalidate();
 }
 

@@ -79,7 +79,7 @@ TCustomTreeView::TCustomTreeView(TComponent* owner)
     setModel(items_->Model());
     setHeaderHidden(true);
     header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(0, QHeaderView::Fixed); // sized by UpdateColumnWidth
     setUniformRowHeights(true);
     setIndentation(19);
     setRootIsDecorated(true);
@@ -108,9 +108,17 @@ TCustomTreeView::TCustomTreeView(TComponent* owner)
             n->expanded_ = true;
         else
             collapse(i);
+        ColumnWidthChanged();
     });
-    connect(this, &QTreeView::collapsed, this,
-            [this](const QModelIndex& i) { NodeOf(i)->expanded_ = false; });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
+        NodeOf(i)->expanded_ = false;
+        ColumnWidthChanged();
+    });
+    QAbstractItemModel* m = items_->Model();
+    connect(m, &QAbstractItemModel::rowsInserted, this, [this] { ColumnWidthChanged(); });
+    connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { ColumnWidthChanged(); });
+    connect(m, &QAbstractItemModel::modelReset, this, [this] { ColumnWidthChanged(); });
+    connect(m, &QAbstractItemModel::layoutChanged, this, [this] { ColumnWidthChanged(); });
 }
 
 TCustomTreeView::~TCustomTreeView() {
@@ -141,7 +149,7 @@ void TCustomTreeView::SetSelected(TTreeNode* node) {
 
 void TCustomTreeView::SetIndent(int pixels) {
     setIndentation(std::clamp(pixels, 0, kMaxIndent));
-    header()->resizeSections(QHeaderView::ResizeToContents);
+    ColumnWidthChanged();
     Invalidate();
 }
 
@@ -179,7 +187,7 @@ void TCustomTreeView::SetShowLines(bool v) {
 }
 void TCustomTreeView::SetShowRoot(bool v) {
     setRootIsDecorated(v);
-    header()->resizeSections(QHeaderView::ResizeToContents);
+    ColumnWidthChanged();
     Invalidate();
 }
 void TCustomTreeView::SetHideSelection(bool v) {
@@ -207,7 +215,7 @@ void TCustomTreeView::ImageListGone(TCustomImageList* list) {
         stateImages_ = nullptr;
         stateImagesHandler_ = 0;
     }
-    header()->resizeSections(QHeaderView::ResizeToContents);
+    ColumnWidthChanged();
     Invalidate();
 }
 
@@ -215,7 +223,7 @@ void TCustomTreeView::SetImages(TCustomImageList* list) {
     if (images_) images_->RemoveDestroyHandler(imagesHandler_);
     images_ = list;
     imagesHandler_ = list ? list->AddDestroyHandler([this](TCustomImageList* l) { ImageListGone(l); }) : 0;
-    header()->resizeSections(QHeaderView::ResizeToContents);
+    ColumnWidthChanged();
     Invalidate();
 }
 
@@ -224,7 +232,7 @@ void TCustomTreeView::SetStateImages(TCustomImageList* list) {
     stateImages_ = list;
     stateImagesHandler_ =
         list ? list->AddDestroyHandler([this](TCustomImageList* l) { ImageListGone(l); }) : 0;
-    header()->resizeSections(QHeaderView::ResizeToContents);
+    ColumnWidthChanged();
     Invalidate();
 }
 
@@ -239,10 +247,11 @@ void TCustomTreeView::SetColor(TColor c) {
 void TCustomTreeView::SetFont(const TFont& f) {
     font_.Assign(f);
     measure_->Font.Assign(f);
+    LabelsChanged(); // the widths
     setFont(QtCanvas::ToQFont(f));
     if (!itemHeightSet_) itemHeight_ = DefaultItemHeight();
     ApplyItemHeight();
-    header()->resizeSections(QHeaderView::ResizeToContents);
+    ColumnWidthChanged();
 }
 
 void TCustomTreeView::SetCursor(TCursor c) {
@@ -276,6 +285,7 @@ int TCustomTreeView::GetHScrollPos() const {
     return horizontalScrollBar()->value();
 }
 void TCustomTreeView::SetHScrollPos(int pos) {
+    UpdateColumnWidth(true); // the range covers the labels of the latest changes
     horizontalScrollBar()->setValue(pos);
 }
 
@@ -313,7 +323,7 @@ void TCustomTreeView::CustomDrawItemPostPaint(TCanvas&, TTreeNode*, const TRect&
 int TCustomTreeView::CompareNodes(TTreeNode* a, TTreeNode* b) {
     const auto byData = [&] { return a->Data() < b->Data() ? -1 : a->Data() > b->Data() ? 1 : 0; };
     if (sortType_ == TSortType::stData) return byData();
-    const int t = CompareAsciiNoCase(GetNodeText(a), GetNodeText(b));
+    const int t = CompareAsciiNoCase(NodeLabel(a), NodeLabel(b));
     return t != 0 || sortType_ != TSortType::stBoth ? t : byData();
 }
 
@@ -321,8 +331,48 @@ int TCustomTreeView::CompareNodes(TTreeNode* a, TTreeNode* b) {
 // The view: geometry and hit tests
 // ---------------------------------------------------------------------------------------
 
+const std::string& TCustomTreeView::NodeLabel(TTreeNode* node) const {
+    if (node->labelStamp_ != labelStamp_) {
+        node->label_ = const_cast<TCustomTreeView*>(this)->GetNodeText(node);
+        node->labelWidth_ = -1;
+        node->labelStamp_ = labelStamp_;
+    }
+    return node->label_;
+}
+
 int TCustomTreeView::LabelTextWidth(TTreeNode* node) const {
-    return measure_->TextWidth(const_cast<TCustomTreeView*>(this)->GetNodeText(node));
+    const std::string& label = NodeLabel(node);
+    if (node->labelWidth_ < 0) node->labelWidth_ = measure_->TextWidth(label);
+    return node->labelWidth_;
+}
+
+void TCustomTreeView::LabelsChanged() {
+    if (++labelStamp_ == 0) labelStamp_ = 1; // 0 marks a node never asked
+    ColumnWidthChanged();
+    Invalidate();
+}
+
+void TCustomTreeView::ColumnWidthChanged() {
+    columnDirty_ = true;
+    // A view not on screen is measured when it is shown (or scrolled), as Qt lays it out only then.
+    if (columnPosted_ || !isVisible()) return;
+    columnPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            columnPosted_ = false;
+            UpdateColumnWidth(false);
+        },
+        Qt::QueuedConnection);
+}
+
+void TCustomTreeView::UpdateColumnWidth(bool evenHidden) {
+    if (!columnDirty_ || items_->updateCount_ > 0 || (!evenHidden && !isVisible())) return;
+    columnDirty_ = false;
+    // As the header's own fit to contents: the rows on screen first, at most 1,000 rows.
+    const int w =
+        std::max({sizeHintForColumn(0), header()->sectionSizeHint(0), header()->minimumSectionSize()});
+    if (w != header()->sectionSize(0)) header()->resizeSection(0, w);
 }
 
 TCustomTreeView::RowLayout TCustomTreeView::LayoutRow(TTreeNode* node, int labelWidth) const {
@@ -419,9 +469,7 @@ void TCustomTreeView::PaintRow(QPainter& p, TTreeNode* node, const QRect& row) c
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.fillRect(row, ToQColor(color_));
-    // One text request per row: the label is measured and drawn from the same answer.
-    const std::string text = self->GetNodeText(node);
-    const RowLayout r = LayoutRow(node, measure_->TextWidth(text));
+    const RowLayout r = LayoutRow(node);
     const int top = row.top();
     const int h = row.height();
     const int mid = top + h / 2;
@@ -490,12 +538,16 @@ void TCustomTreeView::PaintRow(QPainter& p, TTreeNode* node, const QRect& row) c
     // The label: its background, then the plain text one pixel in, centred in the row.
     const TRect label{r.labelLeft, top, r.labelRight, top + h};
     p.fillRect(QRect(label.Left, label.Top, label.Width(), label.Height()), ToQColor(backColor));
-    canvas.Font.Assign(font_);
-    canvas.Font.SetColor(textColor);
-    canvas.Brush.SetStyle(TBrushStyle::bsClear);
-    const int th = canvas.TextHeight("Wg");
-    TRect textRect{label.Left + 1, top + (h - th) / 2, label.Right, top + (h - th) / 2 + th};
-    canvas.DrawText(text, textRect, DT_SINGLELINE | DT_NOPREFIX);
+    // Text in its own background colour cannot be seen (a derived view that paints the
+    // caption itself asks for that): it is not shaped and drawn only to vanish.
+    if (ColorToRGB(textColor) != ColorToRGB(backColor)) {
+        canvas.Font.Assign(font_);
+        canvas.Font.SetColor(textColor);
+        canvas.Brush.SetStyle(TBrushStyle::bsClear);
+        const int th = canvas.TextHeight("Wg");
+        TRect textRect{label.Left + 1, top + (h - th) / 2, label.Right, top + (h - th) / 2 + th};
+        canvas.DrawText(NodeLabel(node), textRect, DT_SINGLELINE | DT_NOPREFIX);
+    }
     if (state & CDIS_FOCUS) canvas.DrawFocusRect(label);
     p.restore();
 
@@ -559,6 +611,11 @@ void TCustomTreeView::mouseReleaseEvent(QMouseEvent* e) {
 void TCustomTreeView::resizeEvent(QResizeEvent* e) {
     QTreeView::resizeEvent(e);
     DoSize();
+}
+
+void TCustomTreeView::showEvent(QShowEvent* e) {
+    QTreeView::showEvent(e);
+    if (columnDirty_) ColumnWidthChanged();
 }
 
 void TCustomTreeView::scrollContentsBy(int dx, int dy) {

@@ -40,9 +40,11 @@ class TProbeView : public TCustomTreeView {
     int hscrolls = 0;
     int sizes = 0;
     bool designAnswer = false;
+    int textRequests = 0;
 
   protected:
     std::string GetNodeText(TTreeNode* node) override {
+        ++textRequests;
         std::string out;
         bool inTag = false;
         for (char c : node->Text()) {
@@ -156,6 +158,53 @@ TEST_F(TreeViewTest, TypeAheadSearchesTheAnsweredLabels) {
     QTest::keyClicks(&view, "Sof");
     ASSERT_NE(view.Selected(), nullptr);
     EXPECT_EQ(view.Selected(), Node(5));
+}
+
+TEST_F(TreeViewTest, ALabelIsAskedForOncePerCaptionAndMeasuredAgainForANewFont) {
+    view.textRequests = 0;
+    view.viewport()->repaint();
+    for (int i = 0; i < view.Items().Count(); ++i)
+        Node(i)->DisplayRect(true);
+    view.GetHitTestInfoAt(30, 20);
+    EXPECT_EQ(view.textRequests, 0) << "repaints and hit tests reuse the labels";
+
+    Node(2)->SetText("<B>A much longer caption</B>");
+    QApplication::processEvents();
+    view.viewport()->repaint();
+    EXPECT_EQ(view.textRequests, 1);
+    EXPECT_EQ(Node(2)->DisplayRect(true).Width(), LabelWidth("A much longer caption") + 2);
+
+    TFont big;
+    big.Assign(view.Font());
+    big.SetSize(14);
+    view.SetFont(big);
+    EXPECT_EQ(Node(2)->DisplayRect(true).Width(), LabelWidth("A much longer caption") + 2);
+}
+
+TEST_F(TreeViewTest, ExpandingRootByRootMeasuresEachLabelOnceAndTheColumnStillFitsTheWidest) {
+    constexpr int kRoots = 300;
+    view.Items().Clear();
+    view.Items().BeginUpdate();
+    for (int i = 0; i < kRoots; ++i) {
+        TTreeNode* root = view.Items().AddChild(nullptr, "root " + std::to_string(i));
+        for (int c = 0; c < 3; ++c)
+            view.Items().AddChild(root, "child " + std::to_string(c));
+    }
+    view.Items().GetFirstNode()->GetFirstChild()->SetText(std::string(80, 'W'));
+    view.Items().EndUpdate();
+    QApplication::processEvents();
+    view.textRequests = 0;
+
+    // Outside an update bracket, as a program does it; measuring the column on every
+    // change asked for up to a thousand labels per root.
+    for (TTreeNode* n = view.Items().GetFirstNode(); n; n = n->GetNextSibling())
+        n->Expand(false);
+    QApplication::processEvents();
+    EXPECT_LE(view.textRequests, 3 * kRoots);
+
+    EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
+    view.SetHScrollPos(40);
+    EXPECT_EQ(view.GetHScrollPos(), 40);
 }
 
 TEST_F(TreeViewTest, HorizontalScrollMovesLabelsAndCallsTheHandler) {
