@@ -349,6 +349,11 @@ bool TCorvela::HintShow(THintInfo& HintInfo) {
 
 bool TCorvela::event(QEvent* e) {
     if (e->type() == QEvent::ToolTip) {
+        // The platform asks for a hint only while the control shows hints.
+        if (!ShowsHints()) {
+            QToolTip::hideText();
+            return true;
+        }
         auto* he = static_cast<QHelpEvent*>(e);
         const QPoint vp = viewport()->mapFromGlobal(he->globalPos());
         THintInfo info;
@@ -396,14 +401,23 @@ std::vector<TPropInfo> TCorvela::PublishedProperties() {
     add(EventProperty<C>("OnParamHint", &C::OnParamHint));
     add(EventProperty<C>("OnParamEnter", &C::OnParamEnter));
     add(EventProperty<C>("OnParamExit", &C::OnParamExit));
-    for (TPropInfo& p : TCustomTreeView::PublishedProperties({"BorderStyle", "Color", "Font", "HideSelection"}))
+    for (TPropInfo& p : TCustomTreeView::PublishedProperties(
+             {"Align", "BorderStyle", "Color", "Ctl3D", "DragCursor", "DragMode", "Enabled", "Font", "HideSelection"}))
         add(std::move(p));
     // The indent is always stored.
     add(IntegerProperty<C>("Indent", [](const C& c) { return c.Indent(); }, [](C& c, int v) { c.SetIndent(v); }));
     for (TPropInfo& p : TCustomTreeView::PublishedProperties({"Items"})) add(std::move(p));
     add(BooleanProperty<C>("ParamListSorted", &C::ParamListSorted, &C::SetParamListSorted));
     for (TPropInfo& p : TCustomTreeView::PublishedProperties(
-             {"RightClickSelect", "ShowButtons", "ShowLines", "ShowRoot", "SortType", "TabOrder", "Visible"}))
+             {"ParentColor",   "ParentCtl3D",      "ParentFont",         "ParentShowHint", "PopupMenu",
+              "RightClickSelect", "ShowButtons",   "ShowHint",           "ShowLines",      "ShowRoot",
+              "SortType",      "StateImages",      "TabOrder",           "TabStop",        "Visible",
+              "OnChange",      "OnChanging",       "OnClick",            "OnCollapsing",   "OnCollapsed",
+              "OnCompare",     "OnDblClick",       "OnDeletion",         "OnDragDrop",     "OnDragOver",
+              "OnEdited",      "OnEditing",        "OnEndDrag",          "OnEnter",        "OnExit",
+              "OnExpanding",   "OnExpanded",       "OnGetImageIndex",    "OnGetSelectedIndex", "OnKeyDown",
+              "OnKeyPress",    "OnKeyUp",          "OnMouseDown",        "OnMouseMove",    "OnMouseUp",
+              "OnStartDrag"}))
         add(std::move(p));
     return props;
 }

@@ -29,6 +29,9 @@ namespace corvela {
 
 enum class TOperation { opInsert, opRemove };
 
+class TComponent;
+using TNotifyEvent = std::function<void(TComponent* Sender)>;
+
 // A component belongs to its owner, which frees it; a component that goes away first
 // leaves its owner's list. Widgets may also be Qt children of another widget: deleting one
 // unregisters it from both, so either side may free it first.
@@ -73,6 +76,10 @@ class TComponent {
     // (and written back to) the stored form; empty when none.
     std::string BoundMethod(std::string_view eventProperty) const;
     void SetBoundMethod(std::string_view eventProperty, std::string method);
+
+    // Whether hints show over this component: its own ShowHint, or its parent's where it
+    // takes the parent's. Components without hints answer false.
+    virtual bool ShowsHints() const { return false; }
 
     // The widget side of this component, if it is one.
     QWidget* AsWidget();

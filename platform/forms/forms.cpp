@@ -72,6 +72,7 @@ std::vector<TPropInfo> TForm::PublishedProperties() {
         "PixelsPerInch", [](const TForm& f) { return f.PixelsPerInch; }, [](TForm& f, int v) { f.PixelsPerInch = v; }));
     props.push_back(IntegerProperty<TForm>(
         "TextHeight", [](const TForm& f) { return f.TextHeight; }, [](TForm& f, int v) { f.TextHeight = v; }));
+    props.push_back(BooleanProperty<TForm>("ShowHint", &TForm::ShowHint, &TForm::SetShowHint, false));
     return props;
 }
 
@@ -159,6 +160,7 @@ void RegisterStandardControls(TClassRegistry& registry) {
     registry.Register<TLabel>("TLabel", TLabel::PublishedProperties());
     registry.Register<TEdit>("TEdit", TEdit::PublishedProperties());
     registry.Register<TFormImageList>("TImageList", {});
+    registry.Register<TPopupMenu>("TPopupMenu", {});
 }
 
 } // namespace corvela

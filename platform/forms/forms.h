@@ -6,6 +6,7 @@
 //   TLabel     a text that sizes itself to its caption
 //   TEdit      a one-line text box
 //   TFormImageList  an image list that can be placed on a form and referred to by name
+//   TPopupMenu      a context menu that can be placed on a form and referred to by name
 #pragma once
 
 #include "platform/graphics/canvas.h"
@@ -14,6 +15,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QWidget>
 
@@ -21,8 +23,6 @@
 #include <string>
 
 namespace corvela {
-
-using TNotifyEvent = std::function<void(TComponent* Sender)>;
 
 class TForm : public QWidget, public TComponent {
 public:
@@ -40,6 +40,10 @@ public:
     void SetOuterHeight(int h) { resize(width(), std::max(1, h - kFrameHeight)); }
     int PixelsPerInch = 96;
     int TextHeight = 13;
+    // Hints of the controls on the form that take their parent's ShowHint.
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool v) { showHint_ = v; }
+    bool ShowsHints() const override { return showHint_; }
 
     static constexpr int kFrameWidth = 8;
     static constexpr int kFrameHeight = 27;
@@ -49,6 +53,7 @@ public:
 
 private:
     TFont font_;
+    bool showHint_ = false;
 };
 
 class TButton : public QPushButton, public TComponent {
@@ -98,7 +103,15 @@ public:
     explicit TFormImageList(TComponent* AOwner = nullptr) : TImageList(16, 16), TComponent(AOwner) {}
 };
 
-// The classes above under their stored names (TForm, TButton, TLabel, TEdit, TImageList).
+// A popup menu that can be placed on a form and named by a control's PopupMenu; the control
+// shows it on a context-menu request.
+class TPopupMenu : public QMenu, public TComponent {
+public:
+    explicit TPopupMenu(TComponent* AOwner = nullptr) : QMenu(nullptr), TComponent(AOwner) {}
+};
+
+// The classes above under their stored names (TForm, TButton, TLabel, TEdit, TImageList,
+// TPopupMenu).
 void RegisterStandardControls(TClassRegistry& registry);
 
 // Font as a Qt widget shows it (points at 96 per inch, missing families to the default).

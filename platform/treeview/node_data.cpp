@@ -107,6 +107,9 @@ void TTreeNodes::CheckData(std::span<const std::uint8_t> data) {
 void TTreeNodes::ReadData(std::span<const std::uint8_t> data) {
     int count = 0;
     std::unique_ptr<TTreeNode> fresh = ParseData(data, this, count);
+    if (view_)
+        for (auto& c : root_->children_)
+            view_->NodesDeleting(c.get());
     model_->BeginReset();
     std::vector<std::unique_ptr<TTreeNode>> gone = std::move(root_->children_);
     root_->children_ = std::move(fresh->children_);

@@ -108,8 +108,10 @@ bool TTreeNode::Focused() const {
 void TTreeNode::SetExpanded(bool expanded) {
     // A node without children has nothing to show expanded.
     expanded = expanded && HasChildren() && Level() < kMaxExpandLevel;
+    TCustomTreeView* v = TreeView();
+    if (v && expanded != expanded_ && !v->Allows(expanded ? v->OnExpanding : v->OnCollapsing, this)) return;
     expanded_ = expanded;
-    if (TCustomTreeView* v = TreeView()) v->setExpanded(v->IndexOf(this), expanded);
+    if (v) v->setExpanded(v->IndexOf(this), expanded);
 }
 
 void TTreeNode::Expand(bool recurse) {
@@ -218,6 +220,7 @@ bool TTreeNodes::InSubtree(const TTreeNode* node, const TTreeNode* top) const {
 
 void TTreeNodes::Delete(TTreeNode* node) {
     if (!node || node->owner_ != this || !node->parent_) return;
+    if (view_) view_->NodesDeleting(node);
     TTreeNode* parent = node->parent_;
     const int row = node->index_;
     // The view moves its current row off the removed rows (to a neighbour, as a classic
@@ -242,6 +245,9 @@ void TTreeNodes::Delete(TTreeNode* node) {
 }
 
 void TTreeNodes::Clear() {
+    if (view_)
+        for (auto& c : root_->children_)
+            view_->NodesDeleting(c.get());
     model_->BeginReset();
     std::vector<std::unique_ptr<TTreeNode>> gone = std::move(root_->children_);
     root_->children_.clear();

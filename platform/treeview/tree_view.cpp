@@ -2,20 +2,24 @@
 // events · published properties.
 #include "platform/treeview/tree_view.h"
 
+#include "platform/forms/forms.h"
 #include "platform/forms/properties.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/qtcanvas.h"
 #include "platform/treeview/node_data.h"
 #include "platform/treeview/tree_model.h"
 
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <optional>
 
 namespace corvela {
 
@@ -99,20 +103,35 @@ TCustomTreeView::TCustomTreeView(TComponent* owner)
                 items_->selected_ = current.isValid() ? NodeOf(current) : nullptr;
                 viewport()->update();
                 Change(items_->selected_);
+                if (OnChange) OnChange(this, items_->selected_);
             });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
-        // Expanding from the keyboard (one level or a whole subtree) comes here without
-        // SetExpanded: the depth bound holds for it too.
         TTreeNode* n = NodeOf(i);
-        if (n->Level() < TTreeNode::kMaxExpandLevel)
-            n->expanded_ = true;
-        else
+        if (revertingExpansion_) return;
+        // Expanding from the keyboard (one level or a whole subtree) comes here without
+        // SetExpanded: the depth bound and OnExpanding hold for it too.
+        if (!n->expanded_ && (n->Level() >= TTreeNode::kMaxExpandLevel || !Allows(OnExpanding, n))) {
+            revertingExpansion_ = true;
             collapse(i);
+            revertingExpansion_ = false;
+            return;
+        }
+        n->expanded_ = true;
         ColumnWidthChanged();
+        if (OnExpanded) OnExpanded(this, n);
     });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
-        NodeOf(i)->expanded_ = false;
+        TTreeNode* n = NodeOf(i);
+        if (revertingExpansion_) return;
+        if (n->expanded_ && !Allows(OnCollapsing, n)) {
+            revertingExpansion_ = true;
+            expand(i);
+            revertingExpansion_ = false;
+            return;
+        }
+        n->expanded_ = false;
         ColumnWidthChanged();
+        if (OnCollapsed) OnCollapsed(this, n);
     });
     QAbstractItemModel* m = items_->Model();
     connect(m, &QAbstractItemModel::rowsInserted, this, [this] { ColumnWidthChanged(); });
@@ -137,6 +156,7 @@ TTreeNode* TCustomTreeView::NodeOf(const QModelIndex& index) const {
 
 void TCustomTreeView::SetSelected(TTreeNode* node) {
     if (node && node->Owner() != items_.get()) return;
+    if (node != items_->selected_ && !Allows(OnChanging, node)) return;
     if (node) {
         // Showing a node selects it where the user can see it.
         for (TTreeNode* p = node->Parent(); p; p = p->Parent())
@@ -200,10 +220,109 @@ void TCustomTreeView::SetSortType(TSortType v) {
 }
 void TCustomTreeView::SetBorderStyle(TBorderStyle v) {
     borderStyle_ = v;
-    if (v == TBorderStyle::bsNone)
+    ApplyFrame();
+}
+
+void TCustomTreeView::SetCtl3D(bool v) {
+    ctl3D_ = v;
+    ApplyFrame();
+}
+
+void TCustomTreeView::ApplyFrame() {
+    if (borderStyle_ == TBorderStyle::bsNone)
         setFrameShape(QFrame::NoFrame);
-    else
+    else if (ctl3D_)
         setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    else
+        setFrameStyle(QFrame::Box | QFrame::Plain);
+}
+
+void TCustomTreeView::SetAlign(TAlign a) {
+    align_ = a;
+    ApplyAlign();
+}
+
+void TCustomTreeView::ApplyAlign() {
+    QWidget* parent = parentWidget();
+    if (parent != alignedIn_) {
+        if (alignedIn_) alignedIn_->removeEventFilter(this);
+        alignedIn_ = parent;
+        if (parent) parent->installEventFilter(this);
+    }
+    if (!parent || align_ == TAlign::alNone) return;
+    const QRect area = parent->contentsRect();
+    QRect g = geometry();
+    switch (align_) {
+    case TAlign::alTop:
+        g = QRect(area.left(), area.top(), area.width(), g.height());
+        break;
+    case TAlign::alBottom:
+        g = QRect(area.left(), area.bottom() + 1 - g.height(), area.width(), g.height());
+        break;
+    case TAlign::alLeft:
+        g = QRect(area.left(), area.top(), g.width(), area.height());
+        break;
+    case TAlign::alRight:
+        g = QRect(area.right() + 1 - g.width(), area.top(), g.width(), area.height());
+        break;
+    case TAlign::alClient:
+        g = area;
+        break;
+    case TAlign::alNone:
+        break;
+    }
+    setGeometry(g);
+}
+
+bool TCustomTreeView::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == alignedIn_ && e->type() == QEvent::Resize) ApplyAlign();
+    return QTreeView::eventFilter(watched, e);
+}
+
+void TCustomTreeView::SetPopupMenu(TPopupMenu* menu) {
+    if (popupMenu_) RemoveFreeNotification(popupMenu_);
+    popupMenu_ = menu;
+    if (menu) FreeNotification(menu);
+}
+
+void TCustomTreeView::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == popupMenu_) popupMenu_ = nullptr;
+}
+
+bool TCustomTreeView::ShowsHints() const {
+    if (showHint_) return true;
+    const TComponent* parent = ParentComponent() ? ParentComponent() : Owner();
+    return parentShowHint_ && parent && parent->ShowsHints();
+}
+
+bool TCustomTreeView::Allows(const TTreeNodeAllowEvent& event, TTreeNode* node) {
+    bool allow = true;
+    if (event) event(this, node, allow);
+    return allow;
+}
+
+void TCustomTreeView::NodesDeleting(TTreeNode* top) {
+    if (!OnDeletion) return;
+    std::vector<TTreeNode*> todo{top};
+    while (!todo.empty()) {
+        TTreeNode* n = todo.back();
+        todo.pop_back();
+        OnDeletion(this, n);
+        for (auto& c : n->children_)
+            todo.push_back(c.get());
+    }
+}
+
+TShiftState TCustomTreeView::ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) const {
+    TShiftState s = 0;
+    if (modifiers & Qt::ShiftModifier) s |= ssShift;
+    if (modifiers & Qt::AltModifier) s |= ssAlt;
+    if (modifiers & Qt::ControlModifier) s |= ssCtrl;
+    if (buttons & Qt::LeftButton) s |= ssLeft;
+    if (buttons & Qt::RightButton) s |= ssRight;
+    if (buttons & Qt::MiddleButton) s |= ssMiddle;
+    return s;
 }
 
 void TCustomTreeView::ImageListGone(TCustomImageList* list) {
@@ -302,6 +421,7 @@ void TCustomTreeView::SetParentComponent(TComponent* parent) {
     TComponent::SetParentComponent(parent);
     QWidget* w = parent ? parent->AsWidget() : nullptr;
     if (w && parentWidget() != w) setParent(w);
+    if (align_ != TAlign::alNone) ApplyAlign();
 }
 
 std::string TCustomTreeView::GetNodeText(TTreeNode* node) {
@@ -309,6 +429,7 @@ std::string TCustomTreeView::GetNodeText(TTreeNode* node) {
 }
 
 int TCustomTreeView::GetNodeImageIndex(TTreeNode* node, bool selected) {
+    if (const TTreeNodeEvent& ask = selected ? OnGetSelectedIndex : OnGetImageIndex) ask(this, node);
     return selected ? node->SelectedIndex() : node->ImageIndex();
 }
 
@@ -321,6 +442,11 @@ unsigned TCustomTreeView::CustomDrawItemPrePaint(TTreeNode*, unsigned, TColor&, 
 void TCustomTreeView::CustomDrawItemPostPaint(TCanvas&, TTreeNode*, const TRect&, unsigned) {}
 
 int TCustomTreeView::CompareNodes(TTreeNode* a, TTreeNode* b) {
+    if (OnCompare) {
+        int order = 0;
+        OnCompare(this, a, b, 0, order);
+        return order;
+    }
     const auto byData = [&] { return a->Data() < b->Data() ? -1 : a->Data() > b->Data() ? 1 : 0; };
     if (sortType_ == TSortType::stData) return byData();
     const int t = CompareAsciiNoCase(NodeLabel(a), NodeLabel(b));
@@ -564,12 +690,24 @@ void TCustomTreeView::PaintRow(QPainter& p, TTreeNode* node, const QRect& row) c
 // The view: events
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+TMouseButton ButtonOf(Qt::MouseButton b) {
+    return b == Qt::RightButton    ? TMouseButton::mbRight
+           : b == Qt::MiddleButton ? TMouseButton::mbMiddle
+                                   : TMouseButton::mbLeft;
+}
+
+} // namespace
+
 void TCustomTreeView::mousePressEvent(QMouseEvent* e) {
     const QPoint pt = e->position().toPoint();
     if (Designing() && !DesignHitTest(pt.x(), pt.y())) {
         e->ignore();
         return;
     }
+    if (OnMouseDown)
+        OnMouseDown(this, ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), pt.x(), pt.y());
     setFocus(Qt::MouseFocusReason);
     TTreeNode* node = GetNodeAt(pt.x(), pt.y());
     const THitTests hit = GetHitTestInfoAt(pt.x(), pt.y());
@@ -592,20 +730,64 @@ void TCustomTreeView::mouseDoubleClickEvent(QMouseEvent* e) {
         e->ignore();
         return;
     }
+    if (OnMouseDown)
+        OnMouseDown(this, ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()) | ssDouble, pt.x(),
+                    pt.y());
     TTreeNode* node = GetNodeAt(pt.x(), pt.y());
     if (e->button() == Qt::LeftButton && node && (GetHitTestInfoAt(pt.x(), pt.y()) & htOnItem))
         node->SetExpanded(!node->Expanded());
+    if (e->button() == Qt::LeftButton && OnDblClick) OnDblClick(this);
     e->accept();
 }
 
 void TCustomTreeView::mouseMoveEvent(QMouseEvent* e) {
     const QPoint pt = e->position().toPoint();
+    if (OnMouseMove) OnMouseMove(this, ShiftOf(e->modifiers(), e->buttons()), pt.x(), pt.y());
     DoMouseMove(pt.x(), pt.y(), e->buttons());
     e->accept();
 }
 
 void TCustomTreeView::mouseReleaseEvent(QMouseEvent* e) {
+    const QPoint pt = e->position().toPoint();
+    if (OnMouseUp)
+        OnMouseUp(this, ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), pt.x(), pt.y());
+    if (e->button() == Qt::LeftButton && OnClick && rect().contains(pt)) OnClick(this);
     e->accept();
+}
+
+void TCustomTreeView::keyPressEvent(QKeyEvent* e) {
+    int key = e->key();
+    if (OnKeyDown) OnKeyDown(this, key, ShiftOf(e->modifiers(), {}));
+    if (key == 0) return;
+    std::string text = e->text().toStdString();
+    if (OnKeyPress && !text.empty()) {
+        OnKeyPress(this, text);
+        if (text.empty()) return;
+    }
+    QTreeView::keyPressEvent(e);
+}
+
+void TCustomTreeView::keyReleaseEvent(QKeyEvent* e) {
+    int key = e->key();
+    if (OnKeyUp) OnKeyUp(this, key, ShiftOf(e->modifiers(), {}));
+    if (key != 0) QTreeView::keyReleaseEvent(e);
+}
+
+void TCustomTreeView::contextMenuEvent(QContextMenuEvent* e) {
+    if (popupMenu_ && !popupMenu_->isEmpty()) {
+        popupMenu_->popup(e->globalPos());
+        e->accept();
+        return;
+    }
+    QTreeView::contextMenuEvent(e);
+}
+
+QModelIndex TCustomTreeView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // Keyboard moves ask OnChanging as clicks do.
+    const QModelIndex next = QTreeView::moveCursor(action, modifiers);
+    TTreeNode* n = NodeOf(next);
+    if (n && n != items_->selected_ && !Allows(OnChanging, n)) return currentIndex();
+    return next;
 }
 
 void TCustomTreeView::resizeEvent(QResizeEvent* e) {
@@ -626,21 +808,101 @@ void TCustomTreeView::scrollContentsBy(int dx, int dy) {
 void TCustomTreeView::focusInEvent(QFocusEvent* e) {
     QTreeView::focusInEvent(e);
     Invalidate(); // selection colours depend on the focus
+    if (OnEnter) OnEnter(this);
 }
 
 void TCustomTreeView::focusOutEvent(QFocusEvent* e) {
     QTreeView::focusOutEvent(e);
     Invalidate();
+    if (OnExit) OnExit(this);
 }
 
 // ---------------------------------------------------------------------------------------
 // Published properties
 // ---------------------------------------------------------------------------------------
+namespace {
+
+std::optional<TPropInfo> ViewEvent(std::string_view name) {
+    using V = TCustomTreeView;
+    std::vector<TPropInfo> events{
+        EventProperty<V>("OnChange", &V::OnChange),
+        EventProperty<V>("OnChanging", &V::OnChanging),
+        EventProperty<V>("OnClick", &V::OnClick),
+        EventProperty<V>("OnCollapsing", &V::OnCollapsing),
+        EventProperty<V>("OnCollapsed", &V::OnCollapsed),
+        EventProperty<V>("OnCompare", &V::OnCompare),
+        EventProperty<V>("OnDblClick", &V::OnDblClick),
+        EventProperty<V>("OnDeletion", &V::OnDeletion),
+        EventProperty<V>("OnDragDrop", &V::OnDragDrop),
+        EventProperty<V>("OnDragOver", &V::OnDragOver),
+        EventProperty<V>("OnEdited", &V::OnEdited),
+        EventProperty<V>("OnEditing", &V::OnEditing),
+        EventProperty<V>("OnEndDrag", &V::OnEndDrag),
+        EventProperty<V>("OnEnter", &V::OnEnter),
+        EventProperty<V>("OnExit", &V::OnExit),
+        EventProperty<V>("OnExpanding", &V::OnExpanding),
+        EventProperty<V>("OnExpanded", &V::OnExpanded),
+        EventProperty<V>("OnGetImageIndex", &V::OnGetImageIndex),
+        EventProperty<V>("OnGetSelectedIndex", &V::OnGetSelectedIndex),
+        EventProperty<V>("OnKeyDown", &V::OnKeyDown),
+        EventProperty<V>("OnKeyPress", &V::OnKeyPress),
+        EventProperty<V>("OnKeyUp", &V::OnKeyUp),
+        EventProperty<V>("OnMouseDown", &V::OnMouseDown),
+        EventProperty<V>("OnMouseMove", &V::OnMouseMove),
+        EventProperty<V>("OnMouseUp", &V::OnMouseUp),
+        EventProperty<V>("OnStartDrag", &V::OnStartDrag),
+    };
+    for (TPropInfo& p : events)
+        if (p.Name == name) return std::move(p);
+    return std::nullopt;
+}
+
+template <class E>
+TPropInfo EnumOf(std::string name, std::vector<std::string> names, E (TCustomTreeView::*get)() const,
+                 void (TCustomTreeView::*set)(E), int def) {
+    using V = TCustomTreeView;
+    return EnumProperty<V>(
+        std::move(name), std::move(names), [get](const V& v) { return static_cast<int>((v.*get)()); },
+        [set](V& v, int i) { (v.*set)(static_cast<E>(i)); }, def);
+}
+
+} // namespace
+
 std::vector<TPropInfo> TCustomTreeView::PublishedProperties(std::initializer_list<std::string_view> names) {
     using V = TCustomTreeView;
     std::vector<TPropInfo> out;
     for (std::string_view name : names) {
-        if (name == "Color")
+        if (std::optional<TPropInfo> event = ViewEvent(name))
+            out.push_back(std::move(*event));
+        else if (name == "Align")
+            out.push_back(EnumOf("Align", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"},
+                                 &V::Align, &V::SetAlign, 0));
+        else if (name == "DragMode")
+            out.push_back(EnumOf("DragMode", {"dmManual", "dmAutomatic"}, &V::DragMode, &V::SetDragMode, 0));
+        else if (name == "Ctl3D")
+            out.push_back(BooleanProperty<V>("Ctl3D", &V::Ctl3D, &V::SetCtl3D, true));
+        else if (name == "DragCursor")
+            out.push_back(CursorProperty<V>("DragCursor", &V::DragCursor, &V::SetDragCursor, crDrag));
+        else if (name == "ParentColor")
+            out.push_back(BooleanProperty<V>("ParentColor", &V::ParentColor, &V::SetParentColor, false));
+        else if (name == "ParentCtl3D")
+            out.push_back(BooleanProperty<V>("ParentCtl3D", &V::ParentCtl3D, &V::SetParentCtl3D, true));
+        else if (name == "ParentFont")
+            out.push_back(BooleanProperty<V>("ParentFont", &V::ParentFont, &V::SetParentFont, true));
+        else if (name == "ParentShowHint")
+            out.push_back(
+                BooleanProperty<V>("ParentShowHint", &V::ParentShowHint, &V::SetParentShowHint, true));
+        else if (name == "ShowHint")
+            out.push_back(BooleanProperty<V>("ShowHint", &V::ShowHint, &V::SetShowHint, false));
+        else if (name == "TabStop")
+            out.push_back(BooleanProperty<V>("TabStop", &V::TabStop, &V::SetTabStop, true));
+        else if (name == "PopupMenu")
+            out.push_back(ComponentProperty<V, TPopupMenu>("PopupMenu", &V::PopupMenu, &V::SetPopupMenu));
+        else if (name == "StateImages")
+            out.push_back(ComponentProperty<V, TFormImageList>(
+                "StateImages", [](const V& v) { return dynamic_cast<TFormImageList*>(v.StateImages()); },
+                [](V& v, TFormImageList* list) { v.SetStateImages(list); }));
+        else if (name == "Color")
             out.push_back(ColorProperty<V>("Color", &V::Color, &V::SetColor, clWindow));
         else if (name == "Cursor")
             out.push_back(CursorProperty<V>("Cursor", &V::Cursor, &V::SetCursor, crDefault));
@@ -662,15 +924,11 @@ std::vector<TPropInfo> TCustomTreeView::PublishedProperties(std::initializer_lis
         else if (name == "ReadOnly")
             out.push_back(BooleanProperty<V>("ReadOnly", &V::ReadOnly, &V::SetReadOnly, false));
         else if (name == "SortType")
-            out.push_back(EnumProperty<V>(
-                "SortType", {"stNone", "stData", "stText", "stBoth"},
-                [](const V& v) { return static_cast<int>(v.SortType()); },
-                [](V& v, int t) { v.SetSortType(static_cast<TSortType>(t)); }, 0));
+            out.push_back(EnumOf("SortType", {"stNone", "stData", "stText", "stBoth"}, &V::SortType,
+                                 &V::SetSortType, 0));
         else if (name == "BorderStyle")
-            out.push_back(EnumProperty<V>(
-                "BorderStyle", {"bsNone", "bsSingle"},
-                [](const V& v) { return static_cast<int>(v.BorderStyle()); },
-                [](V& v, int b) { v.SetBorderStyle(static_cast<TBorderStyle>(b)); }, 1));
+            out.push_back(
+                EnumOf("BorderStyle", {"bsNone", "bsSingle"}, &V::BorderStyle, &V::SetBorderStyle, 1));
         else if (name == "Items" || name == "Items.Data")
             out.push_back(
                 ItemsDataProperty([](TComponent& c) -> TTreeNodes& { return detail::As<V>(c).Items(); }));

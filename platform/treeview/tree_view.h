@@ -24,6 +24,7 @@
 
 #include <QTreeView>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@
 namespace corvela {
 
 class TCustomImageList;
+class TPopupMenu;
 class QtCanvas;
 class TreeDelegate;
 
@@ -69,6 +71,40 @@ enum THitTest : unsigned {
 using THitTests = unsigned;
 
 enum class TBorderStyle { bsNone, bsSingle };
+enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum class TDragMode { dmManual, dmAutomatic };
+
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+// Keys and buttons held during a key or mouse event.
+using TShiftState = unsigned;
+enum : unsigned {
+    ssShift = 0x1,
+    ssAlt = 0x2,
+    ssCtrl = 0x4,
+    ssLeft = 0x8,
+    ssRight = 0x10,
+    ssMiddle = 0x20,
+    ssDouble = 0x40
+};
+
+// The events of the view. Sender is always the view; a reference parameter is read back.
+using TTreeNodeEvent = std::function<void(TComponent* Sender, TTreeNode* Node)>;
+using TTreeNodeAllowEvent = std::function<void(TComponent* Sender, TTreeNode* Node, bool& Allow)>;
+using TTreeEditedEvent = std::function<void(TComponent* Sender, TTreeNode* Node, std::string& S)>;
+using TTreeCompareEvent =
+    std::function<void(TComponent* Sender, TTreeNode* Node1, TTreeNode* Node2, int Data, int& Compare)>;
+// Key: the Qt key code (the handler may set it to 0 to swallow the key).
+using TKeyEvent = std::function<void(TComponent* Sender, int& Key, TShiftState Shift)>;
+// Key: the typed text, UTF-8 (the handler may empty it to swallow the key).
+using TKeyPressEvent = std::function<void(TComponent* Sender, std::string& Key)>;
+using TMouseEvent =
+    std::function<void(TComponent* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TComponent* Sender, TShiftState Shift, int X, int Y)>;
+using TDragDropEvent = std::function<void(TComponent* Sender, TComponent* Source, int X, int Y)>;
+using TDragOverEvent =
+    std::function<void(TComponent* Sender, TComponent* Source, int X, int Y, int State, bool& Accept)>;
+using TEndDragEvent = std::function<void(TComponent* Sender, TComponent* Target, int X, int Y)>;
+using TStartDragEvent = std::function<void(TComponent* Sender)>;
 
 class TCustomTreeView : public QTreeView, public TComponent {
   public:
@@ -126,6 +162,66 @@ class TCustomTreeView : public QTreeView, public TComponent {
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor c);
 
+    // Placement inside the parent: the view follows the parent's size along the chosen edge.
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign a);
+    // Sunken frame (on) or a flat line (off) around the view, with BorderStyle bsSingle.
+    bool Ctl3D() const { return ctl3D_; }
+    void SetCtl3D(bool v);
+    // Tab (on) or only a click (off) gives the view the focus.
+    bool TabStop() const { return focusPolicy() != Qt::ClickFocus; }
+    void SetTabStop(bool v) { setFocusPolicy(v ? Qt::StrongFocus : Qt::ClickFocus); }
+    // Hints show while ShowHint is on, or while ParentShowHint is on and the parent shows them.
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool v) { showHint_ = v; }
+    bool ParentShowHint() const { return parentShowHint_; }
+    void SetParentShowHint(bool v) { parentShowHint_ = v; }
+    bool ShowsHints() const override;
+    // Shown on a context-menu request (right button or the menu key); not owned.
+    TPopupMenu* PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(TPopupMenu* menu);
+    // Kept for the stored form: the view starts no drags, and colours, 3D look and fonts are
+    // its own.
+    TCursor DragCursor() const { return dragCursor_; }
+    void SetDragCursor(TCursor c) { dragCursor_ = c; }
+    TDragMode DragMode() const { return dragMode_; }
+    void SetDragMode(TDragMode m) { dragMode_ = m; }
+    bool ParentColor() const { return parentColor_; }
+    void SetParentColor(bool v) { parentColor_ = v; }
+    bool ParentCtl3D() const { return parentCtl3D_; }
+    void SetParentCtl3D(bool v) { parentCtl3D_ = v; }
+    bool ParentFont() const { return parentFont_; }
+    void SetParentFont(bool v) { parentFont_ = v; }
+
+    // Events. OnEditing and OnEdited are never raised (no label editing in place), nor are
+    // the drag events (the view starts no drags).
+    TTreeNodeEvent OnChange;        // after the selected node changed
+    TTreeNodeAllowEvent OnChanging; // before it changes; Allow false keeps the selection
+    TNotifyEvent OnClick;           // left button released over the view
+    TTreeNodeAllowEvent OnCollapsing;
+    TTreeNodeEvent OnCollapsed;
+    TTreeCompareEvent OnCompare; // replaces the order of SortType when assigned
+    TNotifyEvent OnDblClick;
+    TTreeNodeEvent OnDeletion; // for every node that goes, before it goes
+    TDragDropEvent OnDragDrop;
+    TDragOverEvent OnDragOver;
+    TTreeEditedEvent OnEdited;
+    TTreeNodeAllowEvent OnEditing;
+    TEndDragEvent OnEndDrag;
+    TNotifyEvent OnEnter; // the view took the focus
+    TNotifyEvent OnExit;  // the view lost it
+    TTreeNodeAllowEvent OnExpanding;
+    TTreeNodeEvent OnExpanded;
+    TTreeNodeEvent OnGetImageIndex; // before the image of a row is drawn: may set ImageIndex
+    TTreeNodeEvent OnGetSelectedIndex;
+    TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress;
+    TKeyEvent OnKeyUp;
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+    TStartDragEvent OnStartDrag;
+
     // The horizontal scroll position in pixels (0 = not scrolled).
     int GetHScrollPos() const;
     void SetHScrollPos(int pos);
@@ -142,11 +238,15 @@ class TCustomTreeView : public QTreeView, public TComponent {
 
     // Widgets nested in the stored form take their parent's widget as their Qt parent.
     void SetParentComponent(TComponent* parent) override;
+    // Drops the popup menu when it goes away.
+    void Notification(TComponent* component, TOperation operation) override;
 
     // The published properties of the tree view, by name, for a class that publishes them:
     // Color, Cursor, HideSelection, Indent, Items.Data, ItemHeight, RightClickSelect,
-    // ShowButtons, ShowLines, ShowRoot, SortType, BorderStyle, ReadOnly, Font (several), and
-    // the widget ones (Left, Top, Width, Height, TabOrder, Visible, Enabled).
+    // ShowButtons, ShowLines, ShowRoot, SortType, BorderStyle, ReadOnly, Font (several),
+    // Align, Ctl3D, DragCursor, DragMode, ParentColor, ParentCtl3D, ParentFont,
+    // ParentShowHint, PopupMenu, ShowHint, StateImages, TabStop, every event above by its
+    // name, and the widget ones (Left, Top, Width, Height, TabOrder, Visible, Enabled).
     static std::vector<TPropInfo> PublishedProperties(std::initializer_list<std::string_view> names);
 
     // The plain label of a node as the view shows, measures and searches it: the text
@@ -206,6 +306,11 @@ class TCustomTreeView : public QTreeView, public TComponent {
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
   private:
@@ -226,6 +331,13 @@ class TCustomTreeView : public QTreeView, public TComponent {
     TTreeNode* NodeOf(const QModelIndex& index) const;
     void PaintRow(QPainter& p, TTreeNode* node, const QRect& row) const;
     void ApplyItemHeight();
+    void ApplyAlign();
+    void ApplyFrame();
+    // The answer of OnChanging / OnExpanding / OnCollapsing (true without a handler).
+    bool Allows(const TTreeNodeAllowEvent& event, TTreeNode* node);
+    // OnDeletion for top and every node below it.
+    void NodesDeleting(TTreeNode* top);
+    TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) const;
     // The next look at the rows lays them all out once; until then expanding and collapsing
     // only record the state.
     void DeferLayout() { scheduleDelayedItemsLayout(); }
@@ -255,6 +367,18 @@ class TCustomTreeView : public QTreeView, public TComponent {
     TColor color_ = clWindow;
     TFont font_;
     TCursor cursor_ = crDefault;
+    TAlign align_ = TAlign::alNone;
+    bool ctl3D_ = true;
+    bool showHint_ = false;
+    bool parentShowHint_ = true;
+    bool parentColor_ = false;
+    bool parentCtl3D_ = true;
+    bool parentFont_ = true;
+    TCursor dragCursor_ = crDrag;
+    TDragMode dragMode_ = TDragMode::dmManual;
+    TPopupMenu* popupMenu_ = nullptr;
+    QWidget* alignedIn_ = nullptr; // the parent whose resizes Align follows
+    bool revertingExpansion_ = false;
     mutable unsigned paintStageAnswer_ = CDRF_DODEFAULT;
     std::uint32_t labelStamp_ = 1;
     bool columnDirty_ = false;

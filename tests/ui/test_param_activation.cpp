@@ -754,6 +754,7 @@ TEST_F(ParamTest, HintNamesTheParamUnlessTheHostSaysOtherwise) {
 
 TEST_F(ParamTest, HintAppearsThroughThePlatformsToolTipRequest) {
     ctl.SetParamHint(true);
+    ctl.SetShowHint(true);
     const QPoint over = Find(kName, "name").Centre();
     QHelpEvent request(QEvent::ToolTip, over, Global(over.x(), over.y()));
     QApplication::sendEvent(ctl.viewport(), &request);

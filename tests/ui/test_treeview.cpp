@@ -314,6 +314,7 @@ TEST_F(TreeViewTest, AnImageListThatGoesAwayIsDropped) {
 TEST_F(TreeViewTest, HugeIndentAndItemHeightAreClampedAndPaintOnlyWhatShows) {
     view.SetIndent(1100000000);
     view.SetItemHeight(2147483647);
+    QApplication::processEvents(); // the column takes its new width
     EXPECT_EQ(view.Indent(), TCustomTreeView::kMaxIndent);
     EXPECT_EQ(view.ItemHeight(), TCustomTreeView::kMaxItemHeight);
     // Scrolled to the first child of the first root, with the root's line column 10 pixels
@@ -326,6 +327,66 @@ TEST_F(TreeViewTest, HugeIndentAndItemHeightAreClampedAndPaintOnlyWhatShows) {
     for (int y = 10; y < 30; ++y)
         grey += shot.pixelColor(10, y) == QColor(128, 128, 128);
     EXPECT_EQ(grey, 10);
+}
+
+TEST_F(TreeViewTest, ChangingAndExpandingCanBeRefused) {
+    std::vector<std::string> told;
+    bool allow = false;
+    auto ask = [&](const char* what) {
+        return [&, what](TComponent*, TTreeNode* n, bool& a) {
+            told.push_back(std::string(what) + " " + std::to_string(n->AbsoluteIndex()));
+            a = allow;
+        };
+    };
+    auto tell = [&](const char* what) {
+        return [&, what](TComponent*, TTreeNode* n) {
+            told.push_back(what + std::to_string(n->AbsoluteIndex()));
+        };
+    };
+    view.OnChanging = ask("changing");
+    view.OnExpanding = ask("expanding");
+    view.OnCollapsing = ask("collapsing");
+    view.OnChange = tell("change ");
+    view.OnExpanded = tell("expanded ");
+    view.OnCollapsed = tell("collapsed ");
+
+    TTreeNode* const before = view.Selected();
+    view.SetSelected(Node(2));
+    ClickAt(Node(3)->DisplayRect(true).Left + 2, Node(3)->DisplayRect(true).Top + 2);
+    Node(0)->Collapse(false);
+    EXPECT_EQ(view.Selected(), before);
+    EXPECT_TRUE(Node(0)->Expanded());
+    EXPECT_EQ(told, (std::vector<std::string>{"changing 2", "changing 3", "collapsing 0"}));
+
+    told.clear();
+    allow = true;
+    view.SetSelected(Node(2));
+    Node(0)->Collapse(false);
+    Node(0)->Expand(false);
+    EXPECT_EQ(view.Selected(), Node(2));
+    EXPECT_EQ(told, (std::vector<std::string>{"changing 2", "change 2", "collapsing 0", "collapsed 0",
+                                              "expanding 0", "expanded 0"}));
+}
+
+TEST_F(TreeViewTest, DeletionIsToldForEveryNodeBeforeItGoes) {
+    std::vector<std::string> gone;
+    view.OnDeletion = [&](TComponent*, TTreeNode* n) { gone.push_back(view.NodeLabel(n)); };
+    const int count = view.Items().Count();
+    const int firstSubtree = Node(0)->Count() + 1;
+    Node(0)->Delete();
+    EXPECT_EQ(static_cast<int>(gone.size()), firstSubtree);
+    EXPECT_EQ(gone.front(), "Computer supplies");
+    view.Items().Clear();
+    EXPECT_EQ(static_cast<int>(gone.size()), count);
+}
+
+TEST_F(TreeViewTest, OnCompareDecidesTheSortOrder) {
+    view.OnCompare = [](TComponent*, TTreeNode* a, TTreeNode* b, int, int& order) {
+        order = b->Text().compare(a->Text()); // backwards
+    };
+    view.SetSortType(TSortType::stText);
+    for (TTreeNode* n = view.Items().GetFirstNode(); n && n->GetNextSibling(); n = n->GetNextSibling())
+        EXPECT_GT(n->Text(), n->GetNextSibling()->Text());
 }
 
 // A chain of 100,000 nodes: nothing on the way may recurse per level. The ctest time limit
