@@ -154,7 +154,8 @@ class TTreeNodes {
     // The stored node data: root count, then depth-first records of
     //   size(4) image(4) selected(4) state(4) overlay(4) data(4) children(4) len(1) text(len)
     // little-endian, size = 25 + len. Reading replaces the whole tree, or throws
-    // ENodeDataError and leaves it exactly as it was. Writing cuts captions to 255 bytes.
+    // ENodeDataError and leaves it exactly as it was. A caption that is not valid UTF-8 is
+    // read as Windows-1252. Writing cuts captions to 255 bytes, between two characters.
     void ReadData(std::span<const std::uint8_t> data);
     std::vector<std::uint8_t> WriteData() const;
     // Throws what ReadData would throw, without touching the tree.
