@@ -193,8 +193,9 @@ void TCorvela::CreateParamActivation() {
 void TCorvela::DestroyParamActivation() {
     // The base class tears the nodes down after this: nothing may reach the parts below.
     if (QAbstractItemModel* m = model()) disconnect(m, nullptr, this, nullptr);
-    FUndoStack.reset();
+    // Editors first: whatever they still do on the way out finds the undo stack there.
     FActivation.reset();
+    FUndoStack.reset();
     FSite.reset();
 }
 

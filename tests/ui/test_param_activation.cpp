@@ -1088,6 +1088,23 @@ TEST_F(ParamTest, AThrowingHandlerIsReportedAndLeavesNothingOpen) {
     }
 }
 
+TEST(ParamEditorOpen, DestroyingTheControlCommitsNothingAndDoesNotCrash) {
+    Strings events;
+    auto c = std::make_unique<TCorvela>();
+    TTreeNode* node = c->Items().AddChild(nullptr, R"(<A href="p" class="EDIT">v</A>)");
+    c->OnParamSelect = [&](TComponent*, TTreeNode*, const std::string&, const std::string& v) {
+        events.push_back(v);
+    };
+    c->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get()));
+    c->ActivateParam(node, "p", TRect{});
+    ASSERT_TRUE(c->ParamEdit()->isVisible());
+    QTest::keyClicks(c->ParamEdit(), "typed");
+    c.reset();
+    QApplication::processEvents();
+    EXPECT_TRUE(events.empty());
+}
+
 // ---------------------------------------------------------------------------------------
 // Values the user did not change; the prepared value
 // ---------------------------------------------------------------------------------------
