@@ -268,26 +268,83 @@ const char* OpName(Op op) {
     return "?";
 }
 
+std::string ColdVariant(std::string_view markup, unsigned seed) {
+    Lcg rng{seed * 2654435761u + 12345u};
+    std::string out;
+    out.reserve(markup.size());
+    bool inTag = false;
+    for (const char c : markup) {
+        if (c == '<') inTag = true;
+        if (inTag) {
+            out += c;
+            if (c == '>') inTag = false;
+        } else if (c >= 'a' && c <= 'z') {
+            out += static_cast<char>('a' + rng.Next(26));
+        } else if (c >= 'A' && c <= 'Z') {
+            out += static_cast<char>('A' + rng.Next(26));
+        } else if (c >= '0' && c <= '9') {
+            out += static_cast<char>('0' + rng.Next(10));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void PaintWithRenderer(QPainter& painter, const std::string& markup, const TRect& rect, const TFont& font) {
+    QtCanvas canvas(&painter);
+    canvas.Font.Assign(font);
+    std::string hitHref, plainText, focusHref;
+    int width = 0, height = 0, anchors = 0, hitAnchor = -1;
+    TRect hitRect;
+    RenderMarkup(canvas, markup, rect, nullptr, 0, 0, false, true, false, true, true, true, 1.0, clBlue,
+                 hitHref, plainText, width, height);
+    RenderMarkupBlock(canvas, markup, rect, nullptr, 0, 0, -1, -1, 1, false, false, false, false, true, false,
+                      true, 1.0, clGreen, clNone, clNone, clGray, hitHref, plainText, focusHref, width,
+                      height, anchors, hitAnchor, hitRect);
+}
+
+std::string HitWithRenderer(const std::string& markup, const TRect& row, int x, int y, const TFont& font) {
+    QtCanvas canvas;
+    canvas.Font.Assign(font);
+    std::string href, plain, focusHref;
+    int width = 0, height = 0, anchors = 0, hitAnchor = -1;
+    TRect hitRect;
+    RenderMarkup(canvas, markup, row, nullptr, 0, 0, false, true, false, true, true, true, 1.0, clBlue, href,
+                 plain, width, height);
+    TRect t = row;
+    if (t.Bottom - t.Top > height) t.Top += ((t.Bottom - t.Top) - height) / 2;
+    t.Left += 2;
+    RenderMarkupBlock(canvas, markup, t, nullptr, x, y, -1, -1, 1, true, true, false, true, true, true, true,
+                      1.0, clBlue, clNone, clNone, clGray, href, plain, focusHref, width, height, anchors,
+                      hitAnchor, hitRect);
+    return href;
+}
+
+int BlockHeightFor(const std::string& markup, const QFont& qfont) {
+    QtCanvas measurer;
+    measurer.Font.Assign(BenchFont());
+    std::string hitHref, plainText;
+    int width = 0, height = 0;
+    RenderMarkup(measurer, markup, Rect(0, 0, kBlockWidth, 0), nullptr, 0, 0, false, true, false, true, true,
+                 true, 1.0, clBlue, hitHref, plainText, width, height);
+    QTextDocument doc;
+    doc.setDefaultFont(qfont);
+    doc.setHtml(QString::fromUtf8(MarkupToHtml(markup)));
+    doc.setTextWidth(kBlockWidth);
+    const int docHeight = static_cast<int>(std::ceil(doc.size().height()));
+    const QString plain = QtCanvas::DecodeText(MarkupToPlainText(markup));
+    const int plainHeight =
+        QFontMetrics(qfont).boundingRect(QRect(0, 0, kBlockWidth, 1 << 24), Qt::TextWordWrap, plain).height();
+    return std::max({height, docHeight, plainHeight}) + QFontMetrics(qfont).height();
+}
+
 Scene::Scene(const Caption& caption)
     : markup_(caption.Markup), html_(QString::fromUtf8(MarkupToHtml(caption.Markup))),
       plain_(QtCanvas::DecodeText(MarkupToPlainText(caption.Markup))), font_(BenchFont()),
       qfont_(QtCanvas::ToQFont(font_)) {
     // One rectangle, tall enough for whichever way lays the caption out tallest.
-    QtCanvas measurer;
-    measurer.Font.Assign(font_);
-    std::string hitHref, plainText;
-    int width = 0, height = 0;
-    RenderMarkup(measurer, markup_, Rect(0, 0, kBlockWidth, 0), nullptr, 0, 0, false, true, false, true, true,
-                 true, 1.0, clBlue, hitHref, plainText, width, height);
-    QTextDocument doc;
-    doc.setDefaultFont(qfont_);
-    doc.setHtml(html_);
-    doc.setTextWidth(kBlockWidth);
-    const int docHeight = static_cast<int>(std::ceil(doc.size().height()));
-    const int plainHeight = QFontMetrics(qfont_)
-                                .boundingRect(QRect(0, 0, kBlockWidth, 1 << 24), Qt::TextWordWrap, plain_)
-                                .height();
-    const int blockHeight = std::max({height, docHeight, plainHeight}) + QFontMetrics(qfont_).height();
+    const int blockHeight = BlockHeightFor(markup_, qfont_);
     rect_ = Rect(0, 0, kBlockWidth, blockHeight);
     image_ = QImage(kBlockWidth, blockHeight, QImage::Format_ARGB32_Premultiplied);
     image_.fill(Qt::white);
@@ -296,16 +353,7 @@ Scene::Scene(const Caption& caption)
 // What the control does for one node on every paint: measure the caption, then paint it.
 void Scene::Renderer() {
     QPainter painter(&image_);
-    QtCanvas canvas(&painter);
-    canvas.Font.Assign(font_);
-    std::string hitHref, plainText, focusHref;
-    int width = 0, height = 0, anchors = 0, hitAnchor = -1;
-    TRect hitRect;
-    RenderMarkup(canvas, markup_, rect_, nullptr, 0, 0, false, true, false, true, true, true, 1.0, clBlue,
-                 hitHref, plainText, width, height);
-    RenderMarkupBlock(canvas, markup_, rect_, nullptr, 0, 0, -1, -1, 1, false, false, false, false, true,
-                      false, true, 1.0, clGreen, clNone, clNone, clGray, hitHref, plainText, focusHref, width,
-                      height, anchors, hitAnchor, hitRect);
+    PaintWithRenderer(painter, markup_, rect_, font_);
 }
 
 void Scene::TextDocument() {

@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QString>
 
+class QPainter;
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -45,6 +47,18 @@ std::string MarkupToPlainText(std::string_view markup);
 
 // The font every way paints with.
 TFont BenchFont();
+
+// The caption with every letter and digit outside its tags replaced, the same for a seed:
+// the same shape (tags, word lengths, line breaks), but words and numbers never seen before.
+std::string ColdVariant(std::string_view markup, unsigned seed);
+
+// What the control does for one node on a paint: measure the caption in rect, then paint it.
+void PaintWithRenderer(QPainter& painter, const std::string& markup, const TRect& rect, const TFont& font);
+// What the control does for one mouse move over a row: lay the caption out in row on a
+// measuring canvas and return the href of the anchor under (x, y), empty for none.
+std::string HitWithRenderer(const std::string& markup, const TRect& row, int x, int y, const TFont& font);
+// The height a caption needs at kBlockWidth, the tallest of the three ways, plus a line.
+int BlockHeightFor(const std::string& markup, const QFont& qfont);
 
 enum class Op { Renderer, TextDocument, DrawText };
 // 'a', 'b' or 'c'; false for anything else.

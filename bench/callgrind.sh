@@ -1,92 +1,150 @@
 #!/usr/bin/env bash
-# Instructions per operation (callgrind Ir) of the three ways of painting each caption:
-#   a = the renderer (measure, then paint), b = QTextDocument, c = QPainter::drawText (floor)
-# and the ratios a/b and a/c. Unlike times, these counts do not change with machine load.
+# Every speed figure in one run, in callgrind instructions (Ir), which do not change with the
+# machine's load, each against what a Qt program would use instead:
+#
+#   captions  per caption, warm (same caption again) against a prepared QStaticText and a
+#             laid-out QTextDocument only drawn; cold (captions never seen) against drawText
+#             and a QTextDocument built fresh; a hit test against anchorAt
+#   hits      a hit test on a 1 KB and on a 1 MB caption
+#   tree      scrolling distinct captions, expanding each root of a built and a shown tree,
+#             SetText on 1,000 nodes, loading node data: TCorvela against a plain QTreeView
+#   mem       peak RSS after scrolling through distinct 1,000-character captions (a native
+#             run, not callgrind)
 #
 #   bench/callgrind.sh [BUILD_DIR]       default build/; configured (Release) and built if needed
 #
-# Environment: CAPTIONS="demo1 gen20k" limits the captions; JOBS=n runs n valgrinds at once
-# (default: the number of processors). The callgrind files stay in BUILD_DIR/callgrind/
-# (<caption>.<op>.out) for callgrind_annotate.
+# Environment: PARTS="captions hits tree mem" picks the parts; CAPTIONS="demo1 gen20k" the
+# captions; NODES=100000 the tree size; MEMNODES=30000 the captions of the memory run;
+# JOBS=n valgrinds at once (default 2). Profiles stay in BUILD_DIR/callgrind/ for
+# callgrind_annotate, one file per measure (NAME.out.N).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-build}
 [[ $build = /* ]] || build=$root/$build
+parts=${PARTS:-captions hits tree mem}
+nodes=${NODES:-100000}
+memnodes=${MEMNODES:-30000}
+parallel=${JOBS:-2}
 
 command -v valgrind >/dev/null || { echo "valgrind is not installed (Debian package valgrind)" >&2; exit 1; }
 if [[ ! -f $build/CMakeCache.txt ]]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null ||
-        exit 1
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null || exit 1
 fi
-if ! log=$(cmake --build "$build" --target corvela_callgrind_driver 2>&1); then
+if ! log=$(cmake --build "$build" --target corvela_callgrind_driver corvela_tree_driver 2>&1); then
     echo "$log" >&2
     exit 1
 fi
-driver=$build/bench/corvela_callgrind_driver
+caption_driver=$build/bench/corvela_callgrind_driver
+tree_driver=$build/bench/corvela_tree_driver
 out=$build/callgrind
 mkdir -p "$out"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+has() { [[ " $parts " == *" $1 "* ]]; }
 
-declare -A chars
-while IFS=$'\t' read -r id n; do chars[$id]=$n; done < <("$driver" list 2>/dev/null)
-captions=${CAPTIONS:-$("$driver" list 2>/dev/null | cut -f1 | tr '\n' ' ')}
+declare -A chars kind
+while IFS=$'\t' read -r k id n; do
+    chars[$id]=$n
+    kind[$id]=$k
+done < <("$caption_driver" list 2>/dev/null)
+captions=${CAPTIONS:-$("$caption_driver" list 2>/dev/null | awk '$1 == "caption" { print $2 }' | tr '\n' ' ')}
+for cap in $captions; do
+    [[ -n ${chars[$cap]:-} ]] || { echo "unknown caption: $cap" >&2; exit 2; }
+done
 
-# Enough iterations to dwarf the instrumentation switch, few enough for a few minutes in all.
+# Enough iterations to dwarf the instrumentation switch, few enough for minutes in all.
 iterations() {
     case $1 in
-    gen100k) echo 3 ;;
+    gen1m | gen100k) echo 3 ;;
     gen20k) echo 5 ;;
     gen*) echo 30 ;;
     *) echo 100 ;;
     esac
 }
 
-run_one() { # op caption
-    local op=$1 cap=$2
-    rm -f "$out/$cap.$op.out"
-    valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out/$cap.$op.out" \
-        "$driver" "$op" "$cap" "$(iterations "$cap")" >"$out/$cap.$op.log" 2>&1 ||
-        echo "failed: $op $cap (see $out/$cap.$op.log)" >&2
+run() { # label program args...: one valgrind, its dumps in $out/label.out.N
+    local label=$1
+    shift
+    rm -f "$out/$label".out*
+    valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out/$label.out" "$@" \
+        >"$out/$label.log" 2>&1 || echo "failed: $label (see $out/$label.log)" >&2
+}
+spawn() {
+    while (($(jobs -rp | wc -l) >= parallel)); do wait -n || true; done
+    run "$@" &
 }
 
-for cap in $captions; do
-    [[ -n ${chars[$cap]:-} ]] || { echo "unknown caption: $cap" >&2; exit 2; }
-done
-
-parallel=${JOBS:-$(nproc)}
-echo "callgrind: $(wc -w <<<"$captions") captions x 3 ways, $parallel at a time ..." >&2
-for cap in $captions; do
-    for op in a b c; do
-        while (($(jobs -rp | wc -l) >= parallel)); do wait -n || true; done
-        run_one "$op" "$cap" &
+echo "callgrind: parts '$parts', $parallel at a time ..." >&2
+if has captions; then
+    for cap in $captions; do spawn "cap.$cap" "$caption_driver" caption "$cap" "$(iterations "$cap")"; done
+fi
+if has hits; then
+    for cap in gen1k gen1m; do spawn "hit.$cap" "$caption_driver" hit "$cap" "$(iterations "$cap")"; done
+fi
+if has tree; then
+    for scenario in scroll expand-built expand-shown settext load; do
+        sides="corvela plain"
+        [[ $scenario == scroll ]] && sides="corvela plain document"
+        for side in $sides; do spawn "tree.$scenario.$side" "$tree_driver" "$scenario" "$side" "$nodes"; done
     done
-done
+fi
 wait
 
-total_ir() { # file -> total Ir, or "-"
-    local ir=
-    [[ -f $1 ]] && ir=$(awk '/^totals:/ { t = $2 } /^summary:/ { s = $2 } END { print t != "" ? t : s }' "$1")
-    echo "${ir:--}"
+# name -> instructions per operation, from the dumps' "desc: Trigger: Client Request: name/measure/n".
+declare -A ir
+while read -r name value; do ir[$name]=$value; done < <(
+    for f in "$out"/*.out.*; do
+        [[ -f $f ]] || continue
+        awk '/^desc: Trigger: Client Request: / { name = $5 }
+             /^totals:/ { t = $2 } /^summary:/ { s = $2 }
+             END { if (name != "") print name, (t != "" ? t : s) }' "$f"
+    done | awk '{ n = split($1, p, "/"); per = p[n] > 0 ? $2 / p[n] : $2; sub("/[^/]*$", "", $1); print $1, per }'
+)
+get() { echo "${ir[$1]:--}"; }
+
+table() { # title header, then rows "label chars a b c" on stdin: a, b, c and a/b, a/c
+    printf '\n%s\n' "$1"
+    awk -v h="$2" 'BEGIN { split(h, t, " "); printf "%-12s %8s %14s %14s %14s %10s %8s\n", t[1], t[2], t[3], t[4], t[5], t[6], t[7] }
+        function show(v) { return v == "-" ? sprintf("%14s", "-") : sprintf("%14.0f", v) }
+        function ratio(x, y) { return (x == "-" || y == "-" || y <= 0) ? sprintf("%8s", "-") : sprintf("%8.2f", x / y) }
+        { printf "%-12s %8s %s %s %s %s %s\n", $1, $2, show($3), show($4), show($5), "  " ratio($3, $4), ratio($3, $5) }'
 }
 
-printf '\nInstructions per operation (callgrind Ir; a renderer, b QTextDocument, c drawText):\n'
-printf '%-8s %7s %14s %14s %14s %7s %7s %9s %9s %9s\n' caption chars a b c a/b a/c 'a Ir/ch' 'b Ir/ch' 'c Ir/ch'
-for cap in $captions; do
-    n=$(iterations "$cap")
-    printf '%s %s %s %s %s %s\n' "$cap" "${chars[$cap]}" "$n" \
-        "$(total_ir "$out/$cap.a.out")" "$(total_ir "$out/$cap.b.out")" "$(total_ir "$out/$cap.c.out")"
-done | awk '
-    function per(ir, n) { return ir == "-" ? -1 : ir / n }
-    function show(v) { return v < 0 ? sprintf("%14s", "-") : sprintf("%14.0f", v) }
-    function ratio(x, y) { return (x < 0 || y <= 0) ? sprintf("%7s", "-") : sprintf("%7.2f", x / y) }
-    function perch(v, ch) { return v < 0 ? sprintf("%9s", "-") : sprintf("%9.0f", v / ch) }
-    {
-        a = per($4, $3); b = per($5, $3); c = per($6, $3)
-        printf "%-8s %7d %s %s %s %s %s %s %s %s\n", $1, $2, show(a), show(b), show(c), ratio(a, b), ratio(a, c),
-            perch(a, $2), perch(b, $2), perch(c, $2)
-        if ($1 == "gen20k") a20 = a / $2
-        if ($1 == "gen100k") a100 = a / $2
-    }
-    END { if (a20 > 0 && a100 > 0) printf "a per character, 100k / 20k: %.2f\n", a100 / a20 }'
-echo "Profiles: $out/<caption>.<a|b|c>.out (callgrind_annotate --inclusive=yes FILE)"
+if has captions; then
+    for cap in $captions; do
+        echo "$cap ${chars[$cap]} $(get "$cap/warm.corvela") $(get "$cap/warm.static") $(get "$cap/warm.document")"
+    done | table "Warm, the same caption again (Ir per caption, 320 px wide):" \
+        "caption chars TCorvela QStaticText QTextDocument /static /doc"
+    for cap in $captions; do
+        echo "$cap ${chars[$cap]} $(get "$cap/cold.corvela") $(get "$cap/cold.drawtext") $(get "$cap/cold.document")"
+    done | table "Cold, captions never seen (Ir per caption):" \
+        "caption chars TCorvela drawText QTextDocument /drawText /doc"
+fi
+if has captions || has hits; then
+    hitcaps=""
+    has captions && hitcaps="$captions"
+    has hits && hitcaps="$hitcaps gen1k gen1m"
+    for cap in $hitcaps; do
+        echo "$cap ${chars[$cap]} $(get "$cap/hit.corvela") $(get "$cap/hit.anchorat") -"
+    done | table "One hit test (Ir), against anchorAt on a laid-out QTextDocument:" \
+        "caption chars TCorvela anchorAt - /anchorAt -"
+    if has hits; then
+        awk -v a="$(get gen1k/hit.corvela)" -v b="$(get gen1m/hit.corvela)" \
+            'BEGIN { if (a != "-" && b != "-") printf "hit test on 1 MB / on 1 KB: %.2f\n", b / a }'
+    fi
+fi
+if has tree; then
+    for scenario in scroll expand-built expand-shown settext load; do
+        echo "$scenario $nodes $(get "$scenario/corvela/$nodes") $(get "$scenario/plain/$nodes") $(get "$scenario/document/$nodes")"
+    done | table "Trees of $nodes nodes (Ir per scenario; scroll: 20 new positions, settext: 1,000 nodes):" \
+        "scenario nodes TCorvela QTreeView QTextDoc-view /QTreeView /doc"
+fi
+if has mem; then
+    cmake --build "$build" --target corvela_tree_driver >/dev/null
+    printf '\nAfter scrolling through %d distinct 1,000-character captions (native run):\n' "$memnodes"
+    rss() { "$tree_driver" mem "$1" "$memnodes" | sed -n 's/.*peak-rss-kb \([0-9]*\).*/\1/p'; }
+    a=$(rss corvela)
+    b=$(rss plain)
+    awk -v a="$a" -v b="$b" 'BEGIN { printf "peak RSS: TCorvela %d MB, QTreeView %d MB, ratio %.2f\n", a / 1024, b / 1024, a / b }'
+fi
+echo "Profiles: $out/<name>.out.<n> (callgrind_annotate --inclusive=yes FILE)" >&2

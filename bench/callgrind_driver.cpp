@@ -1,47 +1,220 @@
-// Runs one way of painting one caption under callgrind, with instrumentation on only
-// around the measured iterations (start valgrind with --instr-atstart=no):
+// Per-caption costs under callgrind, every measure of one caption in one process. Each
+// measure runs with instrumentation on and is dumped on its own (CALLGRIND_DUMP_STATS_AT),
+// so start valgrind with --instr-atstart=no; callgrind.sh reads the dumps.
 //
-//   corvela_callgrind_driver list                          caption ids and lengths
-//   corvela_callgrind_driver <a|b|c> <caption-id> <iterations>
+//   corvela_callgrind_driver list                       caption ids and lengths
+//   corvela_callgrind_driver caption <id> <iterations>  the measures below for one caption
+//   corvela_callgrind_driver hit <id> <iterations>      only the hit tests (for gen1k, gen1m)
 //
-// a = the renderer (measure, then paint), b = QTextDocument, c = QPainter::drawText.
-// One warm-up operation runs uninstrumented first, so font loading and filling the glyph
-// and width caches are not counted.
+// Measures, each dumped as "<id>/<measure>" with the iteration count in the dump name:
+//   warm.corvela    the renderer on the same caption again (measure, then paint)
+//   warm.static     a prepared QStaticText of the plain text, only drawn (the glyph-blit floor)
+//   warm.document   a QTextDocument laid out once, only drawn
+//   cold.corvela    the renderer on a stream of captions never seen (fresh words and numbers)
+//   cold.drawtext   QPainter::drawText of each such caption's plain text
+//   cold.document   a QTextDocument built fresh for each such caption
+//   hit.corvela     one hit test as the control does it on a mouse move over the row
+//   hit.anchorat    QTextDocument::documentLayout()->anchorAt on a laid-out document
+// Every cold stream uses its own seeds, so no way profits from another's caches; one
+// uninstrumented run of each warm measure comes first.
 
 #include "bench/bench_support.h"
 
+#include "platform/graphics/qtcanvas.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QStaticText>
+#include <QTextDocument>
 
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
+
+using namespace corvela;
+using namespace corvela::bench;
+
+namespace {
+
+// The hit-test-only captions: about 1 KB and 1 MB of generated markup.
+const std::vector<Caption>& HitCaptions() {
+    static const std::vector<Caption> captions = {
+        {"gen1k", GenerateCaption(1000, 1000), true},
+        {"gen1m", GenerateCaption(1000000, 1000001), true},
+    };
+    return captions;
+}
+
+const Caption* Find(std::string_view id) {
+    if (const Caption* c = FindCaption(id)) return c;
+    for (const Caption& c : HitCaptions())
+        if (c.Id == id) return &c;
+    return nullptr;
+}
+
+void Measure(const std::string& id, const char* measure, int iterations,
+             const std::function<void(int)>& run) {
+    CALLGRIND_START_INSTRUMENTATION;
+    for (int i = 0; i < iterations; ++i)
+        run(i);
+    CALLGRIND_STOP_INSTRUMENTATION;
+    const std::string name = id + "/" + measure + "/" + std::to_string(iterations);
+    CALLGRIND_DUMP_STATS_AT(name.c_str());
+}
+
+std::unique_ptr<QTextDocument> LaidOutDocument(const std::string& markup, const QFont& font) {
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDefaultFont(font);
+    doc->setHtml(QString::fromUtf8(MarkupToHtml(markup)));
+    doc->setTextWidth(kBlockWidth);
+    (void)doc->size(); // lays it out
+    return doc;
+}
+
+// The first point along the middle of the first lines where hit(x, y) finds an anchor;
+// (1, middle of the first line) when there is none.
+template <class Hit> QPoint FindAnchorPoint(int lineHeight, Hit hit) {
+    for (int y = lineHeight / 2; y < 8 * lineHeight; y += lineHeight)
+        for (int x = 1; x < kBlockWidth; x += 2)
+            if (hit(x, y)) return {x, y};
+    return {1, lineHeight / 2};
+}
+
+void RunHits(const Caption& caption, int iterations) {
+    const TFont font = BenchFont();
+    const QFont qfont = QtCanvas::ToQFont(font);
+    const int lineHeight = QFontMetrics(qfont).height();
+    // A row as tall as the control's, wide as the block: the caption wraps inside it.
+    const TRect row = Rect(0, 0, kBlockWidth, lineHeight + 5);
+    const std::string& markup = caption.Markup;
+    const QPoint at = FindAnchorPoint(
+        row.Bottom, [&](int x, int y) { return !HitWithRenderer(markup, row, x, y, font).empty(); });
+    std::string href;
+    Measure(caption.Id, "hit.corvela", iterations,
+            [&](int) { href = HitWithRenderer(markup, row, at.x(), at.y(), font); });
+    std::fprintf(stderr, "%s hit.corvela at %d,%d: '%s'\n", caption.Id.c_str(), at.x(), at.y(), href.c_str());
+
+    const auto doc = LaidOutDocument(markup, qfont);
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    const QPoint docAt =
+        FindAnchorPoint(lineHeight, [&](int x, int y) { return !layout->anchorAt(QPointF(x, y)).isEmpty(); });
+    QString anchor;
+    Measure(caption.Id, "hit.anchorat", iterations, [&](int) { anchor = layout->anchorAt(QPointF(docAt)); });
+    std::fprintf(stderr, "%s hit.anchorat at %d,%d: '%s'\n", caption.Id.c_str(), docAt.x(), docAt.y(),
+                 anchor.toUtf8().constData());
+}
+
+void RunCaption(const Caption& caption, int iterations) {
+    const TFont font = BenchFont();
+    const QFont qfont = QtCanvas::ToQFont(font);
+    const std::string& markup = caption.Markup;
+    const int height = BlockHeightFor(markup, qfont) * 5 / 4; // room for the cold variants too
+    const TRect rect = Rect(0, 0, kBlockWidth, height);
+    QImage image(kBlockWidth, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+
+    // Warm.
+    {
+        auto paint = [&](int) {
+            QPainter painter(&image);
+            PaintWithRenderer(painter, markup, rect, font);
+        };
+        paint(0);
+        Measure(caption.Id, "warm.corvela", iterations, paint);
+    }
+    {
+        QStaticText text(QtCanvas::DecodeText(MarkupToPlainText(markup)));
+        text.setTextFormat(Qt::PlainText);
+        text.setTextWidth(kBlockWidth);
+        text.prepare(QTransform(), qfont);
+        auto draw = [&](int) {
+            QPainter painter(&image);
+            painter.setFont(qfont);
+            painter.drawStaticText(0, 0, text);
+        };
+        draw(0);
+        Measure(caption.Id, "warm.static", iterations, draw);
+    }
+    {
+        const auto doc = LaidOutDocument(markup, qfont);
+        auto draw = [&](int) {
+            QPainter painter(&image);
+            doc->drawContents(&painter);
+        };
+        draw(0);
+        Measure(caption.Id, "warm.document", iterations, draw);
+    }
+
+    // Cold: a stream per way, made before measuring.
+    auto variants = [&](unsigned stream) {
+        std::vector<std::string> list;
+        for (int i = 0; i < iterations; ++i)
+            list.push_back(ColdVariant(markup, stream * 100000u + static_cast<unsigned>(i)));
+        return list;
+    };
+    {
+        const std::vector<std::string> list = variants(1);
+        Measure(caption.Id, "cold.corvela", iterations, [&](int i) {
+            QPainter painter(&image);
+            PaintWithRenderer(painter, list[i], rect, font);
+        });
+    }
+    {
+        std::vector<QString> list;
+        for (const std::string& v : variants(2))
+            list.push_back(QtCanvas::DecodeText(MarkupToPlainText(v)));
+        Measure(caption.Id, "cold.drawtext", iterations, [&](int i) {
+            QPainter painter(&image);
+            painter.setFont(qfont);
+            painter.drawText(QRect(0, 0, kBlockWidth, height), Qt::TextWordWrap, list[i]);
+        });
+    }
+    {
+        std::vector<QString> list;
+        for (const std::string& v : variants(3))
+            list.push_back(QString::fromUtf8(MarkupToHtml(v)));
+        Measure(caption.Id, "cold.document", iterations, [&](int i) {
+            QTextDocument doc;
+            doc.setDefaultFont(qfont);
+            doc.setHtml(list[i]);
+            doc.setTextWidth(kBlockWidth);
+            QPainter painter(&image);
+            doc.drawContents(&painter);
+        });
+    }
+
+    RunHits(caption, iterations);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    using namespace corvela::bench;
 
     if (argc == 2 && std::string(argv[1]) == "list") {
         for (const Caption& c : Captions())
-            std::printf("%s\t%zu\n", c.Id.c_str(), c.Markup.size());
+            std::printf("caption\t%s\t%zu\n", c.Id.c_str(), c.Markup.size());
+        for (const Caption& c : HitCaptions())
+            std::printf("hit\t%s\t%zu\n", c.Id.c_str(), c.Markup.size());
         return 0;
     }
-    Op op;
-    const Caption* caption = argc == 4 ? FindCaption(argv[2]) : nullptr;
+    const std::string what = argc == 4 ? argv[1] : "";
+    const Caption* caption = argc == 4 ? Find(argv[2]) : nullptr;
     const int iterations = argc == 4 ? std::atoi(argv[3]) : 0;
-    if (argc != 4 || !ParseOp(argv[1], op) || !caption || iterations < 1) {
-        std::fprintf(stderr, "usage: %s list | <a|b|c> <caption-id> <iterations>\n", argv[0]);
+    if ((what != "caption" && what != "hit") || !caption || iterations < 1) {
+        std::fprintf(stderr, "usage: %s list | caption <id> <iterations> | hit <id> <iterations>\n", argv[0]);
         return 2;
     }
-
-    Scene scene(*caption);
-    scene.Run(op);
-    CALLGRIND_START_INSTRUMENTATION;
-    for (int i = 0; i < iterations; ++i)
-        scene.Run(op);
-    CALLGRIND_STOP_INSTRUMENTATION;
-    std::printf("%s %s %d\n", OpName(op), caption->Id.c_str(), iterations);
+    if (what == "caption")
+        RunCaption(*caption, iterations);
+    else
+        RunHits(*caption, iterations);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "platform/text/strings.h"
 
 #include <QMenu>
+#include <QWidget>
 
 #include <algorithm>
 #include <exception>
@@ -329,11 +330,17 @@ void TParamActivation::MenuItemClick(const std::string& caption) {
 }
 
 void TParamActivation::CloseAll() {
+    const bool wasOpen = AnyOpen();
     menu_->close();
     for (TPopupEditorState* e :
          {static_cast<TPopupEditorState*>(list_.get()), static_cast<TPopupEditorState*>(date_.get()),
           static_cast<TPopupEditorState*>(spin_.get()), static_cast<TPopupEditorState*>(edit_.get())})
         e->Hide();
+    // An editor had the focus: it goes back where an edit that ends gives it.
+    if (QWidget* owner = site_.EditorOwner(); wasOpen && owner) {
+        owner->activateWindow();
+        owner->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool TParamActivation::AnyOpen() const {

@@ -80,8 +80,8 @@ bool FileExists(std::string_view Path) {
     std::filesystem::path p;
     if (!ToFsPath(Path, p)) return false;
     std::error_code ec;
-    const auto st = std::filesystem::status(p, ec);
-    return !ec && std::filesystem::exists(st) && !std::filesystem::is_directory(st);
+    // Only regular files: opening a FIFO waits for a writer, a device may never end.
+    return std::filesystem::is_regular_file(p, ec);
 }
 
 } // namespace corvela

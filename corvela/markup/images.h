@@ -24,7 +24,8 @@ void DrawSystemIcon(TCanvas& Canvas, int X, int Y, std::string_view Source, bool
 
 // True when the path names an existing directory.
 bool IsDirectory(std::string_view Path);
-// True when the path names an existing regular file (or anything that is not a directory).
+// True when the path names an existing regular file (following links); FIFOs, devices and
+// sockets are not files here.
 bool FileExists(std::string_view Path);
 
 } // namespace corvela

@@ -25,6 +25,7 @@
 #include "corvela/markup/markup_format.h"
 #include "platform/graphics/graphics.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -181,10 +182,10 @@ void LineCall::TextRun(std::string_view run) {
     if (measuring) {
         ls.work = ls.local;
         canvas.DrawText(resolved, ls.work, s.DrawFormat | DT_CALCRECT);
-        w = ls.work.Right - ls.work.Left;
-        lineWidth += w;
-        const int x = hitX - lineRect.Left;
-        if (s.InAnchor && lineWidth - w <= x && x <= lineWidth) {
+        w = ls.work.Width();
+        lineWidth = SatAdd(lineWidth, w);
+        const int x = SatSub(hitX, lineRect.Left);
+        if (s.InAnchor && SatSub(lineWidth, w) <= x && x <= lineWidth) {
             hit = true;
             if (ls.work.Top < hitY && hitY < ls.work.Bottom) {
                 *s.HitHref = s.AnchorHref;
@@ -193,20 +194,20 @@ void LineCall::TextRun(std::string_view run) {
             }
         }
     } else {
-        if (s.InSup) ls.work.Bottom -= supExtra;
-        if (s.InSub) ls.work.Bottom += subExtra;
-        ls.work.Bottom -= imageLift;
+        if (s.InSup) ls.work.Bottom = SatSub(ls.work.Bottom, supExtra);
+        if (s.InSub) ls.work.Bottom = SatAdd(ls.work.Bottom, subExtra);
+        ls.work.Bottom = SatSub(ls.work.Bottom, imageLift);
         if (s.InShadow) {
             OffsetRect(ls.work, s.ShadowOffset, s.ShadowOffset);
             const TColor saved = canvas.Font.Color();
             canvas.Font.SetColor(s.ShadowColor);
             canvas.DrawTextEx(resolved, ls.work, s.DrawFormat);
-            OffsetRect(ls.work, -s.ShadowOffset, -s.ShadowOffset);
+            OffsetRect(ls.work, SatSub(0, s.ShadowOffset), SatSub(0, s.ShadowOffset));
             canvas.Font.SetColor(saved);
         }
         canvas.DrawTextEx(resolved, ls.work, s.DrawFormat);
         canvas.DrawTextEx(resolved, ls.work, s.DrawFormat | DT_CALCRECT);
-        w = ls.work.Right - ls.work.Left;
+        w = ls.work.Width();
         if (s.InAnchor && FocusIsCurrent()) *s.FocusHref = s.AnchorHref;
         ls.work.Left = ls.work.Right;
         ls.work.Top = ls.local.Top;
@@ -216,11 +217,11 @@ void LineCall::TextRun(std::string_view run) {
 
     // A run fits while the line still has room after it; a run that ends exactly on the
     // right edge does not, unless it is wider than the whole line (then nothing would).
-    const int avail = lineRect.Right - lineRect.Left;
+    const int avail = lineRect.Width();
     const bool fits = avail > lineWidth || avail <= w;
     if (!fits && s.WordWrap) {
         ls.lineDone = true;
-        lineWidth -= w;
+        lineWidth = SatSub(lineWidth, w);
         // The run begins the next line and is collected there: keep it out of this one.
         s.PlainText->resize(plainBefore);
         return;
@@ -303,7 +304,7 @@ void LineCall::AnchorEnd() {
     // still be pending when the second pass meets the end of an earlier anchor.
     if (s.AnchorHitPending && *s.AnchorCount == s.AnchorHitNumber) {
         s.AnchorRect.Bottom = ls.local.Bottom;
-        s.AnchorRect.Right = lineWidth + lineRect.Left;
+        s.AnchorRect.Right = SatAdd(lineWidth, lineRect.Left);
         if (s.AnchorRect.Top != lineRect.Top) { // the anchor began on an earlier line
             s.AnchorRect.Left = lineRect.Left;
             s.AnchorRect.Top = lineRect.Top;
@@ -314,8 +315,8 @@ void LineCall::AnchorEnd() {
     }
     if (FocusIsCurrent()) {
         s.FocusRect.Right = ls.work.Left;
-        s.FocusRect.Bottom = ls.work.Bottom - imageLift;
-        s.FocusRect.Top = s.FocusRect.Bottom - GhHeight();
+        s.FocusRect.Bottom = SatSub(ls.work.Bottom, imageLift);
+        s.FocusRect.Top = SatSub(s.FocusRect.Bottom, GhHeight());
         InflateRect(s.FocusRect, 1, 0);
         if (!measuring) canvas.DrawFocusRect(s.FocusRect);
     }
@@ -332,7 +333,7 @@ void LineCall::Picture(std::string_view tag) {
     const int penX = ls.work.Left;
     const int top = ls.work.Top;
     auto target = [&](int w, int h) {
-        return TRect{penX, top, penX + ScaleSize(w, s.ImageScale), top + ScaleSize(h, s.ImageScale)};
+        return TRect{penX, top, SatAdd(penX, ScaleSize(w, s.ImageScale)), SatAdd(top, ScaleSize(h, s.ImageScale))};
     };
     // Every scheme found is cut off the front of what is left, in this order.
     auto scheme = [&](std::string_view upperScheme) {
@@ -379,14 +380,25 @@ void LineCall::Picture(std::string_view tag) {
     }
     if (scheme("FILE://")) {
         TBitmap bmp;
-        // A file that is missing or is not a readable picture takes no room.
-        if (FileExists(src) && bmp.LoadFromFile(std::string(src))) {
+        const std::string path(src);
+        int width = 0, height = 0;
+        // A file that is missing or is not a readable picture takes no room. Measuring needs
+        // only the size, which the picture cache knows once the file has been read.
+        bool readable = false;
+        if (FileExists(path) && measuring) {
+            readable = TBitmap::PictureFileSize(path, width, height);
+        } else if (FileExists(path) && bmp.LoadFromFile(path)) {
+            readable = true;
+            width = bmp.Width();
+            height = bmp.Height();
+        }
+        if (readable) {
             const bool forced = wantW > 0 && wantH > 0;
-            s.ImageWidth = forced ? wantW : bmp.Width();
-            s.ImageHeight = forced ? wantH : bmp.Height();
+            s.ImageWidth = forced ? wantW : width;
+            s.ImageHeight = forced ? wantH : height;
             if (!measuring && !s.ScaleImages) {
                 if (forced)
-                    canvas.StretchDraw(TRect{penX, top, penX + wantW, top + wantH}, bmp);
+                    canvas.StretchDraw(TRect{penX, top, SatAdd(penX, wantW), SatAdd(top, wantH)}, bmp);
                 else
                     canvas.Draw(penX, top, bmp);
             } else if (!measuring) {
@@ -396,8 +408,9 @@ void LineCall::Picture(std::string_view tag) {
     }
 
     // Hit test on the unscaled picture, in every pass.
-    const int x = hitX - lineRect.Left;
-    if (s.InAnchor && x > lineWidth && lineWidth + s.ImageWidth > x && ls.work.Top < hitY && hitY < ls.work.Bottom) {
+    const int x = SatSub(hitX, lineRect.Left);
+    if (s.InAnchor && x > lineWidth && SatAdd(lineWidth, s.ImageWidth) > x && ls.work.Top < hitY &&
+        hitY < ls.work.Bottom) {
         hit = true;
         *s.HitHref = s.AnchorHref;
     }
@@ -406,20 +419,20 @@ void LineCall::Picture(std::string_view tag) {
         s.ImageHeight = ScaleSize(s.ImageHeight, s.ImageScale);
     }
     // A picture that ends exactly on the right edge fits; one wider than the line is placed.
-    const int avail = lineRect.Right - lineRect.Left;
-    if (lineWidth + s.ImageWidth > avail && avail > s.ImageWidth) {
+    const int avail = lineRect.Width();
+    if (SatAdd(lineWidth, s.ImageWidth) > avail && avail > s.ImageWidth) {
         ls.itemLeftOver = true;
     } else {
-        lineWidth += s.ImageWidth;
-        ls.work.Left += s.ImageWidth;
+        lineWidth = SatAdd(lineWidth, s.ImageWidth);
+        ls.work.Left = SatAdd(ls.work.Left, s.ImageWidth);
         if (s.ImageHeight > lineHeight) lineHeight = s.ImageHeight;
     }
     if (FindUpperNeedle(tag, "ALIGN") != npos) {
         const int g = GhHeight();
         if (FindUpperNeedle(tag, "\"TOP") != npos)
-            imageLift = lineHeight - g;
+            imageLift = SatSub(lineHeight, g);
         else if (FindUpperNeedle(tag, "\"MIDDLE") != npos)
-            imageLift = (lineHeight - g) / 2;
+            imageLift = SatSub(lineHeight, g) / 2;
     }
 }
 
@@ -431,17 +444,17 @@ void LineCall::ListItem() {
         return;
     }
     ls.listItemSeen = true;
-    lineWidth += s.ListLevel * 12;
-    ls.work.Left += (s.ListLevel - 1) * 12;
+    lineWidth = SatAdd(lineWidth, SatMul(s.ListLevel, 12));
+    ls.work.Left = SatAdd(ls.work.Left, SatMul(s.ListLevel - 1, 12));
     if (!measuring) {
         const std::string savedName = canvas.Font.Name();
         canvas.Font.SetName("Symbol");
         const char bullet = (s.ListLevel % 2 == 1) ? '\xB7' : 'o';
-        TRect r{ls.work.Left, ls.work.Top, ls.work.Left + 12, ls.work.Bottom};
+        TRect r{ls.work.Left, ls.work.Top, SatAdd(ls.work.Left, 12), ls.work.Bottom};
         canvas.DrawText(std::string_view(&bullet, 1), r, 0);
         canvas.Font.SetName(savedName);
     }
-    ls.work.Left += 12;
+    ls.work.Left = SatAdd(ls.work.Left, 12);
 }
 
 void LineCall::Indent(std::string_view tag) {
@@ -453,13 +466,13 @@ void LineCall::Indent(std::string_view tag) {
     if (measuring) {
         if (lineWidth < n) {
             lineWidth = n;
-            ls.work.Left = s.ARect.Left + n;
+            ls.work.Left = SatAdd(s.ARect.Left, n);
         }
-    } else if (ls.work.Left - s.ARect.Left < n) {
+    } else if (SatSub(ls.work.Left, s.ARect.Left) < n) {
         // While drawing, the pen (which has seen the text) decides, so that the text after
         // an indent lands where the measuring pass put it.
         if (lineWidth < n) lineWidth = n;
-        ls.work.Left = s.ARect.Left + n;
+        ls.work.Left = SatAdd(s.ARect.Left, n);
     }
 }
 
@@ -499,12 +512,23 @@ void LineCall::Body(std::string_view tag) {
     std::string_view v;
     if (TagAttr(tag, "BACKGROUND", v) && FindUpperNeedle(v, "FILE://") != npos) {
         const std::string path(v.substr(std::min<std::size_t>(7, v.size())));
-        TBitmap bmp;
-        if (FileExists(path) && bmp.LoadFromFile(path) && bmp.Width() > 0 && bmp.Height() > 0) {
+        TBitmap picture;
+        if (FileExists(path) && picture.LoadFromFile(path) && !picture.Empty()) {
             TClipGuard clip(canvas, s.ARect);
-            const int w = s.ARect.Width(), h = s.ARect.Height();
-            for (int y = 0; y < h; y += bmp.Height())
-                for (int x = 0; x < w; x += bmp.Width()) canvas.Draw(s.ARect.Left + x, s.ARect.Top + y, bmp);
+            // A picture thin on a side is repeated into a larger tile first: a one-pixel
+            // background must not cost one draw per pixel.
+            const bool thin = picture.Width() < 16 || picture.Height() < 16;
+            const TBitmap bmp = thin ? picture.Tiled(64, 64) : picture;
+            // Tiles from the block's corner, but only those over what can be seen.
+            const TRect seen = canvas.VisibleBounds();
+            const long long left = std::max<long long>(s.ARect.Left, seen.Left);
+            const long long top = std::max<long long>(s.ARect.Top, seen.Top);
+            const long long right = std::min<long long>(s.ARect.Right, seen.Right);
+            const long long bottom = std::min<long long>(s.ARect.Bottom, seen.Bottom);
+            const long long bw = bmp.Width(), bh = bmp.Height();
+            for (long long y = s.ARect.Top + (top - s.ARect.Top) / bh * bh; y < bottom; y += bh)
+                for (long long x = s.ARect.Left + (left - s.ARect.Left) / bw * bw; x < right; x += bw)
+                    canvas.Draw(static_cast<int>(x), static_cast<int>(y), bmp);
         }
     }
     if (TagAttr(tag, "BGCOLOR", v)) {
@@ -593,8 +617,8 @@ void LineCall::Tag() {
                 s.SavedPenColor = canvas.Pen.Color;
                 canvas.Pen.Color = clBlack;
                 const int b = ls.work.Bottom;
-                canvas.MoveTo(lineRect.Left, b + 1);
-                canvas.LineTo(lineRect.Right, b + 1);
+                canvas.MoveTo(lineRect.Left, SatAdd(b, 1));
+                canvas.LineTo(lineRect.Right, SatAdd(b, 1));
                 canvas.Pen.Color = s.SavedPenColor;
             }
             break;
@@ -678,7 +702,7 @@ void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& L
                SubExtra, SupExtra, ImageLift, LineAlign, HitX, HitY, Hit, LineState{}, std::string()};
     TMarkupDrawState& s = State;
     L.ls.local = LineRect;
-    L.ls.local.Bottom -= SubExtra;
+    L.ls.local.Bottom = SatSub(L.ls.local.Bottom, SubExtra);
     LineWidth = 0;
     LineHeight = L.GhHeight();
     Hit = false;
@@ -687,7 +711,7 @@ void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& L
     if (!Measuring && s.ParaBackground) {
         s.SavedPenColor = Canvas.Pen.Color;
         Canvas.Pen.Color = Canvas.Brush.Color();
-        Canvas.Rectangle(s.ARect.Left, LineRect.Top, s.ARect.Right, LineRect.Top + L.GhHeight());
+        Canvas.Rectangle(s.ARect.Left, LineRect.Top, s.ARect.Right, SatAdd(LineRect.Top, L.GhHeight()));
         Canvas.Pen.Color = s.SavedPenColor;
     }
 
@@ -720,7 +744,7 @@ void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& L
         }
     }
 
-    LineWidth -= L.ls.trailingSpace;
+    LineWidth = SatSub(LineWidth, L.ls.trailingSpace);
     if (LineWidth > *s.BlockWidth) *s.BlockWidth = LineWidth;
     // The focus anchor goes on in the next line: frame this line's part now.
     if (!Measuring && s.InAnchor && L.FocusIsCurrent()) {
@@ -728,7 +752,7 @@ void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& L
         s.FocusRect.Bottom = L.ls.work.Bottom;
         InflateRect(s.FocusRect, 1, 0);
         Canvas.DrawFocusRect(s.FocusRect);
-        s.FocusRect.Left = LineRect.Left + 1;
+        s.FocusRect.Left = SatAdd(LineRect.Left, 1);
         s.FocusRect.Top = s.FocusRect.Bottom;
     }
 }
@@ -811,7 +835,7 @@ bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageL
         if (Markup.find("<#") != std::string::npos) Markup = ResolveHashTag(Markup);
 
         TRect first = ARect;
-        first.Left += 1;
+        first.Left = SatAdd(first.Left, 1);
         TMarkupCursor text{Markup, 0, Markup.size()};
         int secondAnchorCount = 0, secondListLevel = 0;
         unsigned char lineAlign = 0;
@@ -837,13 +861,13 @@ bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageL
             // Place the line.
             TRect second = first;
             if (lineAlign == 1) {
-                const int l = first.Right - lineWidth;
+                const int l = SatSub(first.Right, lineWidth);
                 if (l > first.Left) second.Left = l;
             } else if (lineAlign == 2) {
-                const int d = first.Right - first.Left - lineWidth;
-                if (d > 0) second.Left = first.Left + d / 2;
+                const int d = SatSub(first.Width(), lineWidth);
+                if (d > 0) second.Left = SatAdd(first.Left, d / 2);
             }
-            second.Bottom = first.Top + lineHeight + subExtra + supExtra;
+            second.Bottom = SatAdd(first.Top, SatAdd(SatAdd(lineHeight, subExtra), supExtra));
 
             // Second pass: draw, or hit-test the aligned layout.
             if (!MeasureOnly) {
@@ -862,15 +886,16 @@ bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageL
                 secondListLevel = s.ListLevel;
                 if (hit) {
                     const int gh = Canvas.TextHeight("gh");
-                    if (second.Bottom - imageLift - gh < HitY && HitY < second.Bottom - imageLift) result = true;
+                    const int base = SatSub(second.Bottom, imageLift);
+                    if (SatSub(base, gh) < HitY && HitY < base) result = true;
                 }
                 secondFont.Assign(Canvas.Font);
             }
 
-            const int advance = lineHeight + subExtra + supExtra;
-            first.Top += advance;
-            BlockHeight += advance;
-            if (!MeasureOnly && first.Top + lineHeight > ARect.Bottom) break;
+            const int advance = SatAdd(SatAdd(lineHeight, subExtra), supExtra);
+            first.Top = SatAdd(first.Top, advance);
+            BlockHeight = SatAdd(BlockHeight, advance);
+            if (!MeasureOnly && SatAdd(first.Top, lineHeight) > ARect.Bottom) break;
         }
     } catch (const std::exception&) {
         // Out of memory on an absurd caption: stop laying out; the canvas is restored below.

@@ -11,6 +11,7 @@
 #include "platform/graphics/colors.h"
 #include "platform/graphics/types.h"
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,26 +46,32 @@ public:
     TColor Color() const { return color_; }
     std::uint64_t Version() const { return version_; }
 
+    // A write that changes nothing is no change: the version stays, and with it a turned
+    // font selected for the current one.
     void SetName(std::string_view name) {
+        if (name_ == name) return;
         name_.assign(name);
         ++version_;
     }
     void SetSize(int points) {
+        if (size_ == points) return;
         size_ = points;
         ++version_;
     }
     void SetStyle(TFontStyles style) {
+        if (style_ == style) return;
         style_ = style;
         ++version_;
     }
     void Include(TFontStyle s) { SetStyle(style_ | s); }
     void Exclude(TFontStyle s) { SetStyle(style_ & ~static_cast<unsigned>(s)); }
     void SetColor(TColor color) {
+        if (color_ == color) return;
         color_ = color;
         ++version_;
     }
     void Assign(const TFont& other) {
-        if (this == &other) return;
+        if (this == &other || (SameShape(other) && color_ == other.color_)) return;
         name_ = other.name_;
         size_ = other.size_;
         style_ = other.style_;
@@ -140,6 +147,9 @@ public:
     // Clipping: the new clip is the intersection with the one in force; PopClip restores it.
     virtual void PushClipRect(const TRect& r) = 0;
     virtual void PopClip() = 0;
+    // What can still be drawn on: the clip in force within the surface, so that repeated
+    // or stretched drawing (tiles, huge pictures) need only cover that. Unbounded by default.
+    virtual TRect VisibleBounds() const { return TRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}; }
 
     // The turned font: text is drawn with the current font turned angle degrees counter-
     // clockwise until the font changes in any way (the canvas then selects its own font

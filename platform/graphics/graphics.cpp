@@ -1,17 +1,26 @@
 #include "platform/graphics/graphics.h"
 
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/lru_cache.h"
 
 #include <QPainter>
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvela {
 
@@ -22,6 +31,18 @@ void TBitmap::SetSize(int width, int height) {
     }
     image_ = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     image_.fill(Qt::white);
+}
+
+TBitmap TBitmap::Tiled(int width, int height) const {
+    if (Empty() || (Width() >= width && Height() >= height)) return *this;
+    const int w = std::max(Width(), (width + Width() - 1) / Width() * Width());
+    const int h = std::max(Height(), (height + Height() - 1) / Height() * Height());
+    QImage tile(w, h, image_.format());
+    tile.fill(Qt::transparent);
+    QPainter p(&tile);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(tile.rect(), QBrush(image_));
+    return TBitmap(std::move(tile));
 }
 
 void TBitmap::Draw(int x, int y, const TBitmap& source) {
@@ -77,22 +98,139 @@ bool BmpComplete(QIODevice& file) {
 }
 } // namespace
 
-bool TBitmap::LoadFromFile(const std::string& path) {
-    image_ = QImage();
-    if (path.empty()) return false;
-    QFile file(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
-    if (!file.open(QIODevice::ReadOnly) || !BmpComplete(file)) return false;
-    QImageReader reader(&file);
+namespace {
+
+bool SaneSize(const QSize& size) {
+    return size.width() > 0 && size.height() > 0 && size.width() <= TBitmap::kMaxPictureSide &&
+           size.height() <= TBitmap::kMaxPictureSide &&
+           static_cast<long long>(size.width()) * size.height() <= TBitmap::kMaxPictureArea;
+}
+
+// A picture from a device holding the whole file, or a null image. Sizes are checked on the
+// header before anything is decoded, and again on the result (some formats state none).
+QImage Decode(QIODevice& device) {
+    // Qt's own guard for formats that allocate before they know the size; only tightened,
+    // so a host that set a lower limit keeps it.
+    static const bool limited = [] {
+        const int mb = static_cast<int>(TBitmap::kMaxPictureArea * 4 >> 20);
+        if (QImageReader::allocationLimit() == 0 || QImageReader::allocationLimit() > mb)
+            QImageReader::setAllocationLimit(mb);
+        return true;
+    }();
+    (void)limited;
+    if (!BmpComplete(device)) return {};
+    QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
-    // Refuse pictures whose decoded size would be absurd instead of allocating gigabytes.
-    const QSize size = reader.size();
-    if (size.isValid() && static_cast<long long>(size.width()) * size.height() > 64LL * 1024 * 1024)
-        return false;
+    const QSize declared = reader.size();
+    if (declared.isValid() && !SaneSize(declared)) return {};
     QImage img;
-    if (!reader.read(&img) || img.isNull()) return false;
-    image_ = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!reader.read(&img) || img.isNull() || !SaneSize(img.size())) return {};
+    return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Which file a path named when it was read: a picture replaced or rewritten is read again.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified = 0; // nanoseconds
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+FileStamp StampOf(const struct stat& st) {
+    return FileStamp{st.st_dev, st.st_ino, st.st_size,
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+bool UsablePath(const std::string& path) { return !path.empty() && path.find('\0') == std::string::npos; }
+
+// The whole of a regular file of at most kMaxPictureFileBytes. Opened without waiting, so
+// that a path naming a FIFO whose writer never comes cannot block the caller.
+bool ReadRegularFile(const std::string& path, QByteArray& bytes, FileStamp& stamp) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    const std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
+        ::close(*f);
+        delete f;
+    });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > TBitmap::kMaxPictureFileBytes) return false;
+    stamp = StampOf(st);
+    bytes.resize(static_cast<qsizetype>(st.st_size));
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break; // shorter than it said: what was read is judged as it is
+        got += n;
+    }
+    bytes.truncate(got);
     return true;
 }
+
+// A file seen before: its size, and its pixels while they fit the budget. Unreadable files
+// are remembered too, so a bad picture in a caption is not read again on every pass.
+struct PictureEntry {
+    FileStamp stamp;
+    QSize size; // empty: not a readable picture
+    QImage pixels;
+};
+
+TLruCache<std::string, PictureEntry>& Pictures() {
+    thread_local TLruCache<std::string, PictureEntry> cache(TBitmap::kDefaultPictureCacheBudget);
+    return cache;
+}
+
+// The picture at path, decoded unless only its size is wanted and the cache knows it.
+bool LoadPicture(const std::string& path, bool wantPixels, QImage& image, QSize& size) {
+    image = QImage();
+    size = QSize();
+    if (!UsablePath(path)) return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    auto& cache = Pictures();
+    if (auto hit = cache.Find(path); hit && hit->stamp == StampOf(st)) {
+        size = hit->size;
+        if (size.isEmpty()) return false;
+        if (!wantPixels) return true;
+        if (!hit->pixels.isNull()) {
+            image = hit->pixels;
+            return true;
+        }
+    }
+    QByteArray bytes;
+    FileStamp stamp;
+    if (!ReadRegularFile(path, bytes, stamp)) return false;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    image = Decode(buffer);
+    size = image.size();
+    // One large picture should not push out all the others: keep its size alone.
+    const std::size_t pixelBytes = static_cast<std::size_t>(image.sizeInBytes());
+    const bool keepPixels = pixelBytes <= cache.Budget() / 4;
+    cache.Put(path, PictureEntry{stamp, size, keepPixels ? image : QImage()},
+              path.size() + (keepPixels ? pixelBytes : 0));
+    return !image.isNull();
+}
+
+} // namespace
+
+bool TBitmap::LoadFromFile(const std::string& path) {
+    QSize size;
+    return LoadPicture(path, true, image_, size);
+}
+
+bool TBitmap::PictureFileSize(const std::string& path, int& width, int& height) {
+    QImage unused;
+    QSize size;
+    const bool ok = LoadPicture(path, false, unused, size);
+    width = ok ? size.width() : 0;
+    height = ok ? size.height() : 0;
+    return ok;
+}
+
+void TBitmap::SetPictureCacheBudget(std::size_t bytes) { Pictures().SetBudget(bytes); }
+std::size_t TBitmap::PictureCacheBytes() { return Pictures().Bytes(); }
 
 namespace {
 // Names compare with ASCII letters folded only, as everywhere in captions.
@@ -127,8 +265,10 @@ bool TBitmap::HasResource(std::string_view name) {
 
 bool TBitmap::LoadFromResourceName(std::string_view name) {
     image_ = QImage();
-    const QString path = FindResource(name);
-    return !path.isEmpty() && LoadFromFile(path.toStdString());
+    QFile file(FindResource(name));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
+    image_ = Decode(file);
+    return !image_.isNull();
 }
 
 TCustomImageList::TCustomImageList(int width, int height)

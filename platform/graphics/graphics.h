@@ -3,6 +3,7 @@
 
 #include <QImage>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,12 +26,29 @@ public:
 
     // A new bitmap of the given size, filled white (what a fresh bitmap shows).
     void SetSize(int width, int height);
+    // This picture repeated to cover at least width x height (whole copies, from the top left
+    // corner), so that tiling a large area with a tiny picture takes few draws.
+    TBitmap Tiled(int width, int height) const;
     // Draws another bitmap onto this one at (x, y), with its transparency.
     void Draw(int x, int y, const TBitmap& source);
 
     // BMP, PNG and the other formats the image plugins read. False (and an empty bitmap)
-    // when the file is missing or is not a readable picture.
+    // when the file is missing, is not a regular file (a FIFO or device would block or never
+    // end), is larger than kMaxPictureFileBytes, is not a readable picture, or declares or
+    // decodes to a size past kMaxPictureSide on a side or kMaxPictureArea in all.
+    // Decoded pictures are kept by path, file identity and modification time within the
+    // picture cache's budget; the size of a file seen once is known without decoding it again.
     bool LoadFromFile(const std::string& path);
+    // Whether LoadFromFile would succeed, and the picture's size; decodes only a file it has
+    // not seen (or that changed).
+    static bool PictureFileSize(const std::string& path, int& width, int& height);
+
+    static constexpr int kMaxPictureSide = 16384;
+    static constexpr long long kMaxPictureArea = 64LL << 20;
+    static constexpr long long kMaxPictureFileBytes = 64LL << 20;
+    static constexpr std::size_t kDefaultPictureCacheBudget = 32u << 20;
+    static void SetPictureCacheBudget(std::size_t bytes);
+    static std::size_t PictureCacheBytes();
     // A bitmap compiled into the program as a resource (":/bitmaps/<name>.bmp" or ".png";
     // the name may also carry its extension), matched without regard to ASCII case. When
     // two match, the first by file name wins. False when there is none.

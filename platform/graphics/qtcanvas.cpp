@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <variant>
@@ -190,13 +191,61 @@ struct QtFontState {
         return s;
     }
 
+    // Runs longer than a piece are measured and drawn piece by piece: a long word then costs
+    // time in proportion to its length, and drawing it only what can be seen. Kerning is off,
+    // so pieces measure as the whole would.
+    static constexpr std::size_t kPiece = 512;
+
+    // The end of the piece starting at from, moved back to the start of a UTF-8 character.
+    static std::size_t PieceEnd(std::string_view t, std::size_t from) {
+        std::size_t end = std::min(t.size(), from + kPiece);
+        while (end < t.size() && end > from + 1 && (static_cast<unsigned char>(t[end]) & 0xC0) == 0x80) --end;
+        return end;
+    }
+
     int Width(std::string_view bytes) const {
         if (bytes.empty()) return 0;
+        if (bytes.size() > kPiece) {
+            int w = 0;
+            for (std::size_t at = 0, end; at < bytes.size(); at = end) {
+                end = PieceEnd(bytes, at);
+                w = SatAdd(w, Width(bytes.substr(at, end - at)));
+            }
+            return w;
+        }
         const TextKeyView key{serial, CacheKind::Width, bytes};
         if (auto hit = Cache().Find(key)) return std::get<int>(*hit);
         const int w = metrics.horizontalAdvance(Text(bytes));
         Cache().Put(TextKey{serial, CacheKind::Width, std::string(bytes)}, w, TextBytes(bytes));
         return w;
+    }
+
+    // Calls draw(piece, x) for the pieces of a text starting at x that reach into [left, right).
+    template <class Draw> void ForEachPiece(std::string_view bytes, int x, int left, int right, Draw draw) const {
+        if (bytes.size() <= kPiece) {
+            draw(bytes, x);
+            return;
+        }
+        for (std::size_t at = 0, end; at < bytes.size() && x < right; at = end) {
+            end = PieceEnd(bytes, at);
+            const std::string_view piece = bytes.substr(at, end - at);
+            const int w = Width(piece);
+            if (SatAdd(x, w) > left) draw(piece, x);
+            x = SatAdd(x, w);
+        }
+    }
+
+    // The front of a text that is at least width pixels wide (all of a short text).
+    std::string_view Prefix(std::string_view bytes, int width) const {
+        if (bytes.size() <= kPiece) return bytes;
+        int w = 0;
+        std::size_t end = 0;
+        while (end < bytes.size() && w <= width) {
+            const std::size_t next = PieceEnd(bytes, end);
+            w = SatAdd(w, Width(bytes.substr(end, next - end)));
+            end = next;
+        }
+        return bytes.substr(0, end);
     }
 
     // Shaped text, so that a caption painted again (every repaint, every hover) is not
@@ -291,6 +340,36 @@ const QtFontState& QtCanvas::Metrics() {
     return *font_;
 }
 
+namespace {
+
+// Coordinates handed to Qt stay within +-kFar: far beyond any surface, and far enough from
+// the ends of int that Qt's own rectangle arithmetic cannot overflow.
+constexpr int kFar = 1 << 24;
+int Near(int v) { return std::clamp(v, -kFar, kFar); }
+QRect ToQRect(int left, int top, int right, int bottom) {
+    left = Near(left), top = Near(top), right = Near(right), bottom = Near(bottom);
+    return QRect(left, top, std::max(0, right - left), std::max(0, bottom - top));
+}
+QRect ToQRect(const TRect& r) { return ToQRect(r.Left, r.Top, r.Right, r.Bottom); }
+
+QColor ToQColor(TColor c) {
+    const std::uint32_t rgb = ColorToRGB(c);
+    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+}
+
+} // namespace
+
+TRect QtCanvas::VisibleBounds() const {
+    if (!painter_ || !painter_->device()) return TCanvas::VisibleBounds();
+    const QPaintDevice* d = painter_->device();
+    QRectF r = painter_->combinedTransform().inverted().mapRect(QRectF(0, 0, d->width(), d->height()));
+    if (painter_->hasClipping()) r = r.intersected(painter_->clipBoundingRect());
+    const auto at = [](double v) { return static_cast<int>(std::clamp(v, -double(kFar), double(kFar))); };
+    // One pixel more on each side: antialiased edges and rounding stay inside.
+    return TRect{at(std::floor(r.left())) - 1, at(std::floor(r.top())) - 1, at(std::ceil(r.right())) + 1,
+                 at(std::ceil(r.bottom())) + 1};
+}
+
 int QtCanvas::TextWidth(std::string_view text) { return Metrics().Width(text); }
 
 int QtCanvas::TextHeight(std::string_view) { return Metrics().height; }
@@ -311,99 +390,92 @@ int QtCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
     }
     const int w = m.Width(text);
     if (format & DT_CALCRECT) {
-        rect.Right = rect.Left + w;
-        rect.Bottom = rect.Top + h;
+        rect.Right = SatAdd(rect.Left, w);
+        rect.Bottom = SatAdd(rect.Top, h);
         return h;
     }
     if (!painter_ || text.empty()) return h;
 
     const bool singleBottom = (format & DT_SINGLELINE) && (format & DT_BOTTOM);
     const int x = rect.Left;
-    const int y = singleBottom ? rect.Bottom - h : rect.Top;
+    const int y = singleBottom ? SatSub(rect.Bottom, h) : rect.Top;
     const int angle = EffectiveRotation();
     const bool elide = (format & DT_END_ELLIPSIS) && w > rect.Width();
-    const std::uint32_t fg = ColorToRGB(Font.Color());
-    const QColor foreground(GetRValue(fg), GetGValue(fg), GetBValue(fg));
+    const QColor foreground = ToQColor(Font.Color());
+    const QRect clip = ToQRect(rect);
 
     if (angle == 0 && !elide) {
+        // What can be seen of the text: nothing at all, or a part of a long run.
+        const TRect seen = VisibleBounds();
+        const int left = std::max({x, rect.Left, seen.Left}), right = std::min({SatAdd(x, w), rect.Right, seen.Right});
+        if (left >= right || std::max(y, seen.Top) >= std::min(SatAdd(y, h), seen.Bottom)) return h;
         // The common case: cached glyphs, and a clip only for text that leaves its rectangle.
-        const bool inside = x >= rect.Left && x + w <= rect.Right && y >= rect.Top && y + h <= rect.Bottom;
+        const bool inside = SatAdd(x, w) <= rect.Right && y >= rect.Top && SatAdd(y, h) <= rect.Bottom;
         if (!inside) {
             painter_->save();
-            painter_->setClipRect(
-                QRect(rect.Left, rect.Top, std::max(0, rect.Width()), std::max(0, rect.Height())),
-                Qt::IntersectClip);
+            painter_->setClipRect(clip, Qt::IntersectClip);
         }
-        if (Brush.FillsText()) {
-            const std::uint32_t bg = ColorToRGB(Brush.Color());
-            painter_->fillRect(QRect(x, y, w, h), QColor(GetRValue(bg), GetGValue(bg), GetBValue(bg)));
-        }
+        if (Brush.FillsText()) painter_->fillRect(ToQRect(x, y, SatAdd(x, w), SatAdd(y, h)), ToQColor(Brush.Color()));
         if (painter_->pen().color() != foreground || painter_->pen().style() != Qt::SolidLine)
             painter_->setPen(foreground);
-        const std::shared_ptr<const GlyphRuns> runs = m.Shaped(text);
-        for (const QGlyphRun& run : *runs) painter_->drawGlyphRun(QPointF(x, y), run);
+        m.ForEachPiece(text, x, left, right, [&](std::string_view piece, int px) {
+            const std::shared_ptr<const GlyphRuns> runs = m.Shaped(piece);
+            for (const QGlyphRun& run : *runs) painter_->drawGlyphRun(QPointF(px, Near(y)), run);
+        });
         if (m.font.underline() || m.font.strikeOut()) {
             const int thickness = std::max(1, m.metrics.lineWidth());
-            const int baseline = y + m.ascent;
-            if (m.font.underline())
-                painter_->fillRect(QRect(x, baseline + std::max(1, m.metrics.underlinePos()) - thickness / 2 , w,
-                                         thickness), foreground);
-            if (m.font.strikeOut())
-                painter_->fillRect(QRect(x, baseline - m.metrics.strikeOutPos() - thickness / 2, w, thickness),
-                                   foreground);
+            const int baseline = SatAdd(y, m.ascent);
+            const auto line = [&](int top) {
+                painter_->fillRect(ToQRect(left, top, right, SatAdd(top, thickness)), foreground);
+            };
+            if (m.font.underline()) line(SatSub(SatAdd(baseline, std::max(1, m.metrics.underlinePos())), thickness / 2));
+            if (m.font.strikeOut()) line(SatSub(SatSub(baseline, m.metrics.strikeOutPos()), thickness / 2));
         }
         if (!inside) painter_->restore();
         return h;
     }
 
-    QString s = m.Text(text);
-    int drawnWidth = w;
+    // Turned or cut text goes through the painter's own text drawing: at most what fits the
+    // line of a long run is handed to it, clipped to the rectangle like all text.
+    const TRect seen = VisibleBounds();
+    const bool visible = angle != 0 || (std::max(clip.left(), seen.Left) <= std::min(clip.right(), seen.Right) &&
+                                        std::max(clip.top(), seen.Top) <= std::min(clip.bottom(), seen.Bottom));
+    if (!visible) return h;
+    QString s = m.Text(m.Prefix(text, std::max(0, angle == 0 ? rect.Width() : std::max(rect.Width(), rect.Height()))));
+    int drawnWidth = std::min(w, m.metrics.horizontalAdvance(s));
     if (elide) {
         s = m.metrics.elidedText(s, Qt::ElideRight, std::max(0, rect.Width()));
         drawnWidth = m.metrics.horizontalAdvance(s);
     }
     painter_->save();
+    painter_->setClipRect(clip, Qt::IntersectClip);
     painter_->setFont(m.font);
     painter_->setPen(foreground);
     if (angle == 0) {
-        painter_->setClipRect(QRect(rect.Left, rect.Top, std::max(0, rect.Width()), std::max(0, rect.Height())),
-                              Qt::IntersectClip);
-        if (Brush.FillsText()) {
-            const std::uint32_t bg = ColorToRGB(Brush.Color());
-            painter_->fillRect(QRect(x, y, drawnWidth, h), QColor(GetRValue(bg), GetGValue(bg), GetBValue(bg)));
-        }
-        painter_->drawText(QPoint(x, y + m.ascent), s);
+        if (Brush.FillsText())
+            painter_->fillRect(ToQRect(x, y, SatAdd(x, drawnWidth), SatAdd(y, h)), ToQColor(Brush.Color()));
+        painter_->drawText(QPoint(Near(x), Near(SatAdd(y, m.ascent))), s);
     } else {
-        // Turned text starts where it would start unturned and is not clipped to the line.
-        painter_->translate(x, y);
+        // Turned text starts where it would start unturned, on the bottom of its rectangle.
+        painter_->translate(Near(x), Near(y));
         painter_->rotate(-angle);
-        if (Brush.FillsText()) {
-            const std::uint32_t bg = ColorToRGB(Brush.Color());
-            painter_->fillRect(QRect(0, 0, drawnWidth, h), QColor(GetRValue(bg), GetGValue(bg), GetBValue(bg)));
-        }
+        if (Brush.FillsText()) painter_->fillRect(QRect(0, 0, drawnWidth, h), ToQColor(Brush.Color()));
         painter_->drawText(QPoint(0, m.ascent), s);
     }
     painter_->restore();
     return h;
 }
 
-namespace {
-QColor ToQColor(TColor c) {
-    const std::uint32_t rgb = ColorToRGB(c);
-    return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
-}
-} // namespace
-
 void QtCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     if (!painter_ || x2 <= x1 || y2 <= y1) return;
-    if (Brush.Style() == TBrushStyle::bsSolid && Brush.Color() != clNone)
-        painter_->fillRect(QRect(x1, y1, x2 - x1, y2 - y1), ToQColor(Brush.Color()));
+    const QRect r = ToQRect(x1, y1, x2, y2);
+    if (Brush.Style() == TBrushStyle::bsSolid && Brush.Color() != clNone) painter_->fillRect(r, ToQColor(Brush.Color()));
     if (Pen.Color != clNone) {
         const QColor pc = ToQColor(Pen.Color);
-        painter_->fillRect(QRect(x1, y1, x2 - x1, 1), pc);
-        painter_->fillRect(QRect(x1, y2 - 1, x2 - x1, 1), pc);
-        painter_->fillRect(QRect(x1, y1, 1, y2 - y1), pc);
-        painter_->fillRect(QRect(x2 - 1, y1, 1, y2 - y1), pc);
+        painter_->fillRect(QRect(r.left(), r.top(), r.width(), 1), pc);
+        painter_->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), pc);
+        painter_->fillRect(QRect(r.left(), r.top(), 1, r.height()), pc);
+        painter_->fillRect(QRect(r.right(), r.top(), 1, r.height()), pc);
     }
 }
 
@@ -415,46 +487,68 @@ void QtCanvas::LineTo(int x, int y) {
     if (from.Y == y) {
         const int a = std::min(from.X, x), b = std::max(from.X, x);
         // The end point is not drawn.
-        if (b > a) painter_->fillRect(QRect(from.X <= x ? a : a + 1, y, b - a, 1), pc);
+        if (b > a) painter_->fillRect(ToQRect(from.X <= x ? a : SatAdd(a, 1), y, from.X <= x ? b : SatAdd(b, 1), SatAdd(y, 1)), pc);
     } else if (from.X == x) {
         const int a = std::min(from.Y, y), b = std::max(from.Y, y);
-        if (b > a) painter_->fillRect(QRect(x, from.Y <= y ? a : a + 1, 1, b - a), pc);
+        if (b > a) painter_->fillRect(ToQRect(x, from.Y <= y ? a : SatAdd(a, 1), SatAdd(x, 1), from.Y <= y ? b : SatAdd(b, 1)), pc);
     } else {
         painter_->save();
         painter_->setRenderHint(QPainter::Antialiasing, false);
         painter_->setPen(QPen(pc, 0));
-        painter_->drawLine(from.X, from.Y, x, y);
+        painter_->drawLine(Near(from.X), Near(from.Y), Near(x), Near(y));
         painter_->restore();
     }
 }
 
 void QtCanvas::DrawFocusRect(const TRect& r) {
     if (!painter_ || r.Right <= r.Left || r.Bottom <= r.Top) return;
+    // Only the visible part of the frame is walked; the dots keep their places.
+    const TRect seen = VisibleBounds();
+    const auto from = [](int start, int limit) {
+        return limit > start ? start + static_cast<int>((static_cast<long long>(limit) - start) / 2 * 2) : start;
+    };
     painter_->save();
     // Inverting every other pixel of the frame: a second call restores what was there.
     painter_->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     const QColor white(255, 255, 255);
-    for (int x = r.Left; x < r.Right; x += 2) {
-        painter_->fillRect(QRect(x, r.Top, 1, 1), white);
-        if (r.Bottom - 1 > r.Top) painter_->fillRect(QRect(x, r.Bottom - 1, 1, 1), white);
+    const auto dot = [&](int x, int y) { painter_->fillRect(QRect(x, y, 1, 1), white); };
+    const int xEnd = std::min(r.Right, seen.Right);
+    for (int x = from(r.Left, seen.Left); x < xEnd; x += 2) {
+        if (r.Top >= seen.Top && r.Top < seen.Bottom) dot(x, r.Top);
+        if (r.Bottom - 1 > r.Top && r.Bottom - 1 >= seen.Top && r.Bottom - 1 < seen.Bottom) dot(x, r.Bottom - 1);
     }
-    for (int y = r.Top + 2; y < r.Bottom - 1; y += 2) {
-        painter_->fillRect(QRect(r.Left, y, 1, 1), white);
-        if (r.Right - 1 > r.Left) painter_->fillRect(QRect(r.Right - 1, y, 1, 1), white);
+    const int yEnd = std::min(r.Bottom - 1, seen.Bottom);
+    for (int y = from(SatAdd(r.Top, 2), seen.Top); y < yEnd; y += 2) {
+        if (r.Left >= seen.Left && r.Left < seen.Right) dot(r.Left, y);
+        if (r.Right - 1 > r.Left && r.Right - 1 >= seen.Left && r.Right - 1 < seen.Right) dot(r.Right - 1, y);
     }
     painter_->restore();
 }
 
 void QtCanvas::Draw(int x, int y, const TBitmap& bitmap) {
     if (!painter_ || bitmap.Empty()) return;
-    painter_->drawImage(QPoint(x, y), bitmap.Image());
+    painter_->drawImage(QPoint(Near(x), Near(y)), bitmap.Image());
 }
 
 void QtCanvas::StretchDraw(const TRect& r, const TBitmap& bitmap) {
     if (!painter_ || bitmap.Empty() || r.Right <= r.Left || r.Bottom <= r.Top) return;
+    // Only the part of the target that can be seen is drawn, from the matching part of the
+    // picture: a target of millions of pixels costs what the surface shows.
+    const TRect seen = VisibleBounds();
+    const QRectF target(r.Left, r.Top, static_cast<double>(r.Right) - r.Left, static_cast<double>(r.Bottom) - r.Top);
+    const QRectF shown = target.intersected(QRectF(seen.Left, seen.Top, static_cast<double>(seen.Right) - seen.Left,
+                                                   static_cast<double>(seen.Bottom) - seen.Top));
+    if (shown.isEmpty()) return;
     painter_->save();
     painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter_->drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), bitmap.Image());
+    if (shown == target) {
+        painter_->drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), bitmap.Image());
+    } else {
+        const double sx = bitmap.Width() / target.width(), sy = bitmap.Height() / target.height();
+        const QRectF source((shown.left() - target.left()) * sx, (shown.top() - target.top()) * sy,
+                            shown.width() * sx, shown.height() * sy);
+        painter_->drawImage(shown, bitmap.Image(), source);
+    }
     painter_->restore();
 }
 
@@ -462,7 +556,7 @@ void QtCanvas::PushClipRect(const TRect& r) {
     ++clipDepth_;
     if (!painter_) return;
     painter_->save();
-    painter_->setClipRect(QRect(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height())), Qt::IntersectClip);
+    painter_->setClipRect(ToQRect(r), Qt::IntersectClip);
 }
 
 void QtCanvas::PopClip() {

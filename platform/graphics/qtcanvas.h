@@ -30,6 +30,7 @@ public:
     void StretchDraw(const TRect& r, const TBitmap& bitmap) override;
     void PushClipRect(const TRect& r) override;
     void PopClip() override;
+    TRect VisibleBounds() const override;
 
     QPainter* Painter() const { return painter_; }
 

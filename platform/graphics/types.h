@@ -1,6 +1,8 @@
 // Basic value types shared by the whole system: colours, points, rectangles.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 
 namespace corvela {
@@ -8,6 +10,14 @@ namespace corvela {
 // A colour: $00BBGGRR for fixed colours, $80000000 + n for system colour n,
 // clNone for "no colour at all".
 using TColor = std::int32_t;
+
+// Sums and differences of coordinates and sizes saturate at the ends of int: markup and
+// callers may ask for any value, and a position past the end stays past it instead of
+// wrapping round to the other side.
+constexpr int SaturateInt(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
+constexpr int SatAdd(int a, int b) { return SaturateInt(static_cast<long long>(a) + b); }
+constexpr int SatSub(int a, int b) { return SaturateInt(static_cast<long long>(a) - b); }
+constexpr int SatMul(int a, int b) { return SaturateInt(static_cast<long long>(a) * b); }
 
 struct TPoint {
     int X = 0;
@@ -20,8 +30,8 @@ struct TRect {
     int Top = 0;
     int Right = 0;
     int Bottom = 0;
-    int Width() const { return Right - Left; }
-    int Height() const { return Bottom - Top; }
+    int Width() const { return SatSub(Right, Left); }
+    int Height() const { return SatSub(Bottom, Top); }
     friend bool operator==(const TRect&, const TRect&) = default;
 };
 
@@ -38,17 +48,17 @@ constexpr TCursor crHandPoint = -21;
 inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
 
 inline void OffsetRect(TRect& r, int dx, int dy) {
-    r.Left += dx;
-    r.Right += dx;
-    r.Top += dy;
-    r.Bottom += dy;
+    r.Left = SatAdd(r.Left, dx);
+    r.Right = SatAdd(r.Right, dx);
+    r.Top = SatAdd(r.Top, dy);
+    r.Bottom = SatAdd(r.Bottom, dy);
 }
 
 inline void InflateRect(TRect& r, int dx, int dy) {
-    r.Left -= dx;
-    r.Right += dx;
-    r.Top -= dy;
-    r.Bottom += dy;
+    r.Left = SatSub(r.Left, dx);
+    r.Right = SatAdd(r.Right, dx);
+    r.Top = SatSub(r.Top, dy);
+    r.Bottom = SatAdd(r.Bottom, dy);
 }
 
 } // namespace corvela

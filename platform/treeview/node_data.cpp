@@ -5,8 +5,6 @@
 #include "platform/treeview/tree_model.h"
 #include "platform/treeview/tree_view.h"
 
-#include <QHeaderView>
-
 #include <algorithm>
 
 namespace corvela {
@@ -116,7 +114,7 @@ void TTreeNodes::ReadData(std::span<const std::uint8_t> data) {
     count_ = count;
     FlatChanged();
     model_->EndReset();
-    if (view_) view_->header()->resizeSections(QHeaderView::ResizeToContents);
+    if (view_) view_->ColumnWidthChanged();
 }
 
 std::vector<std::uint8_t> TTreeNodes::WriteData() const {

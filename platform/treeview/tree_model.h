@@ -43,7 +43,7 @@ class TreeModel : public QAbstractItemModel {
         if (!index.isValid() || role != Qt::DisplayRole) return {};
         TTreeNode* n = NodeOf(index);
         // The label goes through the view's text request, as type-ahead search reads it here.
-        return QtCanvas::DecodeText(nodes_.view_ ? nodes_.view_->GetNodeText(n) : n->Text());
+        return QtCanvas::DecodeText(nodes_.view_ ? nodes_.view_->NodeLabel(n) : n->Text());
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;

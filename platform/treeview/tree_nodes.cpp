@@ -4,8 +4,6 @@
 #include "platform/treeview/tree_model.h"
 #include "platform/treeview/tree_view.h"
 
-#include <QHeaderView>
-
 #include <algorithm>
 
 namespace corvela {
@@ -28,6 +26,7 @@ TTreeNode::~TTreeNode() {
 
 void TTreeNode::SetText(std::string_view text) {
     text_.assign(text);
+    labelStamp_ = 0;
     RowChanged();
     if (owner_) owner_->SortAfterInsert(this);
 }
@@ -35,15 +34,7 @@ void TTreeNode::SetText(std::string_view text) {
 void TTreeNode::RowChanged() {
     if (!owner_ || !owner_->model_ || parent_ == nullptr) return;
     owner_->model_->Changed(this);
-    if (TCustomTreeView* v = owner_->view_; v && owner_->updateCount_ == 0)
-        v->header()->resizeSections(QHeaderView::ResizeToContents);
-}
-
-int TTreeNode::Level() const {
-    int level = -1;
-    for (const TTreeNode* p = parent_; p; p = p->parent_)
-        ++level;
-    return level;
+    if (TCustomTreeView* v = owner_->view_) v->ColumnWidthChanged();
 }
 
 TTreeNode* TTreeNode::Parent() const {
@@ -116,23 +107,33 @@ bool TTreeNode::Focused() const {
 
 void TTreeNode::SetExpanded(bool expanded) {
     // A node without children has nothing to show expanded.
-    expanded = expanded && HasChildren();
+    expanded = expanded && HasChildren() && Level() < kMaxExpandLevel;
     expanded_ = expanded;
     if (TCustomTreeView* v = TreeView()) v->setExpanded(v->IndexOf(this), expanded);
 }
 
 void TTreeNode::Expand(bool recurse) {
-    SetExpanded(true);
-    if (recurse)
-        for (auto& c : children_)
-            c->Expand(true);
+    SetExpandedBelow(true, recurse);
 }
 
 void TTreeNode::Collapse(bool recurse) {
-    SetExpanded(false);
-    if (recurse)
-        for (auto& c : children_)
-            c->Collapse(true);
+    SetExpandedBelow(false, recurse);
+}
+
+void TTreeNode::SetExpandedBelow(bool expanded, bool recurse) {
+    TCustomTreeView* v = TreeView();
+    // The view lays its rows out once afterwards instead of once per node: laying out after
+    // every expansion costs the rows below each time.
+    if (v && recurse) v->DeferLayout();
+    std::vector<TTreeNode*> todo{this};
+    while (!todo.empty()) {
+        TTreeNode* n = todo.back();
+        todo.pop_back();
+        n->SetExpanded(expanded);
+        if (recurse)
+            for (auto& c : n->children_)
+                todo.push_back(c.get());
+    }
 }
 
 bool TTreeNode::IsVisible() const {
@@ -145,7 +146,9 @@ TRect TTreeNode::DisplayRect(bool textOnly) const {
     TCustomTreeView* v = TreeView();
     if (!v || !IsVisible()) return {};
     const QRect cell = v->visualRect(v->IndexOf(this));
-    if (!cell.isValid()) return {};
+    // Only the row's band counts: the cell is empty when the column has not grown to a deep
+    // node's indentation yet.
+    if (cell.height() <= 0) return {};
     if (!textOnly) return TRect{0, cell.top(), v->viewport()->width(), cell.bottom() + 1};
     const auto lay = v->LayoutRow(const_cast<TTreeNode*>(this));
     return TRect{lay.labelLeft, cell.top(), lay.labelRight, cell.bottom() + 1};
@@ -283,7 +286,7 @@ void TTreeNodes::BeginUpdate() {
 void TTreeNodes::EndUpdate() {
     if (updateCount_ == 0 || --updateCount_ > 0 || !view_) return;
     view_->setUpdatesEnabled(true);
-    view_->header()->resizeSections(QHeaderView::ResizeToContents);
+    view_->ColumnWidthChanged();
     view_->Invalidate();
 }
 

@@ -33,7 +33,7 @@ class TTreeNode {
     // Redraws the node's row (and relays out the column for the new label width).
     void SetText(std::string_view text);
 
-    int Level() const;
+    int Level() const { return level_; }
     TTreeNode* Parent() const; // nullptr for a root node
     TTreeNodes* Owner() const { return owner_; }
     TCustomTreeView* TreeView() const;
@@ -65,6 +65,9 @@ class TTreeNode {
     bool Selected() const;
     void SetSelected(bool selected);
     bool Focused() const; // selected and the view has the keyboard focus
+    // Nodes deeper than this do not expand: the view lays out expanded rows with one level
+    // of the machine's stack per level of the tree.
+    static constexpr int kMaxExpandLevel = 10000;
     bool Expanded() const { return expanded_; }
     void SetExpanded(bool expanded);
     void Expand(bool recurse);
@@ -85,11 +88,14 @@ class TTreeNode {
     friend class TTreeNodes;
     friend class TreeModel;
     friend class TCustomTreeView;
-    explicit TTreeNode(TTreeNodes* owner, TTreeNode* parent) : owner_(owner), parent_(parent) {}
+    explicit TTreeNode(TTreeNodes* owner, TTreeNode* parent)
+        : owner_(owner), parent_(parent), level_(parent ? parent->level_ + 1 : -1) {}
     void RowChanged();
+    void SetExpandedBelow(bool expanded, bool recurse);
 
     TTreeNodes* owner_;
     TTreeNode* parent_; // the hidden root for top-level nodes
+    int level_;         // kept, not counted: asking every ancestor would cost the depth each time
     std::vector<std::unique_ptr<TTreeNode>> children_;
     int index_ = 0;
     int absoluteIndex_ = 0;
@@ -100,6 +106,11 @@ class TTreeNode {
     int overlayIndex_ = -1;
     std::uintptr_t data_ = 0;
     bool expanded_ = false;
+    // The view's label for this caption and its width (-1: not measured), valid while
+    // labelStamp_ equals the view's: a caption is stripped and measured once, not per paint.
+    std::string label_;
+    int labelWidth_ = -1;
+    std::uint32_t labelStamp_ = 0;
 };
 
 enum class TSortType { stNone, stData, stText, stBoth };

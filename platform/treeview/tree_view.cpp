@@ -48,6 +48,13 @@ QColor ToQColor(TColor c) {
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 
+// Positions along a row in 64 bits, brought back into int range: a deep node times a wide
+// indent, or a very long label, must not overflow.
+int ToInt(long long v) {
+    constexpr long long kLimit = 1LL << 30;
+    return static_cast<int>(std::clamp(v, -kLimit, kLimit));
+}
+
 int CompareAsciiNoCase(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -72,7 +79,7 @@ TCustomTreeView::TCustomTreeView(TComponent* owner)
     setModel(items_->Model());
     setHeaderHidden(true);
     header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(0, QHeaderView::Fixed); // sized by UpdateColumnWidth
     setUniformRowHeights(true);
     setIndentation(19);
     setRootIsDecorated(true);
@@ -93,9 +100,25 @@ TCustomTreeView::TCustomTreeView(TComponent* owner)
                 viewport()->update();
                 Change(items_->selected_);
             });
-    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) { NodeOf(i)->expanded_ = true; });
-    connect(this, &QTreeView::collapsed, this,
-            [this](const QModelIndex& i) { NodeOf(i)->expanded_ = false; });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+        // Expanding from the keyboard (one level or a whole subtree) comes here without
+        // SetExpanded: the depth bound holds for it too.
+        TTreeNode* n = NodeOf(i);
+        if (n->Level() < TTreeNode::kMaxExpandLevel)
+            n->expanded_ = true;
+        else
+            collapse(i);
+        ColumnWidthChanged();
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
+        NodeOf(i)->expanded_ = false;
+        ColumnWidthChanged();
+    });
+    QAbstractItemModel* m = items_->Model();
+    connect(m, &QAbstractItemModel::rowsInserted, this, [this] { ColumnWidthChanged(); });
+    connect(m, &QAbstractItemModel::rowsRemoved, this, [this] { ColumnWidthChanged(); });
+    connect(m, &QAbstractItemModel::modelReset, this, [this] { ColumnWidthChanged(); });
+    connect(m, &QAbstractItemModel::layoutChanged, this, [this] { ColumnWidthChanged(); });
 }
 
 TCustomTreeView::~TCustomTreeView() {
@@ -125,8 +148,8 @@ void TCustomTreeView::SetSelected(TTreeNode* node) {
 }
 
 void TCustomTreeView::SetIndent(int pixels) {
-    setIndentation(std::max(0, pixels));
-    header()->resizeSections(QHeaderView::ResizeToContents);
+    setIndentation(std::clamp(pixels, 0, kMaxIndent));
+    ColumnWidthChanged();
     Invalidate();
 }
 
@@ -143,6 +166,7 @@ void TCustomTreeView::SetItemHeight(int pixels) {
     } else {
         // Rows stay even-sized so that the dotted lines join from row to row.
         itemHeightSet_ = true;
+        pixels = std::min(pixels, kMaxItemHeight);
         itemHeight_ = pixels > 1 ? pixels & ~1 : 1;
     }
     ApplyItemHeight();
@@ -163,7 +187,7 @@ void TCustomTreeView::SetShowLines(bool v) {
 }
 void TCustomTreeView::SetShowRoot(bool v) {
     setRootIsDecorated(v);
-    header()->resizeSections(QHeaderView::ResizeToContents);
+    ColumnWidthChanged();
     Invalidate();
 }
 void TCustomTreeView::SetHideSelection(bool v) {
@@ -191,7 +215,7 @@ void TCustomTreeView::ImageListGone(TCustomImageList* list) {
         stateImages_ = nullptr;
         stateImagesHandler_ = 0;
     }
-    header()->resizeSections(QHeaderView::ResizeToContents);
+    ColumnWidthChanged();
     Invalidate();
 }
 
@@ -199,7 +223,7 @@ void TCustomTreeView::SetImages(TCustomImageList* list) {
     if (images_) images_->RemoveDestroyHandler(imagesHandler_);
     images_ = list;
     imagesHandler_ = list ? list->AddDestroyHandler([this](TCustomImageList* l) { ImageListGone(l); }) : 0;
-    header()->resizeSections(QHeaderView::ResizeToContents);
+    ColumnWidthChanged();
     Invalidate();
 }
 
@@ -208,7 +232,7 @@ void TCustomTreeView::SetStateImages(TCustomImageList* list) {
     stateImages_ = list;
     stateImagesHandler_ =
         list ? list->AddDestroyHandler([this](TCustomImageList* l) { ImageListGone(l); }) : 0;
-    header()->resizeSections(QHeaderView::ResizeToContents);
+    ColumnWidthChanged();
     Invalidate();
 }
 
@@ -223,10 +247,11 @@ void TCustomTreeView::SetColor(TColor c) {
 void TCustomTreeView::SetFont(const TFont& f) {
     font_.Assign(f);
     measure_->Font.Assign(f);
+    LabelsChanged(); // the widths
     setFont(QtCanvas::ToQFont(f));
     if (!itemHeightSet_) itemHeight_ = DefaultItemHeight();
     ApplyItemHeight();
-    header()->resizeSections(QHeaderView::ResizeToContents);
+    ColumnWidthChanged();
 }
 
 void TCustomTreeView::SetCursor(TCursor c) {
@@ -260,6 +285,7 @@ int TCustomTreeView::GetHScrollPos() const {
     return horizontalScrollBar()->value();
 }
 void TCustomTreeView::SetHScrollPos(int pos) {
+    UpdateColumnWidth(true); // the range covers the labels of the latest changes
     horizontalScrollBar()->setValue(pos);
 }
 
@@ -297,7 +323,7 @@ void TCustomTreeView::CustomDrawItemPostPaint(TCanvas&, TTreeNode*, const TRect&
 int TCustomTreeView::CompareNodes(TTreeNode* a, TTreeNode* b) {
     const auto byData = [&] { return a->Data() < b->Data() ? -1 : a->Data() > b->Data() ? 1 : 0; };
     if (sortType_ == TSortType::stData) return byData();
-    const int t = CompareAsciiNoCase(GetNodeText(a), GetNodeText(b));
+    const int t = CompareAsciiNoCase(NodeLabel(a), NodeLabel(b));
     return t != 0 || sortType_ != TSortType::stBoth ? t : byData();
 }
 
@@ -305,25 +331,64 @@ int TCustomTreeView::CompareNodes(TTreeNode* a, TTreeNode* b) {
 // The view: geometry and hit tests
 // ---------------------------------------------------------------------------------------
 
+const std::string& TCustomTreeView::NodeLabel(TTreeNode* node) const {
+    if (node->labelStamp_ != labelStamp_) {
+        node->label_ = const_cast<TCustomTreeView*>(this)->GetNodeText(node);
+        node->labelWidth_ = -1;
+        node->labelStamp_ = labelStamp_;
+    }
+    return node->label_;
+}
+
 int TCustomTreeView::LabelTextWidth(TTreeNode* node) const {
-    return measure_->TextWidth(const_cast<TCustomTreeView*>(this)->GetNodeText(node));
+    const std::string& label = NodeLabel(node);
+    if (node->labelWidth_ < 0) node->labelWidth_ = measure_->TextWidth(label);
+    return node->labelWidth_;
+}
+
+void TCustomTreeView::LabelsChanged() {
+    if (++labelStamp_ == 0) labelStamp_ = 1; // 0 marks a node never asked
+    ColumnWidthChanged();
+    Invalidate();
+}
+
+void TCustomTreeView::ColumnWidthChanged() {
+    columnDirty_ = true;
+    // A view not on screen is measured when it is shown (or scrolled), as Qt lays it out only then.
+    if (columnPosted_ || !isVisible()) return;
+    columnPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            columnPosted_ = false;
+            UpdateColumnWidth(false);
+        },
+        Qt::QueuedConnection);
+}
+
+void TCustomTreeView::UpdateColumnWidth(bool evenHidden) {
+    if (!columnDirty_ || items_->updateCount_ > 0 || (!evenHidden && !isVisible())) return;
+    columnDirty_ = false;
+    // As the header's own fit to contents: the rows on screen first, at most 1,000 rows.
+    const int w =
+        std::max({sizeHintForColumn(0), header()->sectionSizeHint(0), header()->minimumSectionSize()});
+    if (w != header()->sectionSize(0)) header()->resizeSection(0, w);
 }
 
 TCustomTreeView::RowLayout TCustomTreeView::LayoutRow(TTreeNode* node, int labelWidth) const {
     RowLayout r;
-    const int hs = GetHScrollPos();
-    const int indent = Indent();
-    const int root = ShowRoot() ? 1 : 0;
-    const int column = node->Level() + root - 1;
+    const long long hs = GetHScrollPos();
+    const long long indent = Indent();
+    const long long column = static_cast<long long>(node->Level()) + (ShowRoot() ? 1 : 0) - 1;
     r.hasColumn = column >= 0;
-    r.buttonCenterX = column * indent + indent / 2 - hs;
-    int x = (node->Level() + root) * indent - hs;
-    r.stateLeft = x;
+    r.buttonCenterX = ToInt(column * indent + indent / 2 - hs);
+    long long x = (column + 1) * indent - hs;
+    r.stateLeft = ToInt(x);
     if (stateImages_) x += stateImages_->Width();
-    r.imageLeft = x;
+    r.imageLeft = ToInt(x);
     if (images_) x += images_->Width() + 1;
-    r.labelLeft = x + 2;
-    r.labelRight = r.labelLeft + (labelWidth >= 0 ? labelWidth : LabelTextWidth(node)) + 2;
+    r.labelLeft = ToInt(x + 2);
+    r.labelRight = ToInt(x + 2 + (labelWidth >= 0 ? labelWidth : LabelTextWidth(node)) + 2);
     return r;
 }
 
@@ -342,11 +407,9 @@ THitTests TCustomTreeView::GetHitTestInfoAt(int x, int y) const {
     TTreeNode* node = GetNodeAt(x, y);
     if (!node) return htNowhere;
     const RowLayout r = LayoutRow(node);
-    const int indent = Indent();
-    const int hs = GetHScrollPos();
-    const int contentLeft = (node->Level() + (ShowRoot() ? 1 : 0)) * indent - hs;
+    const int contentLeft = r.stateLeft;
     if (x < contentLeft) {
-        const int columnLeft = contentLeft - indent;
+        const int columnLeft = ToInt(static_cast<long long>(contentLeft) - Indent());
         if (r.hasColumn && showButtons_ && node->HasChildren() && x >= columnLeft) return htOnButton;
         return htOnIndent;
     }
@@ -355,6 +418,15 @@ THitTests TCustomTreeView::GetHitTestInfoAt(int x, int y) const {
     if (x >= r.labelLeft && x < r.labelRight) return htOnLabel;
     if (x >= r.labelRight) return htOnRight;
     return htOnIndent;
+}
+
+void TCustomTreeView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    // The tree view expands every ancestor of the row it scrolls to; a node too deep to show
+    // stands for its deepest ancestor that can.
+    TTreeNode* n = NodeOf(index);
+    while (n && n->Level() > TTreeNode::kMaxExpandLevel)
+        n = n->Parent();
+    QTreeView::scrollTo(n ? IndexOf(n) : index, hint);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -397,39 +469,49 @@ void TCustomTreeView::PaintRow(QPainter& p, TTreeNode* node, const QRect& row) c
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.fillRect(row, ToQColor(color_));
-    // One text request per row: the label is measured and drawn from the same answer.
-    const std::string text = self->GetNodeText(node);
-    const RowLayout r = LayoutRow(node, measure_->TextWidth(text));
+    const RowLayout r = LayoutRow(node);
     const int top = row.top();
     const int h = row.height();
     const int mid = top + h / 2;
-    const int indent = Indent();
-    const int hs = GetHScrollPos();
+    const long long indent = Indent();
+    const long long hs = GetHScrollPos();
     const int root = ShowRoot() ? 1 : 0;
 
     if (showLines_) {
         // Dotted lines on a checkerboard of the content (not the screen), so that dots of
         // neighbouring rows and of the horizontal and vertical strokes line up when scrolled.
-        const int oy = verticalOffset();
+        // Only the part inside the viewport is drawn: a huge indent or row height must not
+        // cost a dot per pixel of the whole line.
+        const long long oy = verticalOffset();
+        const long long xEnd = viewport()->width();
+        const long long yBegin = std::max(0, top);
+        const long long yEnd = std::min<long long>(viewport()->height(), static_cast<long long>(top) + h);
         std::vector<QPoint> dots;
-        auto vline = [&](int x, int y0, int y1) {
-            for (int y = y0; y < y1; ++y)
-                if (((x + hs) + (y + oy)) % 2 == 0) dots.emplace_back(x, y);
+        auto dot = [&](long long x, long long y) {
+            if (((x + hs) + (y + oy)) % 2 == 0) dots.emplace_back(static_cast<int>(x), static_cast<int>(y));
         };
-        auto hline = [&](int x0, int x1, int y) {
-            for (int x = x0; x < x1; ++x)
-                if (((x + hs) + (y + oy)) % 2 == 0) dots.emplace_back(x, y);
+        auto vline = [&](long long x, long long y0, long long y1) {
+            if (x < 0 || x >= xEnd) return;
+            for (long long y = std::max(y0, yBegin); y < std::min(y1, yEnd); ++y)
+                dot(x, y);
         };
-        auto columnCenter = [&](int level) { return (level + root - 1) * indent + indent / 2 - hs; };
+        auto hline = [&](long long x0, long long x1, long long y) {
+            if (y < yBegin || y >= yEnd) return;
+            for (long long x = std::max<long long>(x0, 0); x < std::min(x1, xEnd); ++x)
+                dot(x, y);
+        };
         if (r.hasColumn) {
             const int cx = r.buttonCenterX;
             const bool firstOfAll = !node->Parent() && node->Index() == 0;
             vline(cx, firstOfAll ? mid : top, node->GetNextSibling() ? top + h : mid + 1);
-            hline(cx, (node->Level() + root) * indent - hs, mid);
+            hline(cx, r.stateLeft, mid);
         }
-        for (TTreeNode* a = node->Parent(); a; a = a->Parent())
-            if (a->Level() + root - 1 >= 0 && a->GetNextSibling())
-                vline(columnCenter(a->Level()), top, top + h);
+        // The ancestors' columns, counting the level down instead of asking each ancestor
+        // for it: that walk would be quadratic in the depth.
+        long long column = static_cast<long long>(node->Level()) + root - 2;
+        for (TTreeNode* a = node->Parent(); a; a = a->Parent(), --column)
+            if (column >= 0 && a->GetNextSibling())
+                vline(column * indent + indent / 2 - hs, top, static_cast<long long>(top) + h);
         p.setPen(QColor(128, 128, 128));
         if (!dots.empty()) p.drawPoints(dots.data(), static_cast<int>(dots.size()));
     }
@@ -456,12 +538,16 @@ void TCustomTreeView::PaintRow(QPainter& p, TTreeNode* node, const QRect& row) c
     // The label: its background, then the plain text one pixel in, centred in the row.
     const TRect label{r.labelLeft, top, r.labelRight, top + h};
     p.fillRect(QRect(label.Left, label.Top, label.Width(), label.Height()), ToQColor(backColor));
-    canvas.Font.Assign(font_);
-    canvas.Font.SetColor(textColor);
-    canvas.Brush.SetStyle(TBrushStyle::bsClear);
-    const int th = canvas.TextHeight("Wg");
-    TRect textRect{label.Left + 1, top + (h - th) / 2, label.Right, top + (h - th) / 2 + th};
-    canvas.DrawText(text, textRect, DT_SINGLELINE | DT_NOPREFIX);
+    // Text in its own background colour cannot be seen (a derived view that paints the
+    // caption itself asks for that): it is not shaped and drawn only to vanish.
+    if (ColorToRGB(textColor) != ColorToRGB(backColor)) {
+        canvas.Font.Assign(font_);
+        canvas.Font.SetColor(textColor);
+        canvas.Brush.SetStyle(TBrushStyle::bsClear);
+        const int th = canvas.TextHeight("Wg");
+        TRect textRect{label.Left + 1, top + (h - th) / 2, label.Right, top + (h - th) / 2 + th};
+        canvas.DrawText(NodeLabel(node), textRect, DT_SINGLELINE | DT_NOPREFIX);
+    }
     if (state & CDIS_FOCUS) canvas.DrawFocusRect(label);
     p.restore();
 
@@ -525,6 +611,11 @@ void TCustomTreeView::mouseReleaseEvent(QMouseEvent* e) {
 void TCustomTreeView::resizeEvent(QResizeEvent* e) {
     QTreeView::resizeEvent(e);
     DoSize();
+}
+
+void TCustomTreeView::showEvent(QShowEvent* e) {
+    QTreeView::showEvent(e);
+    if (columnDirty_) ColumnWidthChanged();
 }
 
 void TCustomTreeView::scrollContentsBy(int dx, int dy) {

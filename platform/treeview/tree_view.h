@@ -84,6 +84,9 @@ class TCustomTreeView : public QTreeView, public TComponent {
     TTreeNode* GetNodeAt(int x, int y) const;
     THitTests GetHitTestInfoAt(int x, int y) const;
 
+    // Both are kept within what a screen can show (0..kMaxIndent, 1..kMaxItemHeight).
+    static constexpr int kMaxIndent = 4096;
+    static constexpr int kMaxItemHeight = 4096;
     int Indent() const { return indentation(); }
     void SetIndent(int pixels);
     // Row height; an odd height is lowered to the even one below, and 0 or less goes back
@@ -130,6 +133,10 @@ class TCustomTreeView : public QTreeView, public TComponent {
     // Repaint everything (the whole client area).
     void Invalidate();
 
+    // Scrolls a node's row into view; a node below the deepest level that can be shown
+    // brings its deepest shown ancestor instead.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
     // The form designer owns the mouse while designing, except where DesignHitTest says yes.
     void SetDesigning(bool designing) override;
 
@@ -142,8 +149,9 @@ class TCustomTreeView : public QTreeView, public TComponent {
     // the widget ones (Left, Top, Width, Height, TabOrder, Visible, Enabled).
     static std::vector<TPropInfo> PublishedProperties(std::initializer_list<std::string_view> names);
 
-    // The plain label of a node as the view shows, measures and searches it.
-    std::string NodeLabel(TTreeNode* node) { return GetNodeText(node); }
+    // The plain label of a node as the view shows, measures and searches it: the text
+    // request's answer, asked once per caption (and again after LabelsChanged).
+    const std::string& NodeLabel(TTreeNode* node) const;
 
   protected:
     // ---- Handlers a derived control overrides; the layer calls them from Qt events. ----
@@ -181,6 +189,10 @@ class TCustomTreeView : public QTreeView, public TComponent {
     // Order of two nodes for SortType stText/stBoth (and stData with equal data): < 0, 0, > 0.
     virtual int CompareNodes(TTreeNode* a, TTreeNode* b);
 
+    // The answers of GetNodeText are kept per node until its caption changes; a derived view
+    // whose answers change for another reason calls this.
+    void LabelsChanged();
+
     // ---- Qt side ----
     void paintEvent(QPaintEvent* e) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
@@ -194,6 +206,7 @@ class TCustomTreeView : public QTreeView, public TComponent {
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent* e) override;
 
   private:
     friend class TTreeNode;
@@ -213,7 +226,15 @@ class TCustomTreeView : public QTreeView, public TComponent {
     TTreeNode* NodeOf(const QModelIndex& index) const;
     void PaintRow(QPainter& p, TTreeNode* node, const QRect& row) const;
     void ApplyItemHeight();
+    // The next look at the rows lays them all out once; until then expanding and collapsing
+    // only record the state.
+    void DeferLayout() { scheduleDelayedItemsLayout(); }
     void ImageListGone(TCustomImageList* list);
+    // The column is as wide as the widest label (it sets the horizontal scroll range). It is
+    // measured once the changes of one turn of the event loop are in, not on every change:
+    // with many rows, measuring per change made expanding a large tree quadratic.
+    void ColumnWidthChanged();
+    void UpdateColumnWidth(bool evenHidden);
 
     std::unique_ptr<TTreeNodes> items_;
     TreeDelegate* delegate_ = nullptr;
@@ -235,6 +256,9 @@ class TCustomTreeView : public QTreeView, public TComponent {
     TFont font_;
     TCursor cursor_ = crDefault;
     mutable unsigned paintStageAnswer_ = CDRF_DODEFAULT;
+    std::uint32_t labelStamp_ = 1;
+    bool columnDirty_ = false;
+    bool columnPosted_ = false;
 };
 
 } // namespace corvela

@@ -56,8 +56,8 @@ public:
     int DrawText(std::string_view text, TRect& rect, unsigned format) override {
         const int w = TextWidth(text), h = TextHeight(text);
         if (format & DT_CALCRECT) {
-            rect.Right = rect.Left + w;
-            rect.Bottom = rect.Top + h;
+            rect.Right = SatAdd(rect.Left, w);
+            rect.Bottom = SatAdd(rect.Top, h);
             return h;
         }
         texts.push_back(TextOut{std::string(text), rect, format, Font, Brush.FillsText(),

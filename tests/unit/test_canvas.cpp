@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -160,6 +161,7 @@ TEST_F(QtCanvasPixels, ClipStackIntersectsAndRestores) {
 }
 
 TEST_F(QtCanvasPixels, TurnedTextRunsUpwardsUntilTheFontChanges) {
+    // A rectangle as tall as the picture, so that the clip leaves the turned text whole.
     Paint([](QtCanvas& c) {
         c.SelectRotatedFont(90);
         TRect r{20, 0, 120, 55};
@@ -178,6 +180,72 @@ TEST_F(QtCanvasPixels, TurnedTextRunsUpwardsUntilTheFontChanges) {
     });
     const QRect flat = Ink();
     EXPECT_GT(flat.width(), flat.height());
+}
+
+TEST_F(QtCanvasPixels, TurnedTextIsClippedToItsRectangle) {
+    for (const int angle : {90, 45, -30, 180}) {
+        image.fill(Qt::white);
+        Paint([&](QtCanvas& c) {
+            c.SelectRotatedFont(angle);
+            TRect r{20, 30, 100, 45};
+            c.DrawText("turned text", r, kMarkupDrawFormat);
+        });
+        const QRect ink = Ink();
+        if (ink.isNull()) continue;
+        EXPECT_TRUE(QRect(20, 30, 80, 15).contains(ink)) << angle;
+    }
+}
+
+// Geometry at the ends of int: nothing overflows (the sanitizer build checks), nothing
+// outside the picture is walked pixel by pixel, and what can be seen is still drawn.
+TEST_F(QtCanvasPixels, ExtremeGeometryDrawsOnlyWhatCanBeSeen) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    TBitmap dot;
+    dot.SetSize(2, 2);
+    dot.Image().fill(Qt::red);
+    Paint([&](QtCanvas& c) {
+        c.Brush.SetColor(clBlue);
+        c.Pen.Color = clBlue;
+        c.Rectangle(kMin, kMin, kMax, 10); // fills the top rows
+        c.DrawFocusRect(TRect{kMin, kMin, kMax, kMax});
+        c.DrawFocusRect(TRect{kMin, 20, kMax, 30});
+        c.StretchDraw(TRect{kMin, 40, kMax, 50}, dot);
+        c.PushClipRect(TRect{kMin, kMin, kMax, kMax});
+        c.MoveTo(kMin, 55);
+        c.LineTo(kMax, 55);
+        c.MoveTo(kMin, kMin);
+        c.LineTo(kMax, kMax);
+        c.Brush.SetStyle(TBrushStyle::bsClear);
+        for (const TRect& r : {TRect{kMax - 3, kMax - 20, kMax, kMax}, TRect{kMin, kMin, kMin + 5, kMin + 5},
+                               TRect{kMin, kMin, kMax, kMax}})
+            for (const unsigned format : {kMarkupDrawFormat, kMarkupDrawFormat | DT_END_ELLIPSIS}) {
+                TRect t = r;
+                c.DrawText("text", t, format);
+                c.DrawText("text", t, format | DT_CALCRECT);
+            }
+        c.PopClip();
+    });
+    EXPECT_EQ(image.pixel(60, 5), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(60, 45), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(60, 55), qRgb(0, 0, 255));
+}
+
+// A word far longer than the line is drawn in pieces, only those in sight: what shows is the
+// part of the word that lies there, ending where the word ends.
+TEST_F(QtCanvasPixels, LongWordShowsThePartInSight) {
+    const std::string word = "x" + std::string(20000, 'w') + "x";
+    int tail = 0;
+    Paint([&](QtCanvas& c) {
+        const int w = c.TextWidth(word);
+        EXPECT_GT(w, 20000 * c.TextWidth("w") / 2);
+        TRect r{60 - w, 0, 120, 40}; // the word ends at x = 60
+        tail = r.Left + w;
+        c.DrawText(word, r, kMarkupDrawFormat);
+    });
+    const QRect ink = Ink();
+    ASSERT_FALSE(ink.isNull());
+    EXPECT_LE(ink.left(), 1);
+    EXPECT_NEAR(ink.right(), tail - 1, 2);
 }
 
 TEST_F(QtCanvasPixels, TextBytesAreUtf8OrWindows1252) {

@@ -4,6 +4,7 @@
 // comes from the recording canvas. Test pictures are written into a temporary folder; the
 // bitmap resources are tests/data/test_resources.qrc.
 #include "corvela/markup/images.h"
+#include "corvela/markup/render.h"
 #include "fixed_canvas.h"
 #include "platform/graphics/qtcanvas.h"
 #include "platform/graphics/shellicons.h"
@@ -15,10 +16,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <limits>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvela {
 namespace {
@@ -261,6 +268,7 @@ TEST_F(ImagePaths, DirectoryAndFileTellApart) {
         {"missing", Path("missing"), false, false},
         {"empty", "", false, false},
         {"NUL cuts no name short", Path() + std::string("\0x", 2), false, false},
+        {"device", "/dev/zero", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsDirectory(c.path), c.directory) << c.name;
@@ -314,6 +322,119 @@ TEST_F(ImageBitmap, UnreadableFilesFailCleanly) {
         EXPECT_FALSE(bmp.LoadFromFile(path));
         EXPECT_TRUE(bmp.Empty());
     }
+}
+
+// Runs work on another thread, failing the test if it has not finished within a minute: a
+// reader blocked on the FIFO is then released by opening the FIFO's write end.
+template <class Work> auto WithoutBlockingOn(const std::string& fifo, Work work) {
+    auto done = std::async(std::launch::async, work);
+    if (done.wait_for(std::chrono::minutes(1)) == std::future_status::timeout) {
+        ADD_FAILURE() << "blocked on " << fifo;
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        if (fd >= 0) ::close(fd);
+    }
+    return done.get();
+}
+
+// A BMP header (and its pixels) for an uncompressed 24-bit picture of w x h.
+QByteArray Bmp24(int w, int h) {
+    const int row = (w * 3 + 3) / 4 * 4;
+    QByteArray b(54 + row * h, '\0');
+    const auto le32 = [&](int at, int v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B', b[1] = 'M';
+    le32(2, static_cast<int>(b.size()));
+    le32(10, 54);
+    le32(14, 40);
+    le32(18, w);
+    le32(22, h);
+    b[26] = 1;
+    b[28] = 24;
+    return b;
+}
+
+// Files that are not pictures a caption may show: never opened for long, never decoded to an
+// absurd size, and never drawn.
+TEST_F(ImageBitmap, HostileFilesAreUnreadable) {
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Write("wide.bmp", Bmp24(TBitmap::kMaxPictureSide + 1, 1));
+    Write("tall.bmp", Bmp24(1, TBitmap::kMaxPictureSide + 1));
+    Write("widest-allowed.bmp", Bmp24(TBitmap::kMaxPictureSide, 1));
+    struct Case {
+        const char* name;
+        std::string path;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"declares 1,441,810 x 16 in 141 bytes", CORVELA_TEST_DATA "/pictures/bmp-rle8-huge-dimensions.bmp", false},
+        {"one side past the limit", Path("wide.bmp"), false},
+        {"the other side past the limit", Path("tall.bmp"), false},
+        {"a side at the limit", Path("widest-allowed.bmp"), true},
+        {"FIFO without a writer", fifo, false},
+        {"endless device", "/dev/zero", false},
+        {"directory", Path(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool loaded = WithoutBlockingOn(c.path, [&] {
+            TBitmap bmp;
+            return bmp.LoadFromFile(c.path) && !bmp.Empty();
+        });
+        EXPECT_EQ(loaded, c.readable);
+        int w = -1, h = -1;
+        EXPECT_EQ(WithoutBlockingOn(c.path, [&] { return TBitmap::PictureFileSize(c.path, w, h); }), c.readable);
+        EXPECT_EQ(w > 0 && h > 0, c.readable);
+    }
+}
+
+// The caption that ended the process: the huge BMP as background and as a scaled picture.
+TEST_F(ImageBitmap, CaptionNamingHostileFilesPaintsAndReturns) {
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& f : {std::string(CORVELA_TEST_DATA "/pictures/bmp-rle8-huge-dimensions.bmp"), fifo}) {
+        SCOPED_TRACE(f);
+        const std::string markup = "<BODY BACKGROUND=\"FILE://" + f + "\">a<IMG src=\"FILE://" + f +
+                                   "\" width=\"41\" height=\"21\">b";
+        const int width = WithoutBlockingOn(f, [&] {
+            QImage image(64, 48, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            QtCanvas canvas(&painter);
+            std::string href, plain;
+            int bw = 0, bh = 0;
+            RenderMarkup(canvas, markup, TRect{0, 0, 64, 48}, nullptr, 0, 0, false, false, true, false, true, true,
+                         1.5, clBlue, href, plain, bw, bh);
+            return bw;
+        });
+        EXPECT_EQ(width, QtCanvas().TextWidth("ab")) << "the picture takes no room";
+    }
+}
+
+TEST_F(ImageBitmap, DecodedPicturesAreKeptUntilTheFileChanges) {
+    ASSERT_TRUE(Pattern(5, 4).save(dir_.filePath("p.png"), "PNG"));
+    TBitmap first, second;
+    ASSERT_TRUE(first.LoadFromFile(Path("p.png")));
+    ASSERT_TRUE(second.LoadFromFile(Path("p.png")));
+    EXPECT_EQ(first.Image().constBits(), second.Image().constBits()) << "decoded once, shared";
+
+    ASSERT_TRUE(Pattern(7, 2).save(dir_.filePath("p.png"), "PNG")); // rewritten: read again
+    TBitmap third;
+    ASSERT_TRUE(third.LoadFromFile(Path("p.png")));
+    EXPECT_EQ(third.Width(), 7);
+    int w = 0, h = 0;
+    ASSERT_TRUE(TBitmap::PictureFileSize(Path("p.png"), w, h));
+    EXPECT_EQ(w, 7);
+    EXPECT_EQ(first.Width(), 5) << "a picture handed out is not changed under its holder";
+
+    TBitmap::SetPictureCacheBudget(1000);
+    EXPECT_LE(TBitmap::PictureCacheBytes(), 1000u);
+    ASSERT_TRUE(Pattern(40, 40).save(dir_.filePath("big.png"), "PNG"));
+    TBitmap big;
+    EXPECT_TRUE(big.LoadFromFile(Path("big.png"))) << "too large to keep, still loaded";
+    EXPECT_LE(TBitmap::PictureCacheBytes(), 1000u);
+    TBitmap::SetPictureCacheBudget(TBitmap::kDefaultPictureCacheBudget);
 }
 
 TEST(ImageBitmapResource, NamesMatchRegardlessOfCase) {

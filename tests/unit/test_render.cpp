@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace corvela {
 namespace {
 
@@ -26,6 +28,7 @@ struct Options {
     const TCustomImageList* images = nullptr;
     bool scale = false;
     double imageScale = 1.0;
+    int shadow = 1;
     std::string href; // HitHref as the caller passes it
 };
 
@@ -39,7 +42,7 @@ struct Result {
 Result Render(FixedCanvas& c, const std::string& markup, const Options& o = {}) {
     Result r;
     r.href = o.href;
-    r.result = RenderMarkupBlock(c, markup, o.rect, o.images, o.hitX, o.hitY, o.focus, o.hover, 1, o.hitTestOnly,
+    r.result = RenderMarkupBlock(c, markup, o.rect, o.images, o.hitX, o.hitY, o.focus, o.hover, o.shadow, o.hitTestOnly,
                                  o.measureOnly, o.scale, o.asSelected, o.blink, o.hoverOnly, o.wrap, o.imageScale,
                                  o.anchor, o.hoverBack, o.hoverColor, clGray, r.href, r.plain, r.focusHref, r.width,
                                  r.height, r.anchors, r.hitAnchor, r.hitRect);
@@ -260,6 +263,29 @@ TEST(Render, RotationLastsUntilTheFontChanges) {
     EXPECT_EQ(c.Find("bold")->rotation, 0);
     EXPECT_EQ(c.Find("flat")->rotation, 0);
     EXPECT_FALSE(c.RotationSelected());
+}
+
+// Writes to the font that change nothing leave the turned font in use.
+TEST(Render, RotationOutlivesFontWritesThatChangeNothing) {
+    struct Case {
+        const char* name;
+        const char* markup;
+        int rotation; // of "cd"
+    };
+    const Case cases[] = {
+        {"italic ended without italic", "<R A=\"90\">ab</I>cd", 90},
+        {"bold ended without bold", "<R A=\"90\">ab</B>cd", 90},
+        {"font end restoring the same name and size", "<R A=\"90\">ab</FONT>cd", 90},
+        {"next line assigns the same font", "<R A=\"90\">ab<BR>cd", 90},
+        {"same size written again", "<R A=\"90\">ab<FONT SIZE=\"8\">cd", 90},
+        {"a real change ends it", "<R A=\"90\">ab<I>cd", 0},
+    };
+    for (const Case& k : cases) {
+        FixedCanvas c;
+        Render(c, k.markup);
+        ASSERT_NE(c.Find("cd"), nullptr) << k.name;
+        EXPECT_EQ(c.Find("cd")->rotation, k.rotation) << k.name;
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -709,6 +735,28 @@ TEST(Render, BodyBackgroundTilesInsideTheBlock) {
     EXPECT_EQ(c.clipDepth, 0);
 }
 
+TEST(Render, ThinBodyBackgroundTilesInFewDraws) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        int w, h;
+        std::size_t draws; // over a 200 x 100 block
+    };
+    const Case cases[] = {{"one pixel", 1, 1, 4 * 2}, {"one pixel high", 50, 1, 2 * 2}, {"one pixel wide", 1, 70, 4 * 2}};
+    for (const Case& k : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(k.name) + ".png");
+        QImage img(k.w, k.h, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        ASSERT_TRUE(img.save(path));
+        FixedCanvas c;
+        Render(c, "<BODY BACKGROUND=\"FILE://" + path.toStdString() + "\">x");
+        ASSERT_EQ(c.bitmaps.size(), k.draws) << k.name;
+        EXPECT_EQ(c.bitmaps.front().rect.Left, 0) << k.name;
+        EXPECT_GE(c.bitmaps.back().rect.Right, 200) << k.name;
+        EXPECT_GE(c.bitmaps.back().rect.Bottom, 100) << k.name;
+    }
+}
+
 TEST(Render, BodyColourFillsBlockAndBecomesTextBackground) {
     FixedCanvas c;
     Render(c, "<BODY BGCOLOR=\"clyellow\">x<FONT BGCOLOR=\"clred\">y</FONT>z");
@@ -756,6 +804,84 @@ TEST(Render, IndentMovesToItsOffset) {
     FixedCanvas bad;
     EXPECT_EQ(Render(bad, "ab<IN X=\"4x\">cd").width, 24);
 }
+
+// ---------------------------------------------------------------------------------------
+// Values at the ends of int: sums saturate instead of wrapping round
+// ---------------------------------------------------------------------------------------
+
+struct ExtremeCase {
+    const char* name;
+    std::string markup; // "PIC" stands for a readable 4 x 3 picture file
+    TRect rect;
+    int hitX, hitY, shadow;
+    int width, height; // of the measured block; -1: not checked
+};
+
+class ExtremeValues : public ::testing::TestWithParam<ExtremeCase> {};
+
+// Each case is drawn, measured and hit-tested; the sanitizer build turns any overflow into
+// a failure, and the block's size must not have wrapped round to a small or negative value.
+TEST_P(ExtremeValues, SaturateInsteadOfWrapping) {
+    const ExtremeCase& k = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pic = dir.filePath("p.png");
+    ASSERT_TRUE(QImage(4, 3, QImage::Format_RGB32).save(pic));
+    std::string markup = k.markup;
+    for (std::size_t at; (at = markup.find("PIC")) != std::string::npos;)
+        markup.replace(at, 3, "FILE://" + pic.toStdString());
+
+    for (const bool measureOnly : {false, true})
+        for (const bool hitTestOnly : {false, true}) {
+            FixedCanvas c;
+            Options o;
+            o.rect = k.rect;
+            o.hitX = k.hitX;
+            o.hitY = k.hitY;
+            o.shadow = k.shadow;
+            o.measureOnly = measureOnly;
+            o.hitTestOnly = hitTestOnly;
+            const Result r = Render(c, markup, o);
+            EXPECT_GE(r.width, 0);
+            EXPECT_GE(r.height, 13);
+            if (!measureOnly) continue;
+            if (k.width >= 0) {
+                EXPECT_EQ(r.width, k.width);
+            }
+            if (k.height >= 0) {
+                EXPECT_EQ(r.height, k.height);
+            }
+        }
+}
+
+constexpr int kMax = std::numeric_limits<int>::max();
+constexpr int kMin = std::numeric_limits<int>::min();
+
+INSTANTIATE_TEST_SUITE_P(
+    Render, ExtremeValues,
+    ::testing::Values(
+        ExtremeCase{"indent_at_int_max_hit_at_origin", "<IN X=\"2147483647\">abc", {0, 0, 200, 100}, 0, 0, 1, -1, 26},
+        ExtremeCase{"indent_from_a_far_right_block", "<IN X=\"2000000000\">a", {kMax - 5, 0, kMax, 100}, 0, 0, 1, -1,
+                    13},
+        ExtremeCase{"hit_point_at_int_min", "<A href=\"x\">abc</A>", {0, 0, 200, 100}, kMin, kMin, 1, 18, 13},
+        ExtremeCase{"hit_point_at_int_max", "<A href=\"x\">abc</A>", {kMin, kMin, 200, 100}, kMax, kMax, 1, 18, 13},
+        ExtremeCase{"two_tall_pictures_on_two_lines",
+                    "<IMG src=\"PIC\" width=\"4\" height=\"2000000000\"><BR>"
+                    "<IMG src=\"PIC\" width=\"4\" height=\"2000000000\">",
+                    {0, 0, 200, 100}, 0, 0, 1, 4, kMax},
+        ExtremeCase{"picture_of_int_max_size", "a<IMG src=\"PIC\" width=\"2147483647\" height=\"2147483647\">b",
+                    {0, 0, 200, 100}, 0, 0, 1, -1, -1},
+        ExtremeCase{"lines_below_a_block_at_the_bottom_of_int", "a<BR>b<BR>c", {0, kMax - 20, 200, kMax}, 0, 0, 1, 6,
+                    39},
+        ExtremeCase{"rectangle_over_the_whole_range", "<P ALIGN=\"CENTER\">ab <A href=\"x\">cd</A><BR><HR>e",
+                    {kMin, kMin, kMax, kMax}, 0, 0, 1, -1, -1},
+        ExtremeCase{"right_aligned_in_the_whole_range", "<P ALIGN=\"RIGHT\">ab", {kMin, kMin, kMax, kMax}, 0, 0, 1,
+                    12, 13},
+        ExtremeCase{"shadow_offset_at_int_max", "<SH>ab</SH>", {0, 0, 200, 100}, 0, 0, kMax, 12, 13},
+        ExtremeCase{"shadow_offset_at_int_min", "<SH>ab</SH>", {0, 0, 200, 100}, 0, 0, kMin, 12, 13},
+        ExtremeCase{"subscript_and_lift_near_the_top", "<IMG src=\"PIC\" ALIGN=\"TOP\">x<SUB>2</SUB>",
+                    {0, kMin, 200, kMin + 5}, 0, 0, 1, -1, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace corvela
