@@ -291,15 +291,24 @@ std::string ColdVariant(std::string_view markup, unsigned seed) {
     return out;
 }
 
+// The caption's rectangle in rect as the control places it: centred when shorter.
+TRect CaptionPlace(QtCanvas& canvas, const std::string& markup, const TRect& rect) {
+    const int height =
+        MeasureMarkupHeight(canvas, markup, rect, nullptr, false, true, 1.0, rect.Bottom - rect.Top);
+    TRect t = rect;
+    if (t.Bottom - t.Top > height) t.Top += ((t.Bottom - t.Top) - height) / 2;
+    t.Left += 2;
+    return t;
+}
+
 void PaintWithRenderer(QPainter& painter, const std::string& markup, const TRect& rect, const TFont& font) {
     QtCanvas canvas(&painter);
     canvas.Font.Assign(font);
+    const TRect t = CaptionPlace(canvas, markup, rect);
     std::string hitHref, plainText, focusHref;
     int width = 0, height = 0, anchors = 0, hitAnchor = -1;
     TRect hitRect;
-    RenderMarkup(canvas, markup, rect, nullptr, 0, 0, false, true, false, true, true, true, 1.0, clBlue,
-                 hitHref, plainText, width, height);
-    RenderMarkupBlock(canvas, markup, rect, nullptr, 0, 0, -1, -1, 1, false, false, false, false, true, false,
+    RenderMarkupBlock(canvas, markup, t, nullptr, 0, 0, -1, -1, 1, false, false, false, false, true, false,
                       true, 1.0, clGreen, clNone, clNone, clGray, hitHref, plainText, focusHref, width,
                       height, anchors, hitAnchor, hitRect);
 }
@@ -307,17 +316,13 @@ void PaintWithRenderer(QPainter& painter, const std::string& markup, const TRect
 std::string HitWithRenderer(const std::string& markup, const TRect& row, int x, int y, const TFont& font) {
     QtCanvas canvas;
     canvas.Font.Assign(font);
+    const TRect t = CaptionPlace(canvas, markup, row);
     std::string href, plain, focusHref;
     int width = 0, height = 0, anchors = 0, hitAnchor = -1;
     TRect hitRect;
-    RenderMarkup(canvas, markup, row, nullptr, 0, 0, false, true, false, true, true, true, 1.0, clBlue, href,
-                 plain, width, height);
-    TRect t = row;
-    if (t.Bottom - t.Top > height) t.Top += ((t.Bottom - t.Top) - height) / 2;
-    t.Left += 2;
     RenderMarkupBlock(canvas, markup, t, nullptr, x, y, -1, -1, 1, true, true, false, true, true, true, true,
                       1.0, clBlue, clNone, clNone, clGray, href, plain, focusHref, width, height, anchors,
-                      hitAnchor, hitRect);
+                      hitAnchor, hitRect, t.Bottom - t.Top);
     return href;
 }
 

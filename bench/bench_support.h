@@ -52,9 +52,9 @@ TFont BenchFont();
 // the same shape (tags, word lengths, line breaks), but words and numbers never seen before.
 std::string ColdVariant(std::string_view markup, unsigned seed);
 
-// What the control does for one node on a paint: measure the caption in rect, then paint it.
+// What the control does for one node on a paint: place the caption in rect, then paint it.
 void PaintWithRenderer(QPainter& painter, const std::string& markup, const TRect& rect, const TFont& font);
-// What the control does for one mouse move over a row: lay the caption out in row on a
+// What the control does for one mouse move over a row: place the caption in row on a
 // measuring canvas and return the href of the anchor under (x, y), empty for none.
 std::string HitWithRenderer(const std::string& markup, const TRect& row, int x, int y, const TFont& font);
 // The height a caption needs at kBlockWidth, the tallest of the three ways, plus a line.

@@ -180,10 +180,10 @@ TRect TCorvela::CaptionRect(TCanvas& canvas, TTreeNode* node, const TRect& row, 
     TRect r = row;
     r.Left = (node->Level() + 1) * FCachedIndent + r.Left - GetHScrollPos();
     if (background) *background = r;
-    std::string href, plain;
-    int width = 0, height = 0;
-    RenderMarkup(canvas, node->Text(), r, FHTMLImages, 0, 0, false, true, false, true, true, true, 1.0, clBlue, href,
-                 plain, width, height);
+    // Only a caption shorter than the row is centred in it: lines past the row's height
+    // cannot change where it starts.
+    const int height =
+        MeasureMarkupHeight(canvas, node->Text(), r, FHTMLImages, false, true, 1.0, r.Bottom - r.Top);
     TRect t = r;
     if (t.Bottom - t.Top > height) t.Top += ((t.Bottom - t.Top) - height) / 2;
     t.Left += 2;
@@ -292,8 +292,10 @@ TTreeNode* TCorvela::GetParamAt(int X, int Y, std::string& href, TRect* hitRect)
     std::string plain, focusHref;
     int bw = 0, bh = 0, ac = 0, ha = -1;
     TRect hr;
-    RenderMarkupBlock(canvas, node->Text(), t, FHTMLImages, X, Y, -1, -1, 1, true, true, false, true, true, true,
-                      true, 1.0, clBlue, clNone, clNone, clGray, href, plain, focusHref, bw, bh, ac, ha, hr);
+    // Only the lines that reach into the row can be under the point.
+    RenderMarkupBlock(canvas, node->Text(), t, FHTMLImages, X, Y, -1, -1, 1, true, true, false, true, true,
+                      true, true, 1.0, clBlue, clNone, clNone, clGray, href, plain, focusHref, bw, bh, ac, ha,
+                      hr, t.Bottom - t.Top);
     if (!href.empty() && hitRect) *hitRect = hr;
     return node;
 }

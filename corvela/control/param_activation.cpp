@@ -267,7 +267,7 @@ void TParamActivation::MenuStage(const std::string& href, const std::string& cls
         QObject::connect(item, &QAction::triggered, menu_.get(), [this, s] {
             // Inside the menu's own loop: nothing may leave through it.
             try {
-                MenuItemClick(s);
+                site_.MenuItemChosen(*this, s);
             } catch (const std::exception& e) {
                 ShowError(e.what());
             }
@@ -310,6 +310,10 @@ void TParamActivation::ListStage(const std::string& href, const std::string& cls
 // ---------------------------------------------------------------------------------------
 // 3. Menu items, preparing, closing
 // ---------------------------------------------------------------------------------------
+
+void TParamSite::MenuItemChosen(TParamActivation& activation, const std::string& caption) {
+    activation.MenuItemClick(caption);
+}
 
 bool TParamActivation::Commit(const std::string& href, const std::string& value) {
     return CommitParamValue(site_, href, EncodeParamValue(value), TCommitKind::User);

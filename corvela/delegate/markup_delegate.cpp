@@ -223,7 +223,7 @@ bool MarkupDelegate::setParam(const QModelIndex& index, const QString& href, con
     ReplaceParamValue(caption, Utf8(href), EncodeParamValue(Utf8(value)));
     // Writing through the index's own model is what a view does with its editors' data.
     auto* model = const_cast<QAbstractItemModel*>(index.model());
-    return model->setData(index, Q(caption), Qt::EditRole);
+    return model->setData(index, Q(caption), writeRole());
 }
 
 // The param under a point, or a param found by its place among the item's anchors, laid
@@ -335,7 +335,7 @@ public:
     }
     void WriteCaption(const std::string& caption) override {
         auto* model = const_cast<QAbstractItemModel*>(index_.model());
-        writeFailed_ = !model || !model->setData(index_, Q(caption), Qt::EditRole);
+        writeFailed_ = !model || !model->setData(index_, Q(caption), delegate_.writeRole());
     }
     QWidget* EditorOwner() override { return &view_; }
     // The hit rectangles handed to the activation are the param's in viewport coordinates.

@@ -8,7 +8,8 @@
 // and the hovered look over one, and a click on it (or Enter/F2 on the current item, for
 // its first param) opens the same value menu or popup editor as TCorvela opens, at the
 // param. A chosen value is written back as a whole new caption with
-// setData(index, caption, Qt::EditRole), and paramChanged follows. A model that does not
+// setData(index, caption, Qt::EditRole) (or the caption role, when one is set), and
+// paramChanged follows. A model that does not
 // flag an item Qt::ItemIsEditable gets nothing opened on it.
 //
 // The delegate turns on mouse tracking of the views it paints in and watches their keys;
@@ -37,9 +38,11 @@ public:
     ~MarkupDelegate() override;
 
     // ---- looks
-    // The role that holds the caption; the view reads it, commits write Qt::EditRole.
+    // The role that holds the caption. Captions are written with Qt::EditRole while it is
+    // Qt::DisplayRole, else with the caption role itself, so a write lands where it is read.
     int captionRole() const { return captionRole_; }
     void setCaptionRole(int role);
+    int writeRole() const { return captionRole_ == Qt::DisplayRole ? int(Qt::EditRole) : captionRole_; }
     // Params are painted in this colour (green by default); selected items paint them in
     // the palette's highlighted text colour, as the rest of the caption.
     QColor paramColor() const { return paramColor_; }
@@ -78,7 +81,7 @@ public:
     // The decoded value; empty when the caption has no such param.
     QString param(const QModelIndex& index, const QString& href) const;
     // Writes the value (plain, encoded here) into the caption through setData with
-    // Qt::EditRole. False when the param is not there or the model refused; no signal.
+    // writeRole(). False when the param is not there or the model refused; no signal.
     bool setParam(const QModelIndex& index, const QString& href, const QString& value) const;
     // The param under a point of the view's viewport: its item and href (empty: none), and
     // its rectangle in viewport coordinates.

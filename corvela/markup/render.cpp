@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <limits>
 
 namespace corvela {
 
@@ -785,12 +786,13 @@ private:
 
 } // namespace
 
-bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageListRef Images, int HitX, int HitY,
-                       int FocusAnchor, int HoverAnchor, int ShadowOffset, bool HitTestOnly, bool MeasureOnly,
-                       bool ScaleImages, bool AsSelected, bool BlinkVisible, bool HoverOnly, bool WordWrap,
-                       double ImageScale, TColor AnchorColor, TColor HoverBackColor, TColor HoverColor,
-                       TColor ShadowColor, std::string& HitHref, std::string& PlainText, std::string& FocusHref,
-                       int& BlockWidth, int& BlockHeight, int& AnchorCount, int& HitAnchor, TRect& HitRect) {
+bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageListRef Images, int HitX,
+                       int HitY, int FocusAnchor, int HoverAnchor, int ShadowOffset, bool HitTestOnly,
+                       bool MeasureOnly, bool ScaleImages, bool AsSelected, bool BlinkVisible, bool HoverOnly,
+                       bool WordWrap, double ImageScale, TColor AnchorColor, TColor HoverBackColor,
+                       TColor HoverColor, TColor ShadowColor, std::string& HitHref, std::string& PlainText,
+                       std::string& FocusHref, int& BlockWidth, int& BlockHeight, int& AnchorCount,
+                       int& HitAnchor, TRect& HitRect, int MeasureLimit) {
     TMarkupDrawState s;
     s.ARect = ARect;
     s.Images = Images;
@@ -896,12 +898,26 @@ bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageL
             first.Top = SatAdd(first.Top, advance);
             BlockHeight = SatAdd(BlockHeight, advance);
             if (!MeasureOnly && SatAdd(first.Top, lineHeight) > ARect.Bottom) break;
+            // Lines below the limit cannot be under the hit point; a hit anchor that goes on
+            // there is still followed to its end, which reports its rectangle.
+            if (MeasureOnly && BlockHeight >= MeasureLimit && !s.AnchorHitPending) break;
         }
     } catch (const std::exception&) {
         // Out of memory on an absurd caption: stop laying out; the canvas is restored below.
     }
     if (BlockHeight == 0) BlockHeight = Canvas.TextHeight("gh");
     return result;
+}
+
+int MeasureMarkupHeight(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images,
+                        bool ScaleImages, bool WordWrap, double ImageScale, int Limit) {
+    std::string hitHref, plainText, focusHref;
+    int width = 0, height = 0, anchorCount = 0, hitAnchor = -1;
+    TRect hitRect;
+    RenderMarkupBlock(Canvas, Markup, ARect, Images, 0, 0, -1, -1, 1, false, true, ScaleImages, false, true,
+                      false, WordWrap, ImageScale, clBlue, clNone, clNone, clGray, hitHref, plainText,
+                      focusHref, width, height, anchorCount, hitAnchor, hitRect, Limit);
+    return height;
 }
 
 bool RenderMarkup(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images, int HitX, int HitY,

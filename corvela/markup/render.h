@@ -1,7 +1,7 @@
 // The markup renderer: a markup string and a rectangle in, a painted or measured block
 // of lines out, and the anchor under a point.
 //
-//   RenderMarkupBlock   full entry point (29 parameters)
+//   RenderMarkupBlock   full entry point (29 parameters, and an optional measuring limit)
 //   RenderMarkup        short form used to measure and hit-test (18 parameters)
 //   RenderMarkupLine    one line, called twice per line by the block renderer
 //   TMarkupDrawState    the state the block and line renderers share during one call
@@ -11,6 +11,7 @@
 #include "platform/graphics/colors.h"
 #include "platform/graphics/types.h"
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -103,12 +104,21 @@ void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& L
 void CreateRotatedFont(TCanvas& Canvas, TMarkupDrawState& State, int Angle);
 void RestoreRotatedFont(TCanvas& Canvas, TMarkupDrawState& State);
 
-bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageListRef Images, int HitX, int HitY,
-                       int FocusAnchor, int HoverAnchor, int ShadowOffset, bool HitTestOnly, bool MeasureOnly,
-                       bool ScaleImages, bool AsSelected, bool BlinkVisible, bool HoverOnly, bool WordWrap,
-                       double ImageScale, TColor AnchorColor, TColor HoverBackColor, TColor HoverColor,
-                       TColor ShadowColor, std::string& HitHref, std::string& PlainText, std::string& FocusHref,
-                       int& BlockWidth, int& BlockHeight, int& AnchorCount, int& HitAnchor, TRect& HitRect);
+// A measuring call (MeasureOnly) stops once the block is MeasureLimit high and no anchor hit
+// is pending: what lies below cannot be under the hit point.
+bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageListRef Images, int HitX,
+                       int HitY, int FocusAnchor, int HoverAnchor, int ShadowOffset, bool HitTestOnly,
+                       bool MeasureOnly, bool ScaleImages, bool AsSelected, bool BlinkVisible, bool HoverOnly,
+                       bool WordWrap, double ImageScale, TColor AnchorColor, TColor HoverBackColor,
+                       TColor HoverColor, TColor ShadowColor, std::string& HitHref, std::string& PlainText,
+                       std::string& FocusHref, int& BlockWidth, int& BlockHeight, int& AnchorCount,
+                       int& HitAnchor, TRect& HitRect, int MeasureLimit = std::numeric_limits<int>::max());
+
+// The height RenderMarkup measures for Markup in ARect's width, laid out only until it
+// reaches Limit: a row that only needs to know whether its caption is shorter than the row,
+// and how tall it is when it is, does not lay out the lines below.
+int MeasureMarkupHeight(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images,
+                        bool ScaleImages, bool WordWrap, double ImageScale, int Limit);
 
 bool RenderMarkup(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images, int HitX, int HitY,
                   bool HitTestOnly, bool MeasureOnly, bool ScaleImages, bool AsSelected, bool BlinkVisible,

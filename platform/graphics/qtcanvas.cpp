@@ -168,9 +168,8 @@ struct QtFontState {
         }
         const TextKeyView key{serial, CacheKind::Width, bytes};
         if (auto hit = Cache().Find(key)) return std::get<int>(*hit);
-        const int w = metrics.horizontalAdvance(Text(bytes));
-        Cache().Put(TextKey{serial, CacheKind::Width, std::string(bytes)}, w, TextBytes(bytes));
-        return w;
+        // Text is measured to be drawn right after: one shaping serves both.
+        return Shape(bytes).width;
     }
 
     // Calls draw(piece, x) for the pieces of a text starting at x that reach into [left, right).
@@ -206,7 +205,18 @@ struct QtFontState {
     std::shared_ptr<const GlyphRuns> Shaped(std::string_view bytes) const {
         const TextKeyView key{serial, CacheKind::Shaped, bytes};
         if (auto hit = Cache().Find(key)) return std::get<std::shared_ptr<const GlyphRuns>>(*hit);
-        QTextLayout layout(Text(bytes), font);
+        return Shape(bytes).runs;
+    }
+
+    struct ShapedText {
+        std::shared_ptr<const GlyphRuns> runs;
+        int width;
+    };
+
+    // Shapes the text once and keeps both its glyph runs and its width.
+    ShapedText Shape(std::string_view bytes) const {
+        const QString text = Text(bytes);
+        QTextLayout layout(text, font);
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
         layout.setTextOption(option);
@@ -217,6 +227,12 @@ struct QtFontState {
             line.setPosition(QPointF(0, 0));
         }
         layout.endLayout();
+        // The advance with trailing blanks, rounded as QFontMetrics rounds it; control
+        // characters lay out differently in a line, so those are measured the plain way.
+        const bool plain =
+            std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20; });
+        const int width =
+            plain && line.isValid() ? qRound(line.horizontalAdvance()) : metrics.horizontalAdvance(text);
         auto runs = std::make_shared<GlyphRuns>(layout.glyphRuns());
         // Decorations are drawn by DrawText itself: the painter places a run's own lines
         // wrongly under a translated painter.
@@ -228,7 +244,8 @@ struct QtFontState {
         std::shared_ptr<const GlyphRuns> shared = std::move(runs);
         Cache().Put(TextKey{serial, CacheKind::Shaped, std::string(bytes)}, shared,
                     TextBytes(bytes) + GlyphRunBytes(*shared));
-        return shared;
+        Cache().Put(TextKey{serial, CacheKind::Width, std::string(bytes)}, width, TextBytes(bytes));
+        return {std::move(shared), width};
     }
 };
 

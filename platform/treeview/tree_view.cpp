@@ -405,6 +405,7 @@ int TCustomTreeView::GetHScrollPos() const {
 }
 void TCustomTreeView::SetHScrollPos(int pos) {
     UpdateColumnWidth(true); // the range covers the labels of the latest changes
+    updateGeometries();      // Qt updates the range itself only on its next layout pass
     horizontalScrollBar()->setValue(pos);
 }
 

@@ -269,6 +269,13 @@ TEST_P(DelegateTest, ParamsReadDecodedAndWriteEncodedThroughTheModel) {
         }
     }
     EXPECT_EQ(delegate->param(Index(0), "mm"), QString());
+
+    // A caption kept in a role of its own is read and written there; the display text stays.
+    delegate->setCaptionRole(Qt::UserRole + 1);
+    model.item(0)->setData(kCaptions[1], Qt::UserRole + 1);
+    EXPECT_TRUE(delegate->setParam(Index(0), "mm", "HP"));
+    EXPECT_EQ(delegate->param(Index(0), "mm"), "HP");
+    EXPECT_EQ(model.item(0)->text().toStdString(), kCaptions[0]);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -434,6 +434,25 @@ TEST_F(ParamTest, MenuItemClickDropsTheAcceleratorAndNeedsASelectedNode) {
     EXPECT_TRUE(events.empty());
 }
 
+TEST(ParamMenuItem, AChosenItemGoesThroughTheControlsOwnHandler) {
+    struct Control : TCorvela {
+        Strings chosen;
+        void ParamMenuItemClick(const std::string& caption) override {
+            chosen.push_back(caption);
+            TCorvela::ParamMenuItemClick(caption);
+        }
+    } c;
+    TTreeNode* node = c.Items().AddChild(nullptr, R"(<A href="p" class="MENU" props="a,b">a</A>)");
+    c.show();
+    QTimer::singleShot(0, &c, [&c] {
+        c.ParamMenu()->actions().at(1)->trigger();
+        c.ParamMenu()->close();
+    });
+    c.ActivateParam(node, "p", TRect{});
+    EXPECT_EQ(c.chosen, (Strings{"b"}));
+    EXPECT_EQ(c.GetParam(node, "p"), "b");
+}
+
 // ---------------------------------------------------------------------------------------
 // The click event
 // ---------------------------------------------------------------------------------------
@@ -1068,6 +1087,23 @@ TEST_F(ParamTest, AThrowingHandlerIsReportedAndLeavesNothingOpen) {
         ctl.OnParamHint = nullptr;
         ctl.SetParamHint(false);
     }
+}
+
+TEST(ParamEditorOpen, DestroyingTheControlCommitsNothingAndDoesNotCrash) {
+    Strings events;
+    auto c = std::make_unique<TCorvela>();
+    TTreeNode* node = c->Items().AddChild(nullptr, R"(<A href="p" class="EDIT">v</A>)");
+    c->OnParamSelect = [&](TComponent*, TTreeNode*, const std::string&, const std::string& v) {
+        events.push_back(v);
+    };
+    c->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get()));
+    c->ActivateParam(node, "p", TRect{});
+    ASSERT_TRUE(c->ParamEdit()->isVisible());
+    QTest::keyClicks(c->ParamEdit(), "typed");
+    c.reset();
+    QApplication::processEvents();
+    EXPECT_TRUE(events.empty());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -30,6 +30,7 @@ struct Options {
     double imageScale = 1.0;
     int shadow = 1;
     std::string href; // HitHref as the caller passes it
+    int measureLimit = std::numeric_limits<int>::max();
 };
 
 struct Result {
@@ -42,10 +43,11 @@ struct Result {
 Result Render(FixedCanvas& c, const std::string& markup, const Options& o = {}) {
     Result r;
     r.href = o.href;
-    r.result = RenderMarkupBlock(c, markup, o.rect, o.images, o.hitX, o.hitY, o.focus, o.hover, o.shadow, o.hitTestOnly,
-                                 o.measureOnly, o.scale, o.asSelected, o.blink, o.hoverOnly, o.wrap, o.imageScale,
-                                 o.anchor, o.hoverBack, o.hoverColor, clGray, r.href, r.plain, r.focusHref, r.width,
-                                 r.height, r.anchors, r.hitAnchor, r.hitRect);
+    r.result =
+        RenderMarkupBlock(c, markup, o.rect, o.images, o.hitX, o.hitY, o.focus, o.hover, o.shadow,
+                          o.hitTestOnly, o.measureOnly, o.scale, o.asSelected, o.blink, o.hoverOnly, o.wrap,
+                          o.imageScale, o.anchor, o.hoverBack, o.hoverColor, clGray, r.href, r.plain,
+                          r.focusHref, r.width, r.height, r.anchors, r.hitAnchor, r.hitRect, o.measureLimit);
     return r;
 }
 
@@ -348,6 +350,44 @@ TEST(Render, PaintingStopsAtTheBottomButMeasuringDoesNot) {
 
     FixedCanvas m;
     EXPECT_EQ(Render(m, "one<BR>two<BR>three", Measure({0, 0, 200, 13})).height, 39);
+}
+
+TEST(Render, MeasuringUpToALimitAgreesWithTheFullMeasureBelowIt) {
+    struct Case {
+        const char* markup;
+        int fullHeight;
+    };
+    constexpr int kLimit = 26;
+    for (const Case& k : {Case{"one", 13}, Case{"one<BR>two", 26}, Case{"one<BR>two<BR>three<BR>four", 52}}) {
+        FixedCanvas full, bounded;
+        ASSERT_EQ(Render(full, k.markup, Measure()).height, k.fullHeight) << k.markup;
+        const int h =
+            MeasureMarkupHeight(bounded, k.markup, {0, 0, 200, 100}, nullptr, false, true, 1.0, kLimit);
+        if (k.fullHeight < kLimit)
+            EXPECT_EQ(h, k.fullHeight) << k.markup;
+        else
+            EXPECT_EQ(h, kLimit) << k.markup << ": laid out past the limit";
+    }
+}
+
+TEST(Render, AHitTestUpToALimitFollowsTheHitAnchorToItsEnd) {
+    // "one two " fills the 60-pixel line; anchor 2 is hit on "two" and ends on line 2,
+    // below a limit of one line.
+    Options o;
+    o.rect = {0, 0, 60, 100};
+    o.hitTestOnly = o.measureOnly = true;
+    o.hitX = 1 + 27;
+    o.hitY = 8;
+    const char* markup = "<A href=\"a\">one</A> <A href=\"b\">two words</A><BR>three<BR>four";
+    FixedCanvas fullCanvas, boundedCanvas;
+    const Result full = Render(fullCanvas, markup, o);
+    o.measureLimit = 13;
+    const Result bounded = Render(boundedCanvas, markup, o);
+    ASSERT_EQ(full.href, "b");
+    EXPECT_EQ(bounded.href, full.href);
+    EXPECT_EQ(bounded.hitAnchor, full.hitAnchor);
+    EXPECT_EQ(bounded.hitRect, full.hitRect);
+    EXPECT_EQ(bounded.height, 26) << "stops after the anchor's end";
 }
 
 TEST(Render, PlainTextHoldsEachPaintedLineOnce) {
