@@ -79,7 +79,9 @@ if has captions; then
     for cap in $captions; do spawn "cap.$cap" "$caption_driver" caption "$cap" "$(iterations "$cap")"; done
 fi
 if has hits; then
-    for cap in gen1k gen1m; do spawn "hit.$cap" "$caption_driver" hit "$cap" "$(iterations "$cap")"; done
+    hitonly="gen1k gen1m"
+    has captions || hitonly="$captions $hitonly" # the captions part hit-tests its own
+    for cap in $hitonly; do spawn "hit.$cap" "$caption_driver" hit "$cap" "$(iterations "$cap")"; done
 fi
 if has tree; then
     for scenario in scroll expand-built expand-shown settext load; do
@@ -121,8 +123,7 @@ if has captions; then
         "caption chars TCorvela drawText QTextDocument /drawText /doc"
 fi
 if has captions || has hits; then
-    hitcaps=""
-    has captions && hitcaps="$captions"
+    hitcaps="$captions"
     has hits && hitcaps="$hitcaps gen1k gen1m"
     for cap in $hitcaps; do
         echo "$cap ${chars[$cap]} $(get "$cap/hit.corvela") $(get "$cap/hit.anchorat") -"
