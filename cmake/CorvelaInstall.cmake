@@ -12,6 +12,7 @@ include(CMakePackageConfigHelpers)
 # only when one of these includes it, and a program should not include it on its own.
 set(CORVELA_PUBLIC_HEADERS
     corvela/control/corvela.h
+    corvela/control/param_activation.h
     corvela/delegate/markup_delegate.h
     corvela/editors/popup_editors.h
     corvela/markup/render.h

@@ -42,13 +42,35 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     Edit1 = dynamic_cast<TEdit*>(FindComponent("Edit1"));
     if (!Corvela1 || !Button1 || !Button2 || !Name || !Edit1)
         throw std::runtime_error("the form description lacks one of the form's controls");
+    Corvela1->OnParamChanging = [this](TComponent* Sender, TTreeNode* ANode, const std::string& href,
+                                       const std::string& oldvalue, const std::string& newvalue, bool& Allow) {
+        Corvela1ParamChanging(Sender, ANode, href, oldvalue, newvalue, Allow);
+    };
     // The whole order is shown at once: every group open.
     for (TTreeNode* n = Corvela1->Items().GetFirstNode(); n; n = n->GetNextSibling()) n->Expand(true);
 }
 
 void TForm1::Corvela1ParamClick(TComponent*, TTreeNode*, const std::string& href, std::string& value) {
     if (href == "os" || href == "cancel") value = value == "Yes" ? "No" : "Yes";
-    if (href == "name") InputQuery("Customer", "Name", value);
+    if (href == "name") {
+        // The value comes and goes in stored form: what the user reads and types is plain
+        // text, so "<" or "&" in a name stays part of the name.
+        std::string name = TCorvela::DecodeParamValue(value);
+        if (InputQuery("Customer", "Name", name)) value = TCorvela::EncodeParamValue(name);
+    }
+}
+
+void TForm1::Corvela1ParamChanging(TComponent*, TTreeNode*, const std::string& href, const std::string&,
+                                   const std::string& newvalue, bool& Allow) {
+    if (href != "name") return;
+    const std::string name = TCorvela::DecodeParamValue(newvalue);
+    static const std::string kNoName = "A customer needs a name.";
+    if (name.find_first_not_of(" \t") == std::string::npos) {
+        Allow = false;
+        Name->SetCaption(kNoName);
+    } else if (Name->Caption() == kNoName) {
+        Name->SetCaption(""); // the reason is out of date once a name is accepted
+    }
 }
 
 void TForm1::Corvela1ParamList(TComponent*, TTreeNode*, const std::string& href, TStringList& values,

@@ -26,6 +26,9 @@ public:
     void Corvela1ParamClick(TComponent* Sender, TTreeNode* ANode, const std::string& href, std::string& value);
     void Corvela1ParamList(TComponent* Sender, TTreeNode* ANode, const std::string& href, TStringList& values,
                            bool& DoPopup);
+    // Refuses an empty customer name, saying why in the label.
+    void Corvela1ParamChanging(TComponent* Sender, TTreeNode* ANode, const std::string& href,
+                               const std::string& oldvalue, const std::string& newvalue, bool& Allow);
     void Corvela1ParamPopup(TComponent* Sender, TTreeNode* ANode, const std::string& href, TStringList& values,
                             bool& DoPopup);
     void Button1Click(TComponent* Sender);

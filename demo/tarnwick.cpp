@@ -14,10 +14,15 @@
 //   list <x> <y> <w> <h> <current row>          the value list, while it is open
 //   item <row> <x> <y> <w> <h> <text>           its items that are in view
 //   spin <x> <y> <w> <h> <text>                 the spin editor, while it is open
+//   focus tree <index> <href>                   where the keys go: the tree and its focused
+//   focus <name>|editor|other|none                param (href empty: none), a named control
+//                                               of the form, an editor or menu, or elsewhere
 #include "demo/Utarnwick.h"
 #include "corvela/editors/popup_editors.h"
 #include "platform/forms/application.h"
 
+#include <QApplication>
+#include <QMenu>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -65,6 +70,21 @@ QString ParamPlaces(TCorvela& tree) {
     return out;
 }
 
+QString FocusRecord(TForm1& form) {
+    TCorvela& tree = *form.Corvela1;
+    QWidget* w = QApplication::focusWidget();
+    if (!w) return QStringLiteral("none");
+    if (w == &tree) {
+        TTreeNode* n = tree.Selected();
+        return QStringLiteral("tree %1 %2")
+            .arg(n ? n->AbsoluteIndex() : -1)
+            .arg(QString::fromStdString(tree.FocusedHref()));
+    }
+    for (TComponent* c : std::initializer_list<TComponent*>{form.Button1, form.Button2, form.Edit1})
+        if (c->AsWidget() == w) return QString::fromStdString(c->Name());
+    return tree.isAncestorOf(w) || w == tree.ParamMenu() ? QStringLiteral("editor") : QStringLiteral("other");
+}
+
 void WatchState(TForm1& form, const QString& path) {
     TCorvela& tree = *form.Corvela1;
     auto hover = std::make_shared<QString>();
@@ -96,6 +116,7 @@ void WatchState(TForm1& form, const QString& path) {
         }
         if (TPopupSpinEdit* spin = tree.ParamSpinEdit(); spin && spin->isVisible())
             text += QStringLiteral("spin %1 %2\n").arg(Rect(spin->geometry())).arg(spin->text());
+        text += QStringLiteral("focus %1\n").arg(FocusRecord(form));
         const QByteArray bytes = text.toUtf8();
         if (bytes == *written) return;
         QSaveFile f(path);

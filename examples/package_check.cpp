@@ -3,6 +3,7 @@
 // result per line; scripts/test-package.sh compares the lines with what they must say.
 #include "corvela/control/corvela.h"
 #include "corvela/delegate/markup_delegate.h"
+#include "corvela/editors/popup_editors.h"
 
 #include <QApplication>
 #include <QImage>
@@ -45,6 +46,19 @@ int main(int argc, char** argv) {
     Print("delegate set mm", delegate->setParam(model.index(0, 0), "mm", "A&B") ? "yes" : "no");
     Print("model caption", model.index(0, 0).data().toString());
     Print("params painted", ParamsPainted(view, delegate->paramColor()) ? "yes" : "no");
+
+    // What a click on the param opens: the list, at the param; Enter on its second item.
+    QObject::connect(delegate, &corvela::MarkupDelegate::paramChanged,
+                     [](const QModelIndex& index, const QString& href, const QString& from, const QString& to) {
+                         std::printf("changed row %d %s: %s -> %s\n", index.row(), qPrintable(href), qPrintable(from),
+                                     qPrintable(to));
+                     });
+    Print("list opens", delegate->activateParam(&view, model.index(0, 0), "mm") ? "yes" : "no");
+    if (auto* list = view.findChild<corvela::TPopupListBox*>()) {
+        list->SetItemIndex(1);
+        list->WMKeyDown(corvela::VK_RETURN);
+    }
+    Print("model caption", model.index(0, 0).data().toString());
 
     corvela::TCorvela tree;
     corvela::TTreeNode* node = tree.Items().Add(nullptr, R"(Users : <A href="users" class="SPIN">1</A>)");

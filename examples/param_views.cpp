@@ -3,13 +3,15 @@
 // value opens its list, menu, date, spin or edit box; the choice is written into the model
 // (both views show it) and printed.
 //
-//   param_views              show the window
-//   param_views --grab OUT   write a picture of the window to OUT (PNG) and quit
+//   param_views                   show the window
+//   param_views --grab OUT        write a picture of the window to OUT (PNG) and quit
+//   param_views --grab-open OUT   the same with the list of the first row's param open
 #include "corvela/delegate/markup_delegate.h"
 #include "platform/text/strings.h"
 
 #include <QApplication>
 #include <QDate>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListView>
@@ -72,9 +74,16 @@ int main(int argc, char** argv) {
                          });
 
     window.show();
-    if (argc > 2 && std::strcmp(argv[1], "--grab") == 0) {
+    if (argc > 2 && std::strncmp(argv[1], "--grab", 6) == 0) {
         QApplication::processEvents();
-        return window.grab().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+        if (std::strcmp(argv[1], "--grab-open") != 0) return window.grab().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+        // The list is a window of its own: take the screen where the window stands.
+        auto* delegate = static_cast<corvela::MarkupDelegate*>(table->itemDelegate());
+        delegate->activateParam(table, model.index(0, 1));
+        QApplication::processEvents();
+        const QRect area = window.frameGeometry();
+        const QPixmap shot = window.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        return shot.save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
     }
     return app.exec();
 }

@@ -5,7 +5,11 @@
 //   byte  0   bit 0 word wrap, 1 ScaleImages, 2 AsSelected, 3 BlinkVisible, 4 HoverOnly,
 //             5 an image list of two pictures, bits 6-7 the mode (paint, measure only,
 //             hit test, or the control's measure / centre / hit-test sequence)
-//   byte  1   low 3 bits 0: the Qt canvas instead of the fixed one (slower, so rarer)
+//   byte  1   low 3 bits 0: the Qt canvas instead of the fixed one (slower, so rarer);
+//             bit 3: rectangle, hit point and shadow offset from a table of extreme values
+//             (bytes 3, 4, 5, 7, 9, 10 and 14 pick from it); bits 4-6: the markup repeated
+//             1 to 4096 times (at most 1 MB); bit 7: a text cache of 16 KB, so that fonts
+//             are evicted while another canvas still uses them
 //   byte  2   colours: anchor, hover background, hover text (2 bits each, from a table)
 //   bytes 3-4 rectangle left and top (signed)
 //   bytes 5-8 rectangle width and height, -100 to 999 (zero and negative included)
@@ -16,7 +20,8 @@
 //   byte  15  base font size, 0 to 39 points
 //
 // Checks: the canvas leaves the call as it entered it (font, brush, pen, no clip, no turned
-// font), the outputs are in range, and the same call twice draws the same.
+// font), the outputs are in range, the same call twice draws the same, and on the Qt canvas
+// a second canvas measures the same before and after the call filled the shared caches.
 #include "corvela/markup/render.h"
 #include "fixed_canvas.h"
 #include "fuzz_check.h"
@@ -32,6 +37,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,7 +54,7 @@ class FuzzCanvas : public FixedCanvas {
 public:
     static int Points(const TFont& f) { return f.Size() == 0 ? 8 : std::clamp(std::abs(std::max(f.Size(), -750)), 1, 750); }
     int TextWidth(std::string_view text) override {
-        return static_cast<int>(text.size()) * (Points(Font) * 3 / 4 + ((Font.Style() & fsBold) ? 1 : 0));
+        return SatMul(static_cast<int>(text.size()), Points(Font) * 3 / 4 + ((Font.Style() & fsBold) ? 1 : 0));
     }
     int TextHeight(std::string_view) override { return Points(Font) + 5; }
 };
@@ -56,13 +62,23 @@ public:
 struct TParams {
     bool WordWrap, ScaleImages, AsSelected, BlinkVisible, HoverOnly, WithImages;
     int Mode; // 0 paint, 1 measure only, 2 hit test, 3 the control's hit-test sequence
-    bool QtCanvas;
+    bool QtCanvas, SmallCache;
+    int Repeat;
     TColor AnchorColor, HoverBackColor, HoverColor;
     TRect R;
     int HitX, HitY, FocusAnchor, HoverAnchor, ShadowOffset, FontSize;
     double ImageScale;
 };
 constexpr std::size_t kHeader = 16;
+constexpr std::size_t kMaxMarkup = 1 << 20;
+
+// Values at and near the ends of int, where sums of positions overflow.
+int Extreme(std::uint8_t b) {
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    constexpr int kTable[16] = {kMin,      kMin + 1, kMin / 2, -1000000000, -65536,   -1,       0,       1,
+                                13,        100,      65536,    1000000000,  kMax / 2, kMax - 13, kMax - 1, kMax};
+    return kTable[b & 15];
+}
 
 TParams ReadParams(const std::uint8_t* b) {
     constexpr TColor kColors[] = {clBlue, clNone, clRed, clHighlight};
@@ -75,6 +91,9 @@ TParams ReadParams(const std::uint8_t* b) {
     p.WithImages = b[0] & 32;
     p.Mode = b[0] >> 6;
     p.QtCanvas = (b[1] & 7) == 0;
+    p.SmallCache = b[1] & 0x80;
+    constexpr int kRepeat[8] = {1, 1, 1, 1, 2, 16, 256, 4096};
+    p.Repeat = kRepeat[(b[1] >> 4) & 7];
     p.AnchorColor = kColors[b[2] & 3];
     p.HoverBackColor = kColors[(b[2] >> 2) & 3];
     p.HoverColor = kColors[(b[2] >> 4) & 3];
@@ -88,6 +107,12 @@ TParams ReadParams(const std::uint8_t* b) {
     p.ImageScale = b[13] / 32.0;
     p.ShadowOffset = static_cast<std::int8_t>(b[14]) % 8;
     p.FontSize = b[15] % 40;
+    if (b[1] & 8) {
+        p.R = TRect{Extreme(b[3]), Extreme(b[4]), Extreme(b[5]), Extreme(b[7])};
+        p.HitX = Extreme(b[9]);
+        p.HitY = Extreme(b[10]);
+        p.ShadowOffset = Extreme(b[14]);
+    }
     return p;
 }
 
@@ -120,7 +145,7 @@ TResult Render(TCanvas& canvas, const std::string& markup, const TParams& p, con
         RenderMarkup(canvas, markup, r, images, p.HitX, p.HitY, true, true, p.ScaleImages, p.AsSelected,
                      p.BlinkVisible, p.WordWrap, p.ImageScale, p.AnchorColor, out.HitHref, out.PlainText,
                      out.BlockWidth, out.BlockHeight);
-        if (r.Height() > out.BlockHeight) r.Top += (r.Height() - out.BlockHeight) / 2;
+        if (r.Height() > out.BlockHeight) r.Top = SatAdd(r.Top, SatSub(r.Height(), out.BlockHeight) / 2);
         out.HitHref.clear();
         hitTestOnly = measureOnly = true;
     }
@@ -223,18 +248,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < kHeader) return -1;
     const TParams p = ReadParams(data);
-    const std::string markup(reinterpret_cast<const char*>(data) + kHeader, size - kHeader);
-    if (NamesSpecialFiles(markup)) return -1;
+    const std::string_view once(reinterpret_cast<const char*>(data) + kHeader, size - kHeader);
+    if (NamesSpecialFiles(once)) return -1;
+    std::string markup;
+    for (int i = 0; i < p.Repeat && markup.size() + once.size() <= kMaxMarkup; ++i) markup += once;
     static const std::unique_ptr<TImageList> images = MakeImages();
     const TCustomImageList* list = p.WithImages ? images.get() : nullptr;
 
     if (p.QtCanvas) {
         // Painting goes into an image that covers the rectangle's visible part.
         const int w = std::clamp(p.R.Right, 1, 640), h = std::clamp(p.R.Bottom, 1, 480);
+        if (markup.size() > 64 * 1024) markup.resize(64 * 1024); // real fonts: keep runs quick
         QImage image(w, h, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter;
         if (p.Mode == 0) painter.begin(&image);
+        QtCanvas::SetCacheBudget(p.SmallCache ? 16 * 1024 : QtCanvas::kDefaultCacheBudget);
+        // A canvas that keeps its font while the call below fills the caches with others,
+        // as the tree view's measuring canvas does.
+        QtCanvas other;
+        other.Font.SetSize(p.FontSize + 1);
+        const int otherWidth = other.TextWidth("caption");
         QtCanvas canvas(p.Mode == 0 ? &painter : nullptr);
         SetUp(canvas, p);
         QtCanvas before;
@@ -242,6 +276,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const TResult r = Render(canvas, markup, p, list);
         CheckRestored(before, canvas);
         CheckResult(r, p);
+        FUZZ_CHECK(other.TextWidth("caption") == otherWidth);
+        FUZZ_CHECK(QtCanvas::CacheBytes() <= QtCanvas::CacheBudget());
         return 0;
     }
 

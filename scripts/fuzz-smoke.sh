@@ -16,7 +16,7 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 dir=${CORVELA_FUZZ_BUILD_DIR:-build-fuzz}
-targets=(fuzz_render fuzz_text_utils fuzz_format)
+targets=(fuzz_render fuzz_text_utils fuzz_format fuzz_picture)
 summary_file="$dir/fuzz-summary.txt"
 mkdir -p "$dir"
 : >"$summary_file" # no stale lines when the build fails

@@ -16,8 +16,10 @@
 #include <QPainter>
 
 #include <charconv>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -27,6 +29,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace corvela;
 
@@ -196,17 +202,37 @@ struct TIoError {
     std::string Message;
 };
 
+// Markup larger than this is refused: a caption, not a stream (--file /dev/zero ends).
+constexpr std::size_t kMaxMarkupBytes = 64u << 20;
+
+// All of an open descriptor, at most kMaxMarkupBytes.
+std::string ReadAll(int fd, const std::string& name) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) throw TIoError{"'" + name + "' is a directory"};
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw TIoError{"cannot read " + name + ": " + std::strerror(errno)};
+        if (n == 0) return text;
+        if (text.size() + static_cast<std::size_t>(n) > kMaxMarkupBytes)
+            throw TIoError{name + " holds more than " + std::to_string(kMaxMarkupBytes) + " bytes of markup"};
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
 std::string ReadMarkup(const TOptions& o) {
     if (o.MarkupFile) {
-        std::ifstream in(*o.MarkupFile, std::ios::binary);
-        if (!in) throw TIoError{"cannot read markup file '" + *o.MarkupFile + "'"};
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        const int fd = ::open(o.MarkupFile->c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw TIoError{"cannot read markup file '" + *o.MarkupFile + "'"};
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closer{fd};
+        return ReadAll(fd, "markup file '" + *o.MarkupFile + "'");
     }
-    if (*o.MarkupArg == "-") {
-        std::ostringstream s;
-        s << std::cin.rdbuf();
-        return s.str();
-    }
+    if (*o.MarkupArg == "-") return ReadAll(STDIN_FILENO, "standard input");
     return *o.MarkupArg;
 }
 
@@ -387,6 +413,9 @@ int main(int argc, char** argv) {
             Paint(options, markup, images.get());
     } catch (const TIoError& e) {
         std::cerr << "corvela-render: " << e.Message << '\n';
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "corvela-render: " << e.what() << '\n';
         return 1;
     }
     return 0;

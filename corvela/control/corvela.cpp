@@ -9,6 +9,7 @@
 
 #include "corvela/control/corvela.h"
 
+#include "corvela/control/corvela_accessible.h"
 #include "corvela/control/param_activation.h"
 #include "corvela/editors/popup_editors.h"
 #include "corvela/markup/markup_format.h"
@@ -47,6 +48,11 @@ TCorvela::TCorvela(TComponent* AOwner) : TCustomTreeView(AOwner) {
     FShadowOffset = 1;
     FShadowColor = clGray;
     CreateWnd();
+    InstallCorvelaAccessibility();
+    connect(this, &TCorvela::paramChanged, this,
+            [this](TTreeNode* node, const QString& href, const QString&, const QString& value) {
+                NotifyParamValue(*this, node, href.toStdString(), value.toStdString());
+            });
 }
 
 TCorvela::~TCorvela() {
@@ -215,12 +221,21 @@ void TCorvela::CustomDrawItemPostPaint(TCanvas& canvas, TTreeNode* node, const T
         canvas.Pen.Color = FSelectionColor;
         anchorColor = FSelectionFontColor;
     }
-    std::string hitHref, plain, focusHref;
+    // The focused param is framed while the keyboard is here, over the usual look.
+    const int focusAnchor = node == Selected() && hasFocus() ? FFocusAnchor : -1;
+    std::string focusHref;
+    PaintCaption(canvas, node, t, focusAnchor, selectedLook, anchorColor, focusHref);
+}
+
+int TCorvela::PaintCaption(TCanvas& canvas, TTreeNode* node, const TRect& t, int focusAnchor, bool selectedLook,
+                           TColor anchorColor, std::string& focusHref) {
+    std::string hitHref, plain;
     int bw = 0, bh = 0, ac = 0, ha = -1;
     TRect hr;
-    RenderMarkupBlock(canvas, node->Text(), t, FHTMLImages, 0, 0, -1, -1, FShadowOffset, false, false, false,
-                      selectedLook, true, false, true, 1.0, anchorColor, clNone, clNone, FShadowColor, hitHref, plain,
-                      focusHref, bw, bh, ac, ha, hr);
+    RenderMarkupBlock(canvas, node->Text(), t, FHTMLImages, 0, 0, focusAnchor, -1, FShadowOffset, false, false,
+                      false, selectedLook, true, false, true, 1.0, anchorColor, clNone, clNone, FShadowColor, hitHref,
+                      plain, focusHref, bw, bh, ac, ha, hr);
+    return ac;
 }
 
 // ---------------------------------------------------------------------------------------

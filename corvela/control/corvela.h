@@ -7,6 +7,7 @@
 //   param access                     GetParam, SetParam, GetParamInfo, CommitParam, DoParamPrepare
 //   undo                             the user's commits as commands of UndoStack
 //   mouse and hints                  GetParamAt, the pointer and button handlers, hint show
+//   keyboard                         the focused param, Tab through params, activation keys
 //
 // What a click on a param opens and how its value is committed lives in param_activation.h;
 // the control is its site for the selected node (corvela_params.cpp).
@@ -25,8 +26,11 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class QMenu;
+class QKeyEvent;
+class QFocusEvent;
 class QUndoStack;
 
 namespace corvela {
@@ -147,6 +151,33 @@ public:
     void ActivateParam(TTreeNode* node, const std::string& href, const TRect& hitRect);
     TParamActivation& Activation() const { return *FActivation; }
 
+    // ---- keyboard
+    // The focused param is anchor FocusedAnchor() (0-based, counted as the renderer counts
+    // anchors) of the selected node, or none (-1). Tab and Shift+Tab move it in reading
+    // order; Enter, Space, F2 and Alt+Down activate it as a click would. It is framed only
+    // while the control has the focus.
+    int FocusedAnchor() const { return FFocusAnchor; }
+    // The href of the focused param; empty when there is none.
+    std::string FocusedHref();
+    // Selects node and focuses its anchor; false, changing nothing, when that anchor is no
+    // param the user can reach.
+    bool FocusParam(TTreeNode* node, int anchor);
+    // Moves the focused param forward or back in reading order of the visible nodes; false
+    // at the end (the caller lets the focus leave the control).
+    bool FocusNextParam(bool forward);
+    // Where anchor of node is painted: the href (empty when it names none) and its focus
+    // frames in client coordinates (one per line it spans), for every anchor of the caption.
+    struct TAnchorPlace {
+        std::string href;
+        std::vector<TRect> frames;
+    };
+    std::vector<TAnchorPlace> AnchorPlaces(TTreeNode* node);
+    // The param's rectangle as the hit test reports it for a click on the anchor; false
+    // when node has no such anchor.
+    bool AnchorHitRect(TTreeNode* node, int anchor, std::string& href, TRect& hitRect);
+    // Activates the focused param exactly as a click on it; false when there is none.
+    bool ActivateFocusedParam();
+
     // The rectangle the caption of node is laid out in (painting and hit tests share it),
     // given the row in client coordinates; background receives the area painted behind it.
     TRect CaptionRect(TCanvas& canvas, TTreeNode* node, const TRect& row, TRect* background = nullptr);
@@ -189,6 +220,10 @@ protected:
     void DoLButtonDown(int x, int y) override;
     bool DesignHitTest(int x, int y) override;
     bool event(QEvent* e) override;
+    void Change(TTreeNode* node) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* e) override;
 
 public:
     // ---- fields, in declaration order
@@ -232,10 +267,25 @@ private:
     // The captions the control last wrote into nodes that have commands: a different caption
     // there later is the host's doing.
     std::unordered_map<const TTreeNode*, std::string> FWrittenCaptions;
+    // ActivateParam with the focused param set to the one activated, its editors named after
+    // it, and a failure reported instead of thrown into the event loop.
+    void ActivateParamFromUser(TTreeNode* node, const std::string& href, const TRect& hitRect);
+    // The caption of node painted (or, on a canvas without a painter, only laid out) with
+    // anchor focusAnchor framed; the anchor count of the painted lines.
+    int PaintCaption(TCanvas& canvas, TTreeNode* node, const TRect& t, int focusAnchor, bool selectedLook,
+                     TColor anchorColor, std::string& focusHref);
+    // The anchor of node whose href is href (ignoring case), or -1.
+    int AnchorOf(TTreeNode* node, const std::string& href);
+    void SetFocusedAnchor(int anchor);
+    // Focuses the first param after anchor from of node (before it, going back), going on
+    // through the visible nodes; false when there is none.
+    bool FocusParamFrom(TTreeNode* node, int from, bool forward);
 
     int FHTMLImagesHandler = 0;
     int FItemHeightUpdates = 0;
     int FRepaintRequests = 0;
+    int FFocusAnchor = -1;
+    bool FMovingFocus = false; // FocusParam is selecting a node: Change leaves the anchor to it
 };
 
 } // namespace corvela

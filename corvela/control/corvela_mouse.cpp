@@ -1,7 +1,8 @@
 // Param activation of the control: what a left-button press on a param opens. The stages
 // themselves are the activation unit's (param_activation.h); the control is its site.
 //
-//   the button handler      hit test, then ActivateParam
+//   the button handler      hit test, then ActivateParam (through ActivateParamFromUser,
+//                           which the keys share: corvela_keyboard.cpp)
 //   ActivateParam           select the node, then the activation's stages
 //   ParamMenuItemClick      a value chosen in the menu
 //
@@ -25,7 +26,7 @@ void TCorvela::DoLButtonDown(int x, int y) {
     TRect hit;
     TTreeNode* node = GetParamAt(x, y, href, &hit);
     if (!node || href.empty()) return;
-    ActivateParam(node, href, hit);
+    ActivateParamFromUser(node, href, hit);
 }
 
 void TCorvela::ActivateParam(TTreeNode* node, const std::string& href, const TRect& hitRect) {

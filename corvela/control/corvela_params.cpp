@@ -77,6 +77,10 @@ public:
         if (control_.OnParamChanged) control_.OnParamChanged(&control_, Node(), href, oldValue, newValue);
         emit control_.paramChanged(Node(), Q(href), Q(oldValue), Q(newValue));
     }
+    // Through the control's own (overridable) handler of a chosen item.
+    void MenuItemChosen(TParamActivation&, const std::string& caption) override {
+        control_.ParamMenuItemClick(caption);
+    }
     void Committed(const std::string& href, const std::string& oldValue,
                    const std::string& newValue) override {
         if (written_) control_.RecordChange(written_, href, oldValue, newValue);
@@ -189,8 +193,9 @@ void TCorvela::CreateParamActivation() {
 void TCorvela::DestroyParamActivation() {
     // The base class tears the nodes down after this: nothing may reach the parts below.
     if (QAbstractItemModel* m = model()) disconnect(m, nullptr, this, nullptr);
-    FUndoStack.reset();
+    // Editors first: whatever they still do on the way out finds the undo stack there.
     FActivation.reset();
+    FUndoStack.reset();
     FSite.reset();
 }
 

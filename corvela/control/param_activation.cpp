@@ -12,6 +12,7 @@
 #include "platform/text/strings.h"
 
 #include <QMenu>
+#include <QWidget>
 
 #include <algorithm>
 #include <exception>
@@ -266,7 +267,7 @@ void TParamActivation::MenuStage(const std::string& href, const std::string& cls
         QObject::connect(item, &QAction::triggered, menu_.get(), [this, s] {
             // Inside the menu's own loop: nothing may leave through it.
             try {
-                MenuItemClick(s);
+                site_.MenuItemChosen(*this, s);
             } catch (const std::exception& e) {
                 ShowError(e.what());
             }
@@ -310,6 +311,10 @@ void TParamActivation::ListStage(const std::string& href, const std::string& cls
 // 3. Menu items, preparing, closing
 // ---------------------------------------------------------------------------------------
 
+void TParamSite::MenuItemChosen(TParamActivation& activation, const std::string& caption) {
+    activation.MenuItemClick(caption);
+}
+
 bool TParamActivation::Commit(const std::string& href, const std::string& value) {
     return CommitParamValue(site_, href, EncodeParamValue(value), TCommitKind::User);
 }
@@ -329,11 +334,17 @@ void TParamActivation::MenuItemClick(const std::string& caption) {
 }
 
 void TParamActivation::CloseAll() {
+    const bool wasOpen = AnyOpen();
     menu_->close();
     for (TPopupEditorState* e :
          {static_cast<TPopupEditorState*>(list_.get()), static_cast<TPopupEditorState*>(date_.get()),
           static_cast<TPopupEditorState*>(spin_.get()), static_cast<TPopupEditorState*>(edit_.get())})
         e->Hide();
+    // An editor had the focus: it goes back where an edit that ends gives it.
+    if (QWidget* owner = site_.EditorOwner(); wasOpen && owner) {
+        owner->activateWindow();
+        owner->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool TParamActivation::AnyOpen() const {

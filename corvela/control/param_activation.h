@@ -16,7 +16,7 @@
 //       QWidget* EditorOwner() override;                  // parent of the editors, gets focus back
 //       TParamPlace PlaceOf(const TRect& hitRect) override; // the anchor on screen
 //       // optional host hooks: Click, PopupValues, ListValues, Prepare, Changing,
-//       // Selected, Changed, Committed
+//       // Selected, Changed, MenuItemChosen, Committed
 //   };
 //
 //   MySite site;                       // must outlive the activation
@@ -42,6 +42,7 @@ class QWidget;
 namespace corvela {
 
 class TStringList;
+class TParamActivation;
 class TPopupListBox;
 class TPopupDatePicker;
 class TPopupSpinEdit;
@@ -96,6 +97,9 @@ public:
     // The value changed (after the write; for a click handler's value, just before it).
     virtual void Changed(const std::string& /*href*/, const std::string& /*oldValue*/,
                          const std::string& /*newValue*/) {}
+    // A menu item was chosen, with its caption: the default commits it into the menu's
+    // param (TParamActivation::MenuItemClick).
+    virtual void MenuItemChosen(TParamActivation& activation, const std::string& caption);
     // A user's change that landed in the caption: the place to record it for undo.
     virtual void Committed(const std::string& /*href*/, const std::string& /*oldValue*/,
                            const std::string& /*newValue*/) {}

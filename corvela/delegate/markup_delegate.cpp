@@ -3,10 +3,12 @@
 //   1. Layout: the one rectangle rule that painting, sizing and hit tests share
 //   2. Painting and size
 //   3. Params of an item
-//   4. Pointer and keys: hover, hand cursor, click, Enter/F2
+//   4. Activation: the site of an item, one session per view
+//   5. Pointer and keys: hover, hand cursor, click, Enter/F2
 #include "corvela/delegate/markup_delegate.h"
 
-#include "corvela/control/corvela.h"
+#include "corvela/control/param_activation.h"
+#include "corvela/markup/markup_format.h"
 #include "corvela/markup/markup_text.h"
 #include "corvela/markup/render.h"
 #include "platform/graphics/qtcanvas.h"
@@ -91,16 +93,17 @@ struct MarkupDelegate::Layout {
     int height = 0;
 };
 
-struct MarkupDelegate::Hover {
-    QPointer<QAbstractItemView> view;
-    QPersistentModelIndex index;
-    int anchor = -1; // the renderer's number of the anchor (1-based)
-    QString href;
-    // The viewport's cursor before the hand replaced it.
-    QCursor saved;
-    bool hand = false;
-    // The views whose mouse tracking and keys the delegate looks after.
-    std::vector<QPointer<const QWidget>> watched;
+struct MarkupDelegate::Private {
+    // The param under the pointer, styled as hovered.
+    QPointer<QAbstractItemView> hoverView;
+    QPersistentModelIndex hoverIndex;
+    int hoverAnchor = -1;
+    // The viewport showing the hand, and the cursor it had before.
+    QPointer<QWidget> handOn;
+    QCursor savedCursor;
+    // The views whose pointer and keys the delegate follows, and their sessions.
+    std::vector<QPointer<QAbstractItemView>> watched;
+    std::vector<QPointer<QObject>> sessions;
 };
 
 MarkupDelegate::Layout MarkupDelegate::LayOut(const QStyleOptionViewItem& option, const QModelIndex& index,
@@ -137,13 +140,6 @@ MarkupDelegate::Layout MarkupDelegate::LayOut(const QStyleOptionViewItem& option
 // 2. Painting and size
 // ---------------------------------------------------------------------------------------
 
-MarkupDelegate::MarkupDelegate(QObject* parent) : QStyledItemDelegate(parent), hover_(std::make_unique<Hover>()) {}
-
-MarkupDelegate::~MarkupDelegate() {
-    for (const QPointer<const QWidget>& w : hover_->watched)
-        if (w) const_cast<QWidget*>(w.data())->removeEventFilter(this);
-}
-
 void MarkupDelegate::setCaptionRole(int role) {
     captionRole_ = role;
     emit sizeHintChanged(QModelIndex());
@@ -173,7 +169,8 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                                                                             : QPalette::Inactive;
     const QColor text = opt.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
     int hoverAnchor = -1;
-    if (hover_->index.isValid() && hover_->index == index && hover_->view == opt.widget) hoverAnchor = hover_->anchor;
+    if (d_->hoverIndex.isValid() && d_->hoverIndex == index && d_->hoverView == opt.widget)
+        hoverAnchor = d_->hoverAnchor;
 
     painter->save();
     QtCanvas canvas(painter);
@@ -215,7 +212,7 @@ QWidget* MarkupDelegate::createEditor(QWidget*, const QStyleOptionViewItem&, con
 QString MarkupDelegate::param(const QModelIndex& index, const QString& href) const {
     std::string value;
     if (!index.isValid() || !FindParamValue(Utf8(index.data(captionRole_).toString()), Utf8(href), value)) return {};
-    return Q(TCorvela::DecodeParamValue(value));
+    return Q(DecodeParamValue(value));
 }
 
 bool MarkupDelegate::setParam(const QModelIndex& index, const QString& href, const QString& value) const {
@@ -223,13 +220,14 @@ bool MarkupDelegate::setParam(const QModelIndex& index, const QString& href, con
     std::string caption = Utf8(index.data(captionRole_).toString());
     std::string old;
     if (!FindParamValue(caption, Utf8(href), old)) return false;
-    ReplaceParamValue(caption, Utf8(href), TCorvela::EncodeParamValue(Utf8(value)));
+    ReplaceParamValue(caption, Utf8(href), EncodeParamValue(Utf8(value)));
     // Writing through the index's own model is what a view does with its editors' data.
     auto* model = const_cast<QAbstractItemModel*>(index.model());
-    return model->setData(index, Q(caption), Qt::EditRole);
+    return model->setData(index, Q(caption), writeRole());
 }
 
-// The param under a point of a view's viewport, laid out as paint lays it out.
+// The param under a point, or a param found by its place among the item's anchors, laid
+// out as paint lays it out.
 struct MarkupDelegate::Hit {
     QModelIndex index;
     std::string href; // empty: no param there
@@ -237,6 +235,24 @@ struct MarkupDelegate::Hit {
     QRect rect;       // viewport coordinates
     Layout layout;
 };
+
+namespace {
+
+bool Editable(const QModelIndex& index) { return index.isValid() && (index.flags() & Qt::ItemIsEditable); }
+
+// A canvas that paints nothing and keeps the first focus frame the renderer asks for: where
+// the focused anchor stands, with no point to hit it from.
+class TAnchorProbe : public QtCanvas {
+public:
+    void DrawFocusRect(const TRect& r) override {
+        if (!found) rect = r;
+        found = true;
+    }
+    TRect rect;
+    bool found = false;
+};
+
+} // namespace
 
 MarkupDelegate::Hit MarkupDelegate::HitAt(const QAbstractItemView* view, const QPoint& pos) const {
     Hit hit;
@@ -254,9 +270,39 @@ MarkupDelegate::Hit MarkupDelegate::HitAt(const QAbstractItemView* view, const Q
     RenderMarkupBlock(canvas, l.caption, l.rect, images_, pos.x(), pos.y(), -1, -1, 1, true, true, false, true, true,
                       true, l.wrap, 1.0, clBlue, clNone, clNone, clGray, hit.href, plain, focusHref, bw, bh, ac,
                       hit.anchor, hr);
-    if (hit.href.empty()) hit.anchor = -1;
+    if (hit.href.empty())
+        hit.anchor = -1;
     else // Left is an offset in the line, past the renderer's 1-pixel margin; Right is absolute
         hit.rect = QRect(QPoint(l.rect.Left + 1 + hr.Left, hr.Top), QPoint(hr.Right, hr.Bottom - 1));
+    return hit;
+}
+
+MarkupDelegate::Hit MarkupDelegate::FindParam(const QAbstractItemView* view, const QModelIndex& index,
+                                             const QString& href) const {
+    Hit hit;
+    hit.index = index;
+    QStyleOptionViewItem opt = ViewAccess::OptionFor(view, index);
+    initStyleOption(&opt, index);
+    hit.layout = LayOut(opt, index, false);
+    const Layout& l = hit.layout;
+    const std::string wanted = Utf8(href);
+    // Anchor n is the focused one in turn, until it is the one asked for (or the first).
+    for (int n = 0, count = 1; n < count; ++n) {
+        TAnchorProbe probe;
+        probe.Font.Assign(l.font);
+        std::string hitHref, plain, focusHref;
+        int bw = 0, bh = 0, ha = -1;
+        TRect hr;
+        RenderMarkupBlock(probe, l.caption, l.rect, images_, 0, 0, n, -1, 1, false, false, false, true, true, true,
+                          l.wrap, 1.0, clBlue, clNone, clNone, clGray, hitHref, plain, focusHref, bw, bh, count, ha,
+                          hr);
+        if (!probe.found || focusHref.empty() || (!wanted.empty() && !SameText(focusHref, wanted))) continue;
+        hit.href = focusHref;
+        hit.anchor = n + 1;
+        // The frame stands one pixel out on either side.
+        hit.rect = QRect(QPoint(probe.rect.Left + 1, probe.rect.Top), QPoint(probe.rect.Right - 2, probe.rect.Bottom - 1));
+        break;
+    }
     return hit;
 }
 
@@ -270,73 +316,195 @@ QString MarkupDelegate::paramAt(const QAbstractItemView* view, const QPoint& pos
 }
 
 // ---------------------------------------------------------------------------------------
-// 4. Pointer and keys
+// 4. Activation
 // ---------------------------------------------------------------------------------------
 
-// Hover needs every movement, also without a button held; Enter never reaches a delegate
-// through the view. So each view the delegate paints in is watched once.
+// The item a view is editing, as the activation sees it: its caption is the model's data,
+// written back with setData. The index is persistent, so an edit still lands in its row
+// when rows move while the editor is open, and nowhere when the row is gone.
+class MarkupDelegate::Site : public TParamSite {
+public:
+    Site(MarkupDelegate& delegate, QAbstractItemView& view) : delegate_(delegate), view_(view) {}
+    void PointAt(const QModelIndex& index) { index_ = index; }
+
+    bool ReadCaption(std::string& caption) override {
+        writeFailed_ = false;
+        if (!index_.isValid()) return false;
+        caption = Utf8(index_.data(delegate_.captionRole_).toString());
+        return true;
+    }
+    void WriteCaption(const std::string& caption) override {
+        auto* model = const_cast<QAbstractItemModel*>(index_.model());
+        writeFailed_ = !model || !model->setData(index_, Q(caption), delegate_.writeRole());
+    }
+    QWidget* EditorOwner() override { return &view_; }
+    // The hit rectangles handed to the activation are the param's in viewport coordinates.
+    TParamPlace PlaceOf(const TRect& r) override {
+        const QPoint topLeft = view_.viewport()->mapToGlobal(QPoint(r.Left, r.Top));
+        TParamPlace p;
+        p.X0 = topLeft.x();
+        p.Top = topLeft.y();
+        p.Bottom = topLeft.y() + r.Height();
+        p.W = r.Width();
+        return p;
+    }
+    bool SortedLists() const override { return delegate_.paramListSorted_; }
+
+    void Click(const std::string& href, std::string& value) override {
+        if (delegate_.onParamClick) delegate_.onParamClick(index_, href, value);
+    }
+    void PopupValues(const std::string& href, TStringList& values, bool& doPopup) override {
+        if (delegate_.onParamPopup) delegate_.onParamPopup(index_, href, values, doPopup);
+    }
+    void ListValues(const std::string& href, TStringList& values, bool& doPopup) override {
+        if (delegate_.onParamList) delegate_.onParamList(index_, href, values, doPopup);
+    }
+    void Prepare(const std::string& href, std::string& value) override {
+        if (delegate_.onParamPrepare) delegate_.onParamPrepare(index_, href, value);
+    }
+    void Changing(const std::string& href, const std::string& oldValue, const std::string& newValue,
+                  bool& allow) override {
+        if (delegate_.onParamChanging) delegate_.onParamChanging(index_, href, oldValue, newValue, allow);
+    }
+    // A model that refused the new caption changed nothing, and nothing is reported.
+    void Changed(const std::string& href, const std::string& oldValue, const std::string& newValue) override {
+        if (!writeFailed_) emit delegate_.paramChanged(index_, Q(href), Q(oldValue), Q(newValue));
+    }
+
+private:
+    MarkupDelegate& delegate_;
+    QAbstractItemView& view_;
+    QPersistentModelIndex index_;
+    bool writeFailed_ = false;
+};
+
+// The site and the activation of one view. A child of the view made before the activation
+// makes its menu and editors (children of the view too), so the view deletes it, and with
+// it the editors, before it would delete the editors on its own.
+class MarkupDelegate::Session : public QObject {
+public:
+    Session(MarkupDelegate& delegate, QAbstractItemView& view)
+        : QObject(&view), site(delegate, view), activation(site) {}
+    Site site;
+    TParamActivation activation;
+};
+
+MarkupDelegate::MarkupDelegate(QObject* parent) : QStyledItemDelegate(parent), d_(std::make_unique<Private>()) {}
+
+MarkupDelegate::~MarkupDelegate() {
+    // The views drop a deleted event filter by themselves; the delegate may be going with a
+    // view that is half destroyed, so it touches only what the pointers say is still there.
+    for (const QPointer<QObject>& s : d_->sessions)
+        delete s.data();
+    if (d_->handOn) d_->handOn->setCursor(d_->savedCursor);
+}
+
+bool MarkupDelegate::Activate(QAbstractItemView* view, const Hit& hit) {
+    if (!view || hit.href.empty() || !Editable(hit.index)) return false;
+    // The editors write into the item the site points at: the one clicked, made current as
+    // a click on it would make it.
+    if (view->currentIndex() != hit.index) view->setCurrentIndex(hit.index);
+    Session* session = nullptr;
+    std::erase_if(d_->sessions, [](const QPointer<QObject>& s) { return s.isNull(); });
+    for (const QPointer<QObject>& s : d_->sessions)
+        if (s->parent() == view) session = static_cast<Session*>(s.data());
+    if (!session) d_->sessions.emplace_back(session = new Session(*this, *view));
+    session->site.PointAt(hit.index);
+    const QRect& r = hit.rect;
+    session->activation.Activate(hit.href, TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    return true;
+}
+
+bool MarkupDelegate::activateParam(QAbstractItemView* view, const QModelIndex& index, const QString& href) {
+    if (!view || !Editable(index)) return false;
+    return Activate(view, FindParam(view, index, href));
+}
+
+// ---------------------------------------------------------------------------------------
+// 5. Pointer and keys
+// ---------------------------------------------------------------------------------------
+
+// Hover needs every movement, also without a button held, and Enter never reaches a
+// delegate through the view: each view the delegate paints in is watched, once.
 void MarkupDelegate::Watch(const QWidget* widget) const {
-    auto* view = qobject_cast<const QAbstractItemView*>(widget);
+    auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(widget));
     if (!view) return;
-    auto& watched = hover_->watched;
+    auto& watched = d_->watched;
+    std::erase_if(watched, [](const auto& w) { return w.isNull(); });
     if (std::any_of(watched.begin(), watched.end(), [view](const auto& w) { return w == view; })) return;
-    watched.erase(std::remove_if(watched.begin(), watched.end(), [](const auto& w) { return w.isNull(); }),
-                  watched.end());
     watched.emplace_back(view);
     auto* self = const_cast<MarkupDelegate*>(this);
-    const_cast<QAbstractItemView*>(view)->installEventFilter(self);
+    view->installEventFilter(self);
     view->viewport()->installEventFilter(self);
     view->viewport()->setMouseTracking(true);
 }
 
-void MarkupDelegate::SetHover(QAbstractItemView* view, const QModelIndex& index, int anchor, const QString& href) {
-    Hover& h = *hover_;
-    const bool same = h.view == view && h.index == index && h.anchor == anchor;
-    if (!same) {
-        if (h.view && h.index.isValid()) h.view->update(h.index);
-        h.view = view;
-        h.index = index;
-        h.anchor = anchor;
-        h.href = href;
+void MarkupDelegate::SetHover(QAbstractItemView* view, const QModelIndex& index, int anchor) {
+    Private& d = *d_;
+    if (d.hoverView != view || d.hoverIndex != index || d.hoverAnchor != anchor) {
+        if (d.hoverView && d.hoverIndex.isValid()) d.hoverView->update(d.hoverIndex);
+        d.hoverView = view;
+        d.hoverIndex = index;
+        d.hoverAnchor = anchor;
         if (view && index.isValid()) view->update(index);
     }
-    QWidget* viewport = view ? view->viewport() : nullptr;
-    if (anchor > 0 && viewport && !h.hand) {
-        h.saved = viewport->cursor();
+    QWidget* viewport = anchor > 0 && view ? view->viewport() : nullptr;
+    if (d.handOn == viewport) return;
+    // The hand replaces whatever cursor the viewport had, which comes back when it goes.
+    if (d.handOn) d.handOn->setCursor(d.savedCursor);
+    d.handOn = viewport;
+    if (viewport) {
+        d.savedCursor = viewport->cursor();
         viewport->setCursor(Qt::PointingHandCursor);
-        h.hand = true;
-    } else if (anchor <= 0 && h.hand) {
-        for (const QPointer<const QWidget>& w : h.watched)
-            if (auto* v = qobject_cast<const QAbstractItemView*>(w.data()))
-                if (v->viewport()->cursor().shape() == Qt::PointingHandCursor) v->viewport()->setCursor(h.saved);
-        h.hand = false;
     }
 }
 
 bool MarkupDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) {
+    const QEvent::Type type = event->type();
+    auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget));
+    if (view && (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const Hit hit = HitAt(view, static_cast<QMouseEvent*>(event)->position().toPoint());
+        // A press on a param opens it; the double click that may follow is the param's too.
+        if (hit.index == index && Editable(index) && !hit.href.empty()) {
+            if (type == QEvent::MouseButtonPress) Activate(view, hit);
+            return true;
+        }
+    }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
 bool MarkupDelegate::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (auto* view = qobject_cast<QAbstractItemView*>(watched)) {
+        // Enter or F2 opens the first param of the current item.
+        if (type == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_F2;
+            if (opens && (key->modifiers() & ~Qt::KeypadModifier) == 0) return activateParam(view, view->currentIndex());
+        }
+        return false;
+    }
     auto* viewport = qobject_cast<QWidget*>(watched);
     auto* view = viewport ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
     if (view && view->viewport() == viewport) {
-        if (event->type() == QEvent::MouseMove) {
-            const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
-            const Hit hit = HitAt(view, pos);
-            SetHover(view, hit.index, hit.anchor, Q(hit.href));
-            if (hit.anchor > 0) {
+        if (type == QEvent::MouseMove) {
+            const Hit hit = HitAt(view, static_cast<QMouseEvent*>(event)->position().toPoint());
+            // Nothing opens on an item that cannot be edited: no hand, no hovered look.
+            const bool live = hit.anchor > 0 && Editable(hit.index);
+            SetHover(view, hit.index, live ? hit.anchor : -1);
+            if (live) {
                 std::string value;
                 FindParamValue(hit.layout.caption, hit.href, value);
                 emit paramEntered(hit.index, Q(hit.href), Q(value));
             }
-        } else if (event->type() == QEvent::Leave) {
-            SetHover(view, QModelIndex(), -1, QString());
+        } else if (type == QEvent::Leave) {
+            SetHover(view, QModelIndex(), -1);
         }
     }
     // The base class would take a watched view for an editor of its own and close it when
-    // it loses the focus: the delegate has no editors, only views to watch.
+    // it loses the focus: the delegate has no editors there, only views to watch.
     return false;
 }
 

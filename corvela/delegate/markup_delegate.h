@@ -8,7 +8,8 @@
 // and the hovered look over one, and a click on it (or Enter/F2 on the current item, for
 // its first param) opens the same value menu or popup editor as TCorvela opens, at the
 // param. A chosen value is written back as a whole new caption with
-// setData(index, caption, Qt::EditRole), and paramChanged follows. A model that does not
+// setData(index, caption, Qt::EditRole) (or the caption role, when one is set), and
+// paramChanged follows. A model that does not
 // flag an item Qt::ItemIsEditable gets nothing opened on it.
 //
 // The delegate turns on mouse tracking of the views it paints in and watches their keys;
@@ -16,7 +17,6 @@
 #pragma once
 
 #include <QColor>
-#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -38,9 +38,11 @@ public:
     ~MarkupDelegate() override;
 
     // ---- looks
-    // The role that holds the caption; the view reads it, commits write Qt::EditRole.
+    // The role that holds the caption. Captions are written with Qt::EditRole while it is
+    // Qt::DisplayRole, else with the caption role itself, so a write lands where it is read.
     int captionRole() const { return captionRole_; }
     void setCaptionRole(int role);
+    int writeRole() const { return captionRole_ == Qt::DisplayRole ? int(Qt::EditRole) : captionRole_; }
     // Params are painted in this colour (green by default); selected items paint them in
     // the palette's highlighted text colour, as the rest of the caption.
     QColor paramColor() const { return paramColor_; }
@@ -56,29 +58,39 @@ public:
     bool paramListSorted() const { return paramListSorted_; }
     void setParamListSorted(bool sorted) { paramListSorted_ = sorted; }
 
-    // ---- host hooks, the control's events for an item instead of a node. Values are in
-    // stored (encoded) form; an unset hook is skipped.
-    // Before the editors or the menu open: the start value may be changed.
-    std::function<void(const QModelIndex& index, const std::string& href, std::string& value)> onParamPrepare;
-    // First thing a click does: a changed value is written at once.
-    std::function<void(const QModelIndex& index, const std::string& href, std::string& value)> onParamClick;
+    // ---- host hooks, the control's events for an item instead of a node. The index is the
+    // view's (a proxy's, when the view shows a proxy model); values are in stored
+    // (entity-encoded) form; an unset hook is skipped.
+    using ValueHook = std::function<void(const QModelIndex& index, const std::string& href, std::string& value)>;
+    using ListHook =
+        std::function<void(const QModelIndex& index, const std::string& href, TStringList& values, bool& show)>;
+    // First thing a click does: a value changed here is written at once.
+    ValueHook onParamClick;
     // Values of the menu (onParamPopup) and of the list editor (onParamList) for params
     // whose class does not name them; set show to open it.
-    std::function<void(const QModelIndex& index, const std::string& href, TStringList& values, bool& show)>
-        onParamPopup;
-    std::function<void(const QModelIndex& index, const std::string& href, TStringList& values, bool& show)>
-        onParamList;
+    ListHook onParamPopup;
+    ListHook onParamList;
+    // Before an editor or the menu opens: the value it starts from may be changed.
+    ValueHook onParamPrepare;
+    // Before a user's change is written; set allow to false to refuse it.
+    std::function<void(const QModelIndex& index, const std::string& href, const std::string& oldValue,
+                       const std::string& newValue, bool& allow)>
+        onParamChanging;
 
     // ---- params of an item, by id (compared ignoring ASCII case)
     // The decoded value; empty when the caption has no such param.
     QString param(const QModelIndex& index, const QString& href) const;
     // Writes the value (plain, encoded here) into the caption through setData with
-    // Qt::EditRole. False when the param is not there or the model refused; no signal.
+    // writeRole(). False when the param is not there or the model refused; no signal.
     bool setParam(const QModelIndex& index, const QString& href, const QString& value) const;
     // The param under a point of the view's viewport: its item and href (empty: none), and
     // its rectangle in viewport coordinates.
     QString paramAt(const QAbstractItemView* view, const QPoint& pos, QModelIndex* index = nullptr,
                     QRect* rect = nullptr) const;
+    // Opens what a click on the param href of the item opens, at the param (the first param
+    // when href is empty). False when nothing could open: no such param, or the item is
+    // not editable.
+    bool activateParam(QAbstractItemView* view, const QModelIndex& index, const QString& href = QString());
 
     // ---- QStyledItemDelegate
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -101,19 +113,23 @@ protected:
 
 private:
     struct Layout;
-    struct Hover;
     struct Hit;
-    Hit HitAt(const QAbstractItemView* view, const QPoint& pos) const;
+    class Site;
+    class Session;
+    struct Private;
     Layout LayOut(const QStyleOptionViewItem& option, const QModelIndex& index, bool forSize) const;
+    Hit HitAt(const QAbstractItemView* view, const QPoint& pos) const;
+    Hit FindParam(const QAbstractItemView* view, const QModelIndex& index, const QString& href) const;
+    bool Activate(QAbstractItemView* view, const Hit& hit);
     void Watch(const QWidget* widget) const;
-    void SetHover(QAbstractItemView* view, const QModelIndex& index, int anchor, const QString& href);
+    void SetHover(QAbstractItemView* view, const QModelIndex& index, int anchor);
 
     int captionRole_ = Qt::DisplayRole;
     QColor paramColor_ = QColor(0, 0x80, 0);
     QColor hoverColor_;
     const TCustomImageList* images_ = nullptr;
     bool paramListSorted_ = false;
-    std::unique_ptr<Hover> hover_;
+    std::unique_ptr<Private> d_;
 };
 
 } // namespace corvela

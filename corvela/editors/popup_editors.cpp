@@ -82,6 +82,7 @@ TPopupEditorState::TPopupEditorState(QWidget* self)
 void TPopupEditorState::Open(int left, int top, int width, int height) {
     ShowAt(*self_, left, top, width, height);
     open_ = true;
+    failed_ = false;
     watch_.Start();
 }
 
@@ -97,11 +98,14 @@ void TPopupEditorState::FocusParent() {
 }
 
 bool TPopupEditorState::Commit(const std::string& value) {
-    if (!FActivation) return true;
+    if (!FActivation || failed_) return true;
     try {
         return FActivation->Commit(FHref, value);
     } catch (const std::exception& e) {
-        ShowError(e.what()); // a failing host handler is reported, not thrown into the event loop
+        // A failing host handler is reported, not thrown into the event loop, and ends the
+        // edit: the commits that closing it would make again are not tried.
+        failed_ = true;
+        ShowError(e.what());
         return true;
     }
 }

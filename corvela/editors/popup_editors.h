@@ -110,6 +110,7 @@ protected:
     QWidget* self_;
     QWidget* parent_ = nullptr;
     bool open_ = false;
+    bool failed_ = false; // a host handler threw during this edit
     TOutsideClickWatch watch_;
 };
 

@@ -513,9 +513,13 @@ void LineCall::Body(std::string_view tag) {
     std::string_view v;
     if (TagAttr(tag, "BACKGROUND", v) && FindUpperNeedle(v, "FILE://") != npos) {
         const std::string path(v.substr(std::min<std::size_t>(7, v.size())));
-        TBitmap bmp;
-        if (FileExists(path) && bmp.LoadFromFile(path) && !bmp.Empty()) {
+        TBitmap picture;
+        if (FileExists(path) && picture.LoadFromFile(path) && !picture.Empty()) {
             TClipGuard clip(canvas, s.ARect);
+            // A picture thin on a side is repeated into a larger tile first: a one-pixel
+            // background must not cost one draw per pixel.
+            const bool thin = picture.Width() < 16 || picture.Height() < 16;
+            const TBitmap bmp = thin ? picture.Tiled(64, 64) : picture;
             // Tiles from the block's corner, but only those over what can be seen.
             const TRect seen = canvas.VisibleBounds();
             const long long left = std::max<long long>(s.ARect.Left, seen.Left);

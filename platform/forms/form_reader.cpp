@@ -2,6 +2,7 @@
 #include "platform/forms/form_reader.h"
 
 #include "platform/forms/properties.h"
+#include "platform/text/encoding.h"
 #include "platform/text/strings.h"
 
 #include <QVariant>
@@ -313,7 +314,7 @@ class Parser {
             v = TValue::Integer(tok_.integer);
             break;
         case Tok::String:
-            v = TValue::String(std::move(tok_.text));
+            v = TValue::String(StoredTextToUtf8(tok_.text));
             break;
         case Tok::Ident:
             v = TValue::Ident(std::move(tok_.text));

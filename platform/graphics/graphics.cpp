@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -30,6 +31,18 @@ void TBitmap::SetSize(int width, int height) {
     }
     image_ = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
     image_.fill(Qt::white);
+}
+
+TBitmap TBitmap::Tiled(int width, int height) const {
+    if (Empty() || (Width() >= width && Height() >= height)) return *this;
+    const int w = std::max(Width(), (width + Width() - 1) / Width() * Width());
+    const int h = std::max(Height(), (height + Height() - 1) / Height() * Height());
+    QImage tile(w, h, image_.format());
+    tile.fill(Qt::transparent);
+    QPainter p(&tile);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(tile.rect(), QBrush(image_));
+    return TBitmap(std::move(tile));
 }
 
 void TBitmap::Draw(int x, int y, const TBitmap& source) {

@@ -26,6 +26,9 @@ public:
 
     // A new bitmap of the given size, filled white (what a fresh bitmap shows).
     void SetSize(int width, int height);
+    // This picture repeated to cover at least width x height (whole copies, from the top left
+    // corner), so that tiling a large area with a tiny picture takes few draws.
+    TBitmap Tiled(int width, int height) const;
     // Draws another bitmap onto this one at (x, y), with its transparency.
     void Draw(int x, int y, const TBitmap& source);
 

@@ -2,6 +2,7 @@
 // the stored form property over it.
 #include "platform/treeview/node_data.h"
 
+#include "platform/text/encoding.h"
 #include "platform/treeview/tree_model.h"
 #include "platform/treeview/tree_view.h"
 
@@ -86,7 +87,8 @@ std::unique_ptr<TTreeNode> TTreeNodes::ParseData(std::span<const std::uint8_t> d
         node->stateIndex_ = Read32(d, b + 8);
         node->overlayIndex_ = Read32(d, b + 12);
         node->data_ = static_cast<std::uint32_t>(Read32(d, b + 16));
-        node->text_.assign(reinterpret_cast<const char*>(d.data() + b + 25), len);
+        node->text_ =
+            StoredTextToUtf8(std::string_view(reinterpret_cast<const char*>(d.data() + b + 25), len));
         node->index_ = parent->Count();
         parent->children_.push_back(std::move(owned));
         ++count;
@@ -126,7 +128,7 @@ std::vector<std::uint8_t> TTreeNodes::WriteData() const {
     while (!stack.empty()) {
         const TTreeNode* n = stack.back();
         stack.pop_back();
-        const std::size_t len = std::min(n->text_.size(), kMaxText);
+        const std::size_t len = Utf8PrefixLength(n->text_, kMaxText);
         Write32(out, static_cast<std::uint32_t>(kRecordFixed + len));
         Write32(out, static_cast<std::uint32_t>(n->imageIndex_));
         Write32(out, static_cast<std::uint32_t>(n->selectedIndex_));

@@ -37,13 +37,6 @@ void TTreeNode::RowChanged() {
     if (TCustomTreeView* v = owner_->view_) v->ColumnWidthChanged();
 }
 
-int TTreeNode::Level() const {
-    int level = -1;
-    for (const TTreeNode* p = parent_; p; p = p->parent_)
-        ++level;
-    return level;
-}
-
 TTreeNode* TTreeNode::Parent() const {
     return parent_ && parent_->parent_ ? parent_ : nullptr;
 }
@@ -114,23 +107,33 @@ bool TTreeNode::Focused() const {
 
 void TTreeNode::SetExpanded(bool expanded) {
     // A node without children has nothing to show expanded.
-    expanded = expanded && HasChildren();
+    expanded = expanded && HasChildren() && Level() < kMaxExpandLevel;
     expanded_ = expanded;
     if (TCustomTreeView* v = TreeView()) v->setExpanded(v->IndexOf(this), expanded);
 }
 
 void TTreeNode::Expand(bool recurse) {
-    SetExpanded(true);
-    if (recurse)
-        for (auto& c : children_)
-            c->Expand(true);
+    SetExpandedBelow(true, recurse);
 }
 
 void TTreeNode::Collapse(bool recurse) {
-    SetExpanded(false);
-    if (recurse)
-        for (auto& c : children_)
-            c->Collapse(true);
+    SetExpandedBelow(false, recurse);
+}
+
+void TTreeNode::SetExpandedBelow(bool expanded, bool recurse) {
+    TCustomTreeView* v = TreeView();
+    // The view lays its rows out once afterwards instead of once per node: laying out after
+    // every expansion costs the rows below each time.
+    if (v && recurse) v->DeferLayout();
+    std::vector<TTreeNode*> todo{this};
+    while (!todo.empty()) {
+        TTreeNode* n = todo.back();
+        todo.pop_back();
+        n->SetExpanded(expanded);
+        if (recurse)
+            for (auto& c : n->children_)
+                todo.push_back(c.get());
+    }
 }
 
 bool TTreeNode::IsVisible() const {
@@ -143,7 +146,9 @@ TRect TTreeNode::DisplayRect(bool textOnly) const {
     TCustomTreeView* v = TreeView();
     if (!v || !IsVisible()) return {};
     const QRect cell = v->visualRect(v->IndexOf(this));
-    if (!cell.isValid()) return {};
+    // Only the row's band counts: the cell is empty when the column has not grown to a deep
+    // node's indentation yet.
+    if (cell.height() <= 0) return {};
     if (!textOnly) return TRect{0, cell.top(), v->viewport()->width(), cell.bottom() + 1};
     const auto lay = v->LayoutRow(const_cast<TTreeNode*>(this));
     return TRect{lay.labelLeft, cell.top(), lay.labelRight, cell.bottom() + 1};

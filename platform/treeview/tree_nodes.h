@@ -33,7 +33,7 @@ class TTreeNode {
     // Redraws the node's row (and relays out the column for the new label width).
     void SetText(std::string_view text);
 
-    int Level() const;
+    int Level() const { return level_; }
     TTreeNode* Parent() const; // nullptr for a root node
     TTreeNodes* Owner() const { return owner_; }
     TCustomTreeView* TreeView() const;
@@ -65,6 +65,9 @@ class TTreeNode {
     bool Selected() const;
     void SetSelected(bool selected);
     bool Focused() const; // selected and the view has the keyboard focus
+    // Nodes deeper than this do not expand: the view lays out expanded rows with one level
+    // of the machine's stack per level of the tree.
+    static constexpr int kMaxExpandLevel = 10000;
     bool Expanded() const { return expanded_; }
     void SetExpanded(bool expanded);
     void Expand(bool recurse);
@@ -85,11 +88,14 @@ class TTreeNode {
     friend class TTreeNodes;
     friend class TreeModel;
     friend class TCustomTreeView;
-    explicit TTreeNode(TTreeNodes* owner, TTreeNode* parent) : owner_(owner), parent_(parent) {}
+    explicit TTreeNode(TTreeNodes* owner, TTreeNode* parent)
+        : owner_(owner), parent_(parent), level_(parent ? parent->level_ + 1 : -1) {}
     void RowChanged();
+    void SetExpandedBelow(bool expanded, bool recurse);
 
     TTreeNodes* owner_;
     TTreeNode* parent_; // the hidden root for top-level nodes
+    int level_;         // kept, not counted: asking every ancestor would cost the depth each time
     std::vector<std::unique_ptr<TTreeNode>> children_;
     int index_ = 0;
     int absoluteIndex_ = 0;
@@ -148,7 +154,8 @@ class TTreeNodes {
     // The stored node data: root count, then depth-first records of
     //   size(4) image(4) selected(4) state(4) overlay(4) data(4) children(4) len(1) text(len)
     // little-endian, size = 25 + len. Reading replaces the whole tree, or throws
-    // ENodeDataError and leaves it exactly as it was. Writing cuts captions to 255 bytes.
+    // ENodeDataError and leaves it exactly as it was. A caption that is not valid UTF-8 is
+    // read as Windows-1252. Writing cuts captions to 255 bytes, between two characters.
     void ReadData(std::span<const std::uint8_t> data);
     std::vector<std::uint8_t> WriteData() const;
     // Throws what ReadData would throw, without touching the tree.

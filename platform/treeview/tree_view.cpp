@@ -48,6 +48,13 @@ QColor ToQColor(TColor c) {
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 
+// Positions along a row in 64 bits, brought back into int range: a deep node times a wide
+// indent, or a very long label, must not overflow.
+int ToInt(long long v) {
+    constexpr long long kLimit = 1LL << 30;
+    return static_cast<int>(std::clamp(v, -kLimit, kLimit));
+}
+
 int CompareAsciiNoCase(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
@@ -94,7 +101,13 @@ TCustomTreeView::TCustomTreeView(TComponent* owner)
                 Change(items_->selected_);
             });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
-        NodeOf(i)->expanded_ = true;
+        // Expanding from the keyboard (one level or a whole subtree) comes here without
+        // SetExpanded: the depth bound holds for it too.
+        TTreeNode* n = NodeOf(i);
+        if (n->Level() < TTreeNode::kMaxExpandLevel)
+            n->expanded_ = true;
+        else
+            collapse(i);
         ColumnWidthChanged();
     });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
@@ -135,7 +148,7 @@ void TCustomTreeView::SetSelected(TTreeNode* node) {
 }
 
 void TCustomTreeView::SetIndent(int pixels) {
-    setIndentation(std::max(0, pixels));
+    setIndentation(std::clamp(pixels, 0, kMaxIndent));
     ColumnWidthChanged();
     Invalidate();
 }
@@ -153,6 +166,7 @@ void TCustomTreeView::SetItemHeight(int pixels) {
     } else {
         // Rows stay even-sized so that the dotted lines join from row to row.
         itemHeightSet_ = true;
+        pixels = std::min(pixels, kMaxItemHeight);
         itemHeight_ = pixels > 1 ? pixels & ~1 : 1;
     }
     ApplyItemHeight();
@@ -272,6 +286,7 @@ int TCustomTreeView::GetHScrollPos() const {
 }
 void TCustomTreeView::SetHScrollPos(int pos) {
     UpdateColumnWidth(true); // the range covers the labels of the latest changes
+    updateGeometries();      // Qt updates the range itself only on its next layout pass
     horizontalScrollBar()->setValue(pos);
 }
 
@@ -363,19 +378,18 @@ void TCustomTreeView::UpdateColumnWidth(bool evenHidden) {
 
 TCustomTreeView::RowLayout TCustomTreeView::LayoutRow(TTreeNode* node, int labelWidth) const {
     RowLayout r;
-    const int hs = GetHScrollPos();
-    const int indent = Indent();
-    const int root = ShowRoot() ? 1 : 0;
-    const int column = node->Level() + root - 1;
+    const long long hs = GetHScrollPos();
+    const long long indent = Indent();
+    const long long column = static_cast<long long>(node->Level()) + (ShowRoot() ? 1 : 0) - 1;
     r.hasColumn = column >= 0;
-    r.buttonCenterX = column * indent + indent / 2 - hs;
-    int x = (node->Level() + root) * indent - hs;
-    r.stateLeft = x;
+    r.buttonCenterX = ToInt(column * indent + indent / 2 - hs);
+    long long x = (column + 1) * indent - hs;
+    r.stateLeft = ToInt(x);
     if (stateImages_) x += stateImages_->Width();
-    r.imageLeft = x;
+    r.imageLeft = ToInt(x);
     if (images_) x += images_->Width() + 1;
-    r.labelLeft = x + 2;
-    r.labelRight = r.labelLeft + (labelWidth >= 0 ? labelWidth : LabelTextWidth(node)) + 2;
+    r.labelLeft = ToInt(x + 2);
+    r.labelRight = ToInt(x + 2 + (labelWidth >= 0 ? labelWidth : LabelTextWidth(node)) + 2);
     return r;
 }
 
@@ -394,11 +408,9 @@ THitTests TCustomTreeView::GetHitTestInfoAt(int x, int y) const {
     TTreeNode* node = GetNodeAt(x, y);
     if (!node) return htNowhere;
     const RowLayout r = LayoutRow(node);
-    const int indent = Indent();
-    const int hs = GetHScrollPos();
-    const int contentLeft = (node->Level() + (ShowRoot() ? 1 : 0)) * indent - hs;
+    const int contentLeft = r.stateLeft;
     if (x < contentLeft) {
-        const int columnLeft = contentLeft - indent;
+        const int columnLeft = ToInt(static_cast<long long>(contentLeft) - Indent());
         if (r.hasColumn && showButtons_ && node->HasChildren() && x >= columnLeft) return htOnButton;
         return htOnIndent;
     }
@@ -407,6 +419,15 @@ THitTests TCustomTreeView::GetHitTestInfoAt(int x, int y) const {
     if (x >= r.labelLeft && x < r.labelRight) return htOnLabel;
     if (x >= r.labelRight) return htOnRight;
     return htOnIndent;
+}
+
+void TCustomTreeView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    // The tree view expands every ancestor of the row it scrolls to; a node too deep to show
+    // stands for its deepest ancestor that can.
+    TTreeNode* n = NodeOf(index);
+    while (n && n->Level() > TTreeNode::kMaxExpandLevel)
+        n = n->Parent();
+    QTreeView::scrollTo(n ? IndexOf(n) : index, hint);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -453,33 +474,45 @@ void TCustomTreeView::PaintRow(QPainter& p, TTreeNode* node, const QRect& row) c
     const int top = row.top();
     const int h = row.height();
     const int mid = top + h / 2;
-    const int indent = Indent();
-    const int hs = GetHScrollPos();
+    const long long indent = Indent();
+    const long long hs = GetHScrollPos();
     const int root = ShowRoot() ? 1 : 0;
 
     if (showLines_) {
         // Dotted lines on a checkerboard of the content (not the screen), so that dots of
         // neighbouring rows and of the horizontal and vertical strokes line up when scrolled.
-        const int oy = verticalOffset();
+        // Only the part inside the viewport is drawn: a huge indent or row height must not
+        // cost a dot per pixel of the whole line.
+        const long long oy = verticalOffset();
+        const long long xEnd = viewport()->width();
+        const long long yBegin = std::max(0, top);
+        const long long yEnd = std::min<long long>(viewport()->height(), static_cast<long long>(top) + h);
         std::vector<QPoint> dots;
-        auto vline = [&](int x, int y0, int y1) {
-            for (int y = y0; y < y1; ++y)
-                if (((x + hs) + (y + oy)) % 2 == 0) dots.emplace_back(x, y);
+        auto dot = [&](long long x, long long y) {
+            if (((x + hs) + (y + oy)) % 2 == 0) dots.emplace_back(static_cast<int>(x), static_cast<int>(y));
         };
-        auto hline = [&](int x0, int x1, int y) {
-            for (int x = x0; x < x1; ++x)
-                if (((x + hs) + (y + oy)) % 2 == 0) dots.emplace_back(x, y);
+        auto vline = [&](long long x, long long y0, long long y1) {
+            if (x < 0 || x >= xEnd) return;
+            for (long long y = std::max(y0, yBegin); y < std::min(y1, yEnd); ++y)
+                dot(x, y);
         };
-        auto columnCenter = [&](int level) { return (level + root - 1) * indent + indent / 2 - hs; };
+        auto hline = [&](long long x0, long long x1, long long y) {
+            if (y < yBegin || y >= yEnd) return;
+            for (long long x = std::max<long long>(x0, 0); x < std::min(x1, xEnd); ++x)
+                dot(x, y);
+        };
         if (r.hasColumn) {
             const int cx = r.buttonCenterX;
             const bool firstOfAll = !node->Parent() && node->Index() == 0;
             vline(cx, firstOfAll ? mid : top, node->GetNextSibling() ? top + h : mid + 1);
-            hline(cx, (node->Level() + root) * indent - hs, mid);
+            hline(cx, r.stateLeft, mid);
         }
-        for (TTreeNode* a = node->Parent(); a; a = a->Parent())
-            if (a->Level() + root - 1 >= 0 && a->GetNextSibling())
-                vline(columnCenter(a->Level()), top, top + h);
+        // The ancestors' columns, counting the level down instead of asking each ancestor
+        // for it: that walk would be quadratic in the depth.
+        long long column = static_cast<long long>(node->Level()) + root - 2;
+        for (TTreeNode* a = node->Parent(); a; a = a->Parent(), --column)
+            if (column >= 0 && a->GetNextSibling())
+                vline(column * indent + indent / 2 - hs, top, static_cast<long long>(top) + h);
         p.setPen(QColor(128, 128, 128));
         if (!dots.empty()) p.drawPoints(dots.data(), static_cast<int>(dots.size()));
     }

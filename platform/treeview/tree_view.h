@@ -84,6 +84,9 @@ class TCustomTreeView : public QTreeView, public TComponent {
     TTreeNode* GetNodeAt(int x, int y) const;
     THitTests GetHitTestInfoAt(int x, int y) const;
 
+    // Both are kept within what a screen can show (0..kMaxIndent, 1..kMaxItemHeight).
+    static constexpr int kMaxIndent = 4096;
+    static constexpr int kMaxItemHeight = 4096;
     int Indent() const { return indentation(); }
     void SetIndent(int pixels);
     // Row height; an odd height is lowered to the even one below, and 0 or less goes back
@@ -129,6 +132,10 @@ class TCustomTreeView : public QTreeView, public TComponent {
 
     // Repaint everything (the whole client area).
     void Invalidate();
+
+    // Scrolls a node's row into view; a node below the deepest level that can be shown
+    // brings its deepest shown ancestor instead.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
     // The form designer owns the mouse while designing, except where DesignHitTest says yes.
     void SetDesigning(bool designing) override;
@@ -219,6 +226,9 @@ class TCustomTreeView : public QTreeView, public TComponent {
     TTreeNode* NodeOf(const QModelIndex& index) const;
     void PaintRow(QPainter& p, TTreeNode* node, const QRect& row) const;
     void ApplyItemHeight();
+    // The next look at the rows lays them all out once; until then expanding and collapsing
+    // only record the state.
+    void DeferLayout() { scheduleDelayedItemsLayout(); }
     void ImageListGone(TCustomImageList* list);
     // The column is as wide as the widest label (it sets the horizontal scroll range). It is
     // measured once the changes of one turn of the event loop are in, not on every change:

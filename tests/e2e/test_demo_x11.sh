@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demo window under a private Xvfb, driven with real X input (xdotool): hover over a
 # param, choose a brand in the value list, toggle a param by a click, change a number in
-# the spin editor, read the customer name with a button. After every step the whole tree
+# the spin editor, read the customer name with a button; then change the number and the
+# brand again with key presses alone, and take the last change back with Ctrl+Z. After every step the whole tree
 # must read as expected: the changed param changed, no other caption moved.
 #
 # The demo tells what it shows through the file named by CORVELA_DEMO_STATE (the format is
@@ -11,100 +12,11 @@
 set -euo pipefail
 
 demo=${1:?usage: test_demo_x11.sh <tarnwick>}
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
-
-work=$(mktemp -d)
-state=$work/state
-xvfb_pid="" demo_pid=""
-cleanup() {
-    local pid
-    for pid in $demo_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-fail() {
-    echo "FAIL: $*" >&2
-    if [[ -f $state ]]; then
-        echo "--- what the demo shows:" >&2
-        cat "$state" >&2
-    fi
-    if [[ -s $work/demo.log ]]; then
-        echo "--- demo output:" >&2
-        cat "$work/demo.log" >&2
-    fi
-    exit 1
-}
-
-# Polls until the command succeeds (10 s at most).
-wait_for() {
-    local what=$1
-    shift
-    for _ in $(seq 100); do
-        "$@" && return 0
-        [[ -z $demo_pid ]] || kill -0 "$demo_pid" 2>/dev/null || fail "the demo exited while waiting: $what"
-        sleep 0.1
-    done
-    fail "$what"
-}
-
-# ---- a display of our own: the first free number whose lock our server wins (tests may
-# run in parallel: a server that loses the number to another one exits)
-start_xvfb() {
-    local n owner
-    for ((n = 99; n < 199; n++)); do
-        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-        xvfb_pid=$!
-        for _ in $(seq 50); do
-            owner=""
-            read -r owner 2>/dev/null </tmp/.X$n-lock || true
-            if [[ $owner == "$xvfb_pid" ]] && DISPLAY=:$n xdotool getdisplaygeometry >/dev/null 2>&1; then
-                export DISPLAY=:$n
-                return 0
-            fi
-            kill -0 "$xvfb_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-        xvfb_pid=""
-    done
-    fail "no X server could be started"
-}
+# shellcheck source=x11_demo.sh
+source "$(dirname "${BASH_SOURCE[0]}")/x11_demo.sh"
 start_xvfb
-export QT_QPA_PLATFORM=xcb
+start_demo "$demo"
 
-CORVELA_DEMO_STATE=$state "$demo" >"$work/demo.log" 2>&1 &
-demo_pid=$!
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name 'TCorvela demo' | head -n1) || true
-[[ -n $wid ]] || fail "the demo window did not appear"
-xdotool windowraise "$wid"
-timeout 10 xdotool windowfocus --sync "$wid" || fail "the demo window does not take the focus"
-
-# ---- reading the state file
-has() { [[ -f $state ]] && grep -Fqx -- "$1" "$state"; }
-lacks() { [[ -f $state ]] && ! grep -q -- "^$1 " "$state"; }
-# "x y" of the centre of the first record that starts with the given words (the rectangle
-# follows them).
-centre_of() {
-    awk -v key="$1" 'index($0, key " ") == 1 {
-        split(substr($0, length(key) + 2), r, " ")
-        print int(r[1] + r[3] / 2), int(r[2] + r[4] / 2); exit }' "$state"
-}
-field() { awk -v key="$1" -v i="$2" 'index($0, key " ") == 1 { split(substr($0, length(key) + 2), r, " "); print r[i]; exit }' "$state"; }
-
-click_at() { xdotool mousemove --sync $1 click 1; }
 click_param() {
     local at
     at=$(centre_of "param $1 $2")
@@ -188,4 +100,40 @@ click_at "$(centre_of 'button Button1')"
 wait_for "the label does not show the customer name" has "label ?"
 check_nodes "after reading the name"
 
-echo "PASS: hover, list, click toggle, spin editor and button on the real demo window"
+# ---- keys alone: back from the button into the tree, then the number of users and the brand
+focus_is() { has "focus $1"; }
+xdotool key shift+Tab
+wait_for "Shift+Tab from the button does not reach the last param" focus_is "tree 10 drivers"
+xdotool key Return
+wait_for "Enter on the number of users does not open the spin editor" eval '[[ $(field spin 5) == 3 ]]'
+near "$(field spin 1)" "$((d_x + 2))" && near "$(field spin 2)" "$((d_y - 2))" ||
+    fail "the spin editor opened by Enter is not over its param (param at $d_x,$d_y)"
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 50 5
+xdotool key Return
+captions[10]='Number of users : <U><A href="drivers" class="SPIN">5</A></u>'
+check_nodes "after the spin editor opened by Enter"
+wait_for "the focus does not come back to the number of users" focus_is "tree 10 drivers"
+for _ in 1 2 3 4; do xdotool key shift+Tab; done
+wait_for "four Shift+Tabs back do not reach the brand" focus_is "tree 4 mm"
+xdotool key Return
+wait_for "Enter on the brand does not open its list" grep -q '^list ' "$state"
+[[ $(field list 5) == 1 ]] || fail "Dell is not the current item of the list opened by Enter"
+xdotool key Down Return
+captions[4]='Brand : <U><A href="mm" class="LIST" props="Compaq,Dell,IBM ">IBM</A></u>'
+check_nodes "after choosing IBM with the keys"
+wait_for "the list stayed open after Enter" lacks list
+wait_for "the focus does not come back to the brand" focus_is "tree 4 mm"
+
+# ---- a change taken back: Dell from the keys, then Ctrl+Z reads IBM again
+xdotool key Return
+wait_for "Enter on the brand does not open its list again" grep -q '^list ' "$state"
+xdotool key Up Return
+captions[4]='Brand : <U><A href="mm" class="LIST" props="Compaq,Dell,IBM ">Dell</A></u>'
+check_nodes "after choosing Dell with the keys"
+wait_for "the focus does not come back to the brand for Ctrl+Z" focus_is "tree 4 mm"
+xdotool key ctrl+z
+captions[4]='Brand : <U><A href="mm" class="LIST" props="Compaq,Dell,IBM ">IBM</A></u>'
+check_nodes "after Ctrl+Z"
+
+echo "PASS: hover, list, click toggle, spin editor, button, the same from the keys, and undo on the real demo window"

@@ -42,6 +42,12 @@ struct RenderCase {
     bool wordWrap = true;
 };
 
+// The case's name, so that the test names ctest lists do not change from run to run (the
+// default printout shows the addresses of the strings).
+void PrintTo(const RenderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // One caption per group of tags, so that a failing picture points at the tags it shows.
 const RenderCase kCases[] = {
     {"styles",

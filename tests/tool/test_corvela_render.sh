@@ -16,6 +16,11 @@ printf '%s\n' "$brand" >"$T/stdin.txt"
 # Windows-1252 bytes (e9 = e acute), a quote and a backslash: JSON must carry them as UTF-8.
 printf 'caf\xe9 "q"\\ <A href="k">x</A>\n' >"$T/cp1252.txt"
 
+# A FIFO nobody writes to, the BMP that declares 1,441,810 x 16 pixels, and a 1 x 1 BMP.
+mkfifo "$T/fifo"
+huge="$(cd "$(dirname "$0")/../data/pictures" && pwd)/bmp-rle8-huge-dimensions.bmp"
+printf 'BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x04\0\0\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0\x20\x40\xc0\0' >"$T/dot.bmp"
+
 failures=0
 count=0
 
@@ -29,7 +34,8 @@ row() {
     shift 3
     count=$((count + 1))
     local out="$T/out.$count" err="$T/err.$count" rc why=""
-    "$render" "$@" <"$T/stdin.txt" >"$out" 2>"$err"
+    # A time limit: a row that hangs fails instead of stalling the suite.
+    timeout 120 "$render" "$@" <"$T/stdin.txt" >"$out" 2>"$err"
     rc=$?
     if [[ $rc != "$want_rc" ]]; then
         why="exit code $rc, expected $want_rc"
@@ -77,6 +83,12 @@ row "two markups"                   2   "err:more than one MARKUP"         -o "$
 row "unwritable output"             1   "err:cannot write"                 -o "$T/no/such/dir/a.png" x
 row "unreadable markup file"        1   "err:cannot read markup file"      --file "$T/none.txt" -o "$T/a.png"
 row "unreadable picture"            1   "err:cannot read picture"          --images "$T/none.png" -o "$T/a.png" x
+row "markup file is a directory"    1   "err:is a directory"               --file "$T" -o "$T/a.png"
+row "endless markup file"           1   "err:bytes of markup"              --file /dev/zero -o "$T/a.png"
+row "picture list names a FIFO"     1   "err:cannot read picture"          --images "$T/fifo" -o "$T/a.png" x
+row "caption names a FIFO"          0   "png:60x20:ink"                    --width 60 --height 20 -o "$T/fifo.png" "a<IMG src=\"FILE://$T/fifo\"><BODY BACKGROUND=\"FILE://$T/fifo\">b"
+row "caption names a huge BMP"      0   "png:64x48:ink"                    --width 64 --height 48 -o "$T/huge.png" "<BODY BACKGROUND=\"FILE://$huge\">a<IMG src=\"FILE://$huge\" width=\"62\" height=\"32\">b"
+row "one-pixel background tiles"    0   "png:4000x4000:ink"                --width 4000 --height 4000 -o "$T/tiles.png" "<BODY BACKGROUND=\"FILE://$T/dot.bmp\">x"
 row "default size"                  0   "png:300x100:ink"                  -o "$T/plain.png" "$brand"
 row "given size"                    0   "png:120x30:ink"                   --width 120 --height 30 -o "$T/small.png" "<B>Brand</B>"
 row "anchor in anchor colour"       0   "png:300x100:blue"                 -o "$T/anchor.png" "$brand"

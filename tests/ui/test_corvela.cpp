@@ -429,13 +429,22 @@ TEST_F(CorvelaView, SelectionCasesPaintTheirBackgroundFrameTextAndAnchors) {
         }
 
         // The strongest ink of each part is its colour (nearly: the glyphs are smoothed).
+        // The keyboard's frame around the focused anchor is not ink.
+        QRect anchorFrame;
+        if (k.focused) {
+            const TRect f = ctl.AnchorPlaces(Node(0)).at(0).frames.at(0);
+            anchorFrame = QRect(QPoint(f.Left, f.Top), QPoint(f.Right - 1, f.Bottom - 1));
+        }
+        const auto onFrame = [&](int x, int y) {
+            return anchorFrame.contains(x, y) && !anchorFrame.adjusted(1, 1, -1, -1).contains(x, y);
+        };
         const TColor expected[] = {k.plain, k.anchor, k.marked};
         const int x0 = left + 3;
         for (int part = 0; part < 3; ++part) {
             QColor strongest = Q(k.background);
             for (int y = row.Top + 1; y < row.Bottom - 1; ++y)
                 for (int x = x0 + part * hh; x < x0 + (part + 1) * hh; ++x)
-                    if (Distance(shot.pixelColor(x, y), Q(k.background)) >
+                    if (!onFrame(x, y) && Distance(shot.pixelColor(x, y), Q(k.background)) >
                         Distance(strongest, Q(k.background)))
                         strongest = shot.pixelColor(x, y);
             EXPECT_LT(Distance(strongest, Q(expected[part])), 90)

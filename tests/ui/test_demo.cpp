@@ -5,6 +5,7 @@
 #include "platform/treeview/treeview.h"
 
 #include <QTest>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,75 @@ TEST_F(DemoForm, NameClickAsksWithTheCurrentValue) {
         EXPECT_EQ(value, confirm ? "Grace" : "?");
     }
     SetInputQueryHandler(nullptr);
+}
+
+// The name param through the real control: the click handler's dialog, the veto, undo.
+class DemoName : public DemoForm {
+protected:
+    ~DemoName() override { SetInputQueryHandler(nullptr); }
+    // Clicks the name param; the dialog shows what it is asked with and answers typed.
+    std::string ClickName(const std::string& typed) {
+        std::string shown;
+        SetInputQueryHandler([&](const std::string&, const std::string&, std::string& value) {
+            shown = value;
+            value = typed;
+            return true;
+        });
+        form.Corvela1->ActivateParam(NameNode(), "name", TRect{});
+        return shown;
+    }
+    void Undo() {
+        form.Corvela1->activateWindow();
+        form.Corvela1->setFocus();
+        QTest::keyClick(form.Corvela1, Qt::Key_Z, Qt::ControlModifier);
+    }
+};
+
+TEST_F(DemoName, TheDialogShowsThePlainNameAndWhatIsTypedStaysText) {
+    struct Case {
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"Ann <A href=\"x\"></A>", "Ann &lt;A href=&quot;x&quot;&gt;&lt;/A&gt;"},
+        {"Smith & Sons", "Smith &amp; Sons"},
+        {"&lt;", "&amp;lt;"},
+    };
+    std::string previous = "?";
+    for (const Case& c : cases) {
+        EXPECT_EQ(ClickName(c.typed), previous) << "shown decoded";
+        std::string stored;
+        ASSERT_TRUE(FindParamValue(NameNode()->Text(), "name", stored)) << c.typed;
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(form.Corvela1->GetParam(NameNode(), "name"), c.typed);
+        previous = c.typed;
+    }
+}
+
+TEST_F(DemoName, AnEmptyNameIsRefusedWithTheReasonInTheLabel) {
+    for (const char* typed : {"", "   "}) {
+        const std::string before = NameNode()->Text();
+        ClickName(typed);
+        EXPECT_EQ(NameNode()->Text(), before) << "'" << typed << "'";
+        EXPECT_EQ(form.Name->Caption(), "A customer needs a name.");
+        EXPECT_FALSE(form.Corvela1->UndoStack()->canUndo());
+    }
+    ClickName("Grace");
+    EXPECT_EQ(form.Corvela1->GetParam(NameNode(), "name"), "Grace");
+    EXPECT_EQ(form.Name->Caption(), "");
+}
+
+TEST_F(DemoName, CtrlZTakesBackTheLastChange) {
+    TTreeNode* brand = form.Corvela1->Items().Item(4);
+    form.Corvela1->SetSelected(brand);
+    form.Corvela1->CommitParam("mm", "Dell");
+    ClickName("Grace");
+    EXPECT_EQ(form.Corvela1->UndoStack()->undoText(), "Change Customer name to Grace");
+    Undo();
+    EXPECT_EQ(form.Corvela1->GetParam(NameNode(), "name"), "?");
+    EXPECT_EQ(form.Corvela1->GetParam(brand, "mm"), "Dell");
+    Undo();
+    EXPECT_EQ(form.Corvela1->GetParam(brand, "mm"), "IBM");
 }
 
 } // namespace

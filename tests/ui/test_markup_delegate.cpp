@@ -2,14 +2,20 @@
 // click, Enter or F2 opens and writes. Each behaviour runs on a QTableView and a QTreeView
 // over the same QStandardItemModel, driven with QTest offscreen.
 #include "corvela/delegate/markup_delegate.h"
+#include "corvela/editors/popup_editors.h"
+#include "platform/text/strings.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSortFilterProxyModel>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -18,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace corvela {
 namespace {
@@ -40,7 +47,7 @@ struct Span {
 };
 
 class DelegateTest : public ::testing::TestWithParam<ViewKind> {
-protected:
+public: // the tables' steps drive the fixture too
     void SetUp() override {
         for (const char* c : kCaptions)
             model.appendRow(new QStandardItem(QString::fromUtf8(c)));
@@ -67,7 +74,7 @@ protected:
     void TearDown() override { QApplication::processEvents(); }
 
     QWidget* Viewport() { return view->viewport(); }
-    QModelIndex Index(int row) { return model.index(row, 0); }
+    QModelIndex Index(int row) { return view->model()->index(row, 0); }
 
     Span Find(int row, const QString& href) {
         const QRect cell = view->visualRect(Index(row));
@@ -84,6 +91,37 @@ protected:
     }
     QImage Grab() { return Viewport()->grab().toImage(); }
     void MoveTo(QPoint p) { QTest::mouseMove(Viewport(), p); }
+    void Click(QPoint p) { QTest::mouseClick(Viewport(), Qt::LeftButton, {}, p); }
+    void ClickParam(int row, const QString& href) {
+        const Span s = Find(row, href);
+        ASSERT_GE(s.left, 0) << href.toStdString();
+        Click(s.Centre());
+    }
+    // The editors are the view's: the list the delegate opened, if any.
+    TPopupListBox* List() { return view->findChild<TPopupListBox*>(); }
+    bool AnythingOpen() {
+        for (QWidget* w : view->findChildren<QWidget*>())
+            if (w->isWindow() && w->isVisible()) return true;
+        return false;
+    }
+    void Choose(TPopupListBox& list, int row) {
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(row)).center());
+    }
+    static std::vector<std::string> Items(const TPopupListBox& l) {
+        std::vector<std::string> out;
+        for (int i = 0; i < l.count(); ++i)
+            out.push_back(l.ItemText(i));
+        return out;
+    }
+    // Each paramChanged as "row href old->new".
+    std::vector<std::string> changes;
+    void RecordChanges() {
+        QObject::connect(delegate, &MarkupDelegate::paramChanged,
+                         [this](const QModelIndex& i, const QString& href, const QString& from, const QString& to) {
+                             changes.push_back(std::to_string(i.row()) + " " + href.toStdString() + " " +
+                                               from.toStdString() + "->" + to.toStdString());
+                         });
+    }
 
     QStandardItemModel model;
     std::unique_ptr<QAbstractItemView> view;
@@ -231,6 +269,194 @@ TEST_P(DelegateTest, ParamsReadDecodedAndWriteEncodedThroughTheModel) {
         }
     }
     EXPECT_EQ(delegate->param(Index(0), "mm"), QString());
+
+    // A caption kept in a role of its own is read and written there; the display text stays.
+    delegate->setCaptionRole(Qt::UserRole + 1);
+    model.item(0)->setData(kCaptions[1], Qt::UserRole + 1);
+    EXPECT_TRUE(delegate->setParam(Index(0), "mm", "HP"));
+    EXPECT_EQ(delegate->param(Index(0), "mm"), "HP");
+    EXPECT_EQ(model.item(0)->text().toStdString(), kCaptions[0]);
+}
+
+// ---------------------------------------------------------------------------------------
+// What a click, Enter or F2 opens, and what it writes
+// ---------------------------------------------------------------------------------------
+
+TEST_P(DelegateTest, ClickOnAParamOpensItsListAtTheParamAndAChoiceWritesTheModelOnce) {
+    RecordChanges();
+    QSignalSpy written(&model, &QAbstractItemModel::dataChanged);
+    const Span mm = Find(1, "mm");
+    QRect rect;
+    delegate->paramAt(view.get(), mm.Centre(), nullptr, &rect);
+    Click(mm.Centre());
+
+    TPopupListBox* list = List();
+    ASSERT_TRUE(list && list->isVisible());
+    EXPECT_EQ(Items(*list), (std::vector<std::string>{"Compaq", "Dell", "IBM"}));
+    EXPECT_EQ(list->ItemIndex(), 2);
+    EXPECT_EQ(list->pos(), Viewport()->mapToGlobal(QPoint(mm.left, rect.bottom() + 1))) << "below the param";
+    EXPECT_EQ(view->currentIndex(), Index(1));
+    EXPECT_EQ(written.count(), 0);
+
+    Choose(*list, 1);
+    EXPECT_FALSE(list->isVisible());
+    ASSERT_EQ(written.count(), 1);
+    EXPECT_EQ(written[0][0].toModelIndex(), Index(1));
+    EXPECT_EQ(model.item(1)->text().toStdString(),
+              R"(Brand : <A href="mm" class="LIST" props="Compaq,Dell,IBM">Dell</A>)");
+    EXPECT_EQ(changes, (std::vector<std::string>{"1 mm IBM->Dell"}));
+}
+
+TEST_P(DelegateTest, EscapeWritesNothing) {
+    RecordChanges();
+    model.item(2)->setText(R"(Name : <A href="name" class="EDIT">Bob</A> on <A href="mm" class="LIST" props="a,b">a</A>)");
+    QSignalSpy written(&model, &QAbstractItemModel::dataChanged);
+    struct Case {
+        const char* href;
+        std::function<QWidget*()> editor;
+    } cases[] = {
+        {"mm", [&]() -> QWidget* { return List(); }},
+        {"name", [&]() -> QWidget* { return view->findChild<TPopupEdit*>(); }},
+    };
+    for (const Case& c : cases) {
+        ClickParam(2, c.href);
+        QWidget* editor = c.editor();
+        ASSERT_TRUE(editor && editor->isVisible()) << c.href;
+        QTest::keyClick(editor, Qt::Key_Down);
+        QTest::keyClicks(editor, "x");
+        QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_FALSE(editor->isVisible()) << c.href;
+    }
+    EXPECT_EQ(written.count(), 0);
+    EXPECT_TRUE(changes.empty());
+}
+
+TEST_P(DelegateTest, EnterAndF2OpenTheFirstParamOfTheCurrentItem) {
+    RecordChanges();
+    for (Qt::Key key : {Qt::Key_F2, Qt::Key_Return}) {
+        view->setCurrentIndex(Index(1));
+        view->setFocus();
+        QTest::keyClick(view.get(), key);
+        TPopupListBox* list = List();
+        ASSERT_TRUE(list && list->isVisible()) << key;
+        EXPECT_EQ(list->pos().x(), Viewport()->mapToGlobal(QPoint(Find(1, "mm").left, 0)).x()) << key;
+        QTest::keyClick(list, Qt::Key_Escape);
+    }
+    // The first of two params: a menu, run here; its choice is written like a list's.
+    view->setCurrentIndex(Index(2));
+    std::vector<std::string> items;
+    QTimer::singleShot(0, view.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* a : menu->actions())
+            items.push_back(a->text().toStdString());
+        menu->actions().at(1)->trigger();
+        menu->close();
+    });
+    QTest::keyClick(view.get(), Qt::Key_F2);
+    EXPECT_EQ(items, (std::vector<std::string>{"Desktop", "Tower"}));
+    EXPECT_EQ(changes, (std::vector<std::string>{"2 case Desktop->Tower"}));
+}
+
+TEST_P(DelegateTest, AProxyBetweenViewAndModelWritesTheSourceRowItShows) {
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&model);
+    proxy.setFilterRegularExpression("A href"); // the heading goes: source rows 1 and 2 show as 0 and 1
+    view->setModel(&proxy);
+    QApplication::processEvents();
+    RecordChanges();
+    const QModelIndex shown = proxy.mapFromSource(model.index(1, 0));
+    ASSERT_EQ(shown.row(), 0);
+
+    ClickParam(shown.row(), "mm");
+    ASSERT_TRUE(List() && List()->isVisible());
+    Choose(*List(), 0);
+    EXPECT_EQ(model.item(1)->text().toStdString(),
+              R"(Brand : <A href="mm" class="LIST" props="Compaq,Dell,IBM">Compaq</A>)");
+    EXPECT_EQ(model.item(0)->text().toStdString(), kCaptions[0]);
+    EXPECT_EQ(model.item(2)->text().toStdString(), kCaptions[2]);
+    EXPECT_EQ(changes, (std::vector<std::string>{std::to_string(shown.row()) + " mm IBM->Compaq"}));
+}
+
+TEST_P(DelegateTest, NothingOpensOnAnItemThatCannotBeEditedNorOverPlainText) {
+    QSignalSpy written(&model, &QAbstractItemModel::dataChanged);
+    struct Case {
+        const char* name;
+        bool editable;
+        std::function<void(DelegateTest&)> act;
+    } cases[] = {
+        {"click on a param of a read-only item", false, [](DelegateTest& t) { t.ClickParam(1, "mm"); }},
+        {"F2 on a read-only item", false,
+         [](DelegateTest& t) {
+             t.view->setCurrentIndex(t.Index(1));
+             QTest::keyClick(t.view.get(), Qt::Key_F2);
+         }},
+        {"double click on plain text", true,
+         [](DelegateTest& t) {
+             const QRect cell = t.view->visualRect(t.Index(1));
+             QTest::mouseDClick(t.Viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 4, cell.center().y()));
+         }},
+    };
+    for (const Case& c : cases) {
+        model.item(1)->setEditable(c.editable);
+        written.clear();
+        c.act(*this);
+        EXPECT_FALSE(AnythingOpen()) << c.name;
+        EXPECT_EQ(view->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly), nullptr) << c.name;
+        for (QWidget* w : Viewport()->findChildren<QWidget*>())
+            EXPECT_FALSE(w->isVisible()) << c.name << ": an editor over the markup";
+        EXPECT_EQ(written.count(), 0) << c.name;
+    }
+    // No hand over a param that does nothing.
+    model.item(1)->setEditable(false);
+    MoveTo(Find(1, "mm").Centre());
+    EXPECT_NE(Viewport()->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_P(DelegateTest, HostHooksGiveValuesAndMayRefuseAChange) {
+    RecordChanges();
+    model.item(1)->setText(R"(Brand : <A href="mm">IBM</A>)");
+    std::vector<std::string> asked;
+    delegate->onParamList = [&](const QModelIndex& i, const std::string& href, TStringList& values, bool& show) {
+        asked.push_back(std::to_string(i.row()) + " " + href);
+        values.Add("HP");
+        values.Add("IBM");
+        show = true;
+    };
+    bool allow = false;
+    delegate->onParamChanging = [&](const QModelIndex&, const std::string&, const std::string&, const std::string&,
+                                    bool& ok) { ok = allow; };
+    ClickParam(1, "mm");
+    EXPECT_EQ(asked, (std::vector<std::string>{"1 mm"}));
+    ASSERT_TRUE(List() && List()->isVisible());
+    EXPECT_EQ(Items(*List()), (std::vector<std::string>{"HP", "IBM"}));
+    Choose(*List(), 0);
+    EXPECT_EQ(model.item(1)->text().toStdString(), R"(Brand : <A href="mm">IBM</A>)") << "refused";
+    EXPECT_TRUE(changes.empty());
+
+    allow = true;
+    ClickParam(1, "mm");
+    Choose(*List(), 0);
+    EXPECT_EQ(model.item(1)->text().toStdString(), R"(Brand : <A href="mm">HP</A>)");
+    EXPECT_EQ(changes, (std::vector<std::string>{"1 mm IBM->HP"}));
+}
+
+// A model may refuse a caption: nothing changed, so nothing is reported as changed.
+TEST_P(DelegateTest, AModelThatRefusesTheCaptionReportsNoChange) {
+    struct Refusing : QStandardItemModel {
+        bool setData(const QModelIndex&, const QVariant&, int) override { return false; }
+    } refusing;
+    refusing.appendRow(new QStandardItem(QString::fromUtf8(kCaptions[1])));
+    view->setModel(&refusing);
+    QApplication::processEvents();
+    RecordChanges();
+    const Span mm = Find(0, "mm");
+    ASSERT_GE(mm.left, 0);
+    Click(mm.Centre());
+    ASSERT_TRUE(List() && List()->isVisible());
+    Choose(*List(), 0);
+    EXPECT_EQ(refusing.item(0)->text().toStdString(), kCaptions[1]);
+    EXPECT_TRUE(changes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, DelegateTest, ::testing::Values(ViewKind::Table, ViewKind::Tree),

@@ -18,10 +18,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -432,6 +434,25 @@ TEST_F(ParamTest, MenuItemClickDropsTheAcceleratorAndNeedsASelectedNode) {
     EXPECT_TRUE(events.empty());
 }
 
+TEST(ParamMenuItem, AChosenItemGoesThroughTheControlsOwnHandler) {
+    struct Control : TCorvela {
+        Strings chosen;
+        void ParamMenuItemClick(const std::string& caption) override {
+            chosen.push_back(caption);
+            TCorvela::ParamMenuItemClick(caption);
+        }
+    } c;
+    TTreeNode* node = c.Items().AddChild(nullptr, R"(<A href="p" class="MENU" props="a,b">a</A>)");
+    c.show();
+    QTimer::singleShot(0, &c, [&c] {
+        c.ParamMenu()->actions().at(1)->trigger();
+        c.ParamMenu()->close();
+    });
+    c.ActivateParam(node, "p", TRect{});
+    EXPECT_EQ(c.chosen, (Strings{"b"}));
+    EXPECT_EQ(c.GetParam(node, "p"), "b");
+}
+
 // ---------------------------------------------------------------------------------------
 // The click event
 // ---------------------------------------------------------------------------------------
@@ -758,6 +779,431 @@ TEST_F(ParamTest, HintAppearsThroughThePlatformsToolTipRequest) {
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_EQ(QToolTip::text(), "name");
     QToolTip::hideText();
+}
+
+// ---------------------------------------------------------------------------------------
+// A host that refuses a change
+// ---------------------------------------------------------------------------------------
+
+class VetoTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        ctl.OnParamChanging = [this](TComponent*, TTreeNode* n, const std::string& href, const std::string& o,
+                                     const std::string& v, bool& allow) {
+            asked.push_back(Label(n) + " " + href + " " + o + "->" + v);
+            allow = !refuse;
+        };
+    }
+    Strings asked;
+    bool refuse = true;
+};
+
+TEST_F(VetoTest, ARefusedEditorValueLeavesTheCaptionAndTheEditorOpenUntilEscape) {
+    for (const EditorCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        QWidget* editor = Open(c);
+        const std::string before = Node(c.node)->Text();
+        asked.clear();
+        c.change(editor);
+        Key(editor, Qt::Key_Return);
+        EXPECT_EQ(asked, (Strings{std::to_string(c.node) + " " + c.href + " " + c.old + "->" + c.value}));
+        EXPECT_EQ(Node(c.node)->Text(), before);
+        EXPECT_TRUE(events.empty());
+        EXPECT_TRUE(editor->isVisible()) << "open for a correction";
+        if (auto* edit = dynamic_cast<TPopupEdit*>(editor)) {
+            EXPECT_EQ(edit->Text(), "Ann");
+        }
+        Key(editor, Qt::Key_Escape);
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_EQ(Node(c.node)->Text(), before);
+        EXPECT_TRUE(events.empty());
+    }
+}
+
+TEST_F(VetoTest, ARefusedChoiceInAListOrMenuClosesItWithNothingChanged) {
+    struct Case {
+        const char* name;
+        int node;
+        std::function<void()> choose;
+        bool opened; // a menu was shown
+        std::string asked;
+    };
+    ctl.OnParamPopup = DemoPopup;
+    MenuSeen seen;
+    const Case cases[] = {
+        {"list click", kBrand,
+         [this] {
+             ClickParam(kBrand, "mm");
+             TPopupListBox& list = *ctl.ParamListBox();
+             QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                               list.visualItemRect(list.item(1)).center());
+         },
+         false, "4 mm IBM->Dell"},
+        {"menu item", kCase,
+         [&] {
+             OnNextMenu(seen, "Midi tower");
+             ClickParam(kCase, "case");
+         },
+         true, "1 case Desktop->Midi tower"},
+        {"click handler", 6,
+         [this] {
+             ctl.OnParamClick = [](TComponent*, TTreeNode*, const std::string&, std::string& v) { v = "No"; };
+             ClickParam(6, "os");
+         },
+         false, "6 os Yes->No"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        seen = {};
+        const std::string before = Node(c.node)->Text();
+        c.choose();
+        EXPECT_EQ(asked, (Strings{c.asked}));
+        EXPECT_EQ(Node(c.node)->Text(), before);
+        EXPECT_TRUE(events.empty());
+        EXPECT_EQ(seen.opened, c.opened);
+        EXPECT_FALSE(ctl.ParamMenu()->isVisible());
+        EXPECT_FALSE(ctl.ParamListBox()->isVisible());
+    }
+    EXPECT_EQ(ctl.UndoStack()->count(), 0);
+}
+
+TEST_F(VetoTest, OnlyAChangeIsAskedForAndTheHostsOwnWritesNever) {
+    refuse = false;
+    ctl.SetSelected(Node(kBrand));
+    ctl.CommitParam("mm", "IBM"); // the value it has
+    ctl.SetParam(Node(kBrand), "mm", "Dell");
+    EXPECT_TRUE(asked.empty());
+    ctl.CommitParam("mm", "A&B");
+    EXPECT_EQ(asked, (Strings{"4 mm Dell->A&amp;B"})) << "stored forms, as the other events";
+}
+
+// ---------------------------------------------------------------------------------------
+// Undo
+// ---------------------------------------------------------------------------------------
+
+class UndoTest : public ParamTest {
+protected:
+    void UndoKey() { Press(Qt::Key_Z, Qt::ControlModifier); }
+    void Press(Qt::Key k, Qt::KeyboardModifiers m) {
+        ctl.activateWindow();
+        ctl.setFocus();
+        QTest::keyClick(&ctl, k, m);
+    }
+    // Three user commits in two nodes.
+    void CommitThree() {
+        ctl.SetSelected(Node(kBrand));
+        ctl.CommitParam("mm", "Dell");
+        ctl.SetSelected(Node(kName));
+        ctl.CommitParam("name", "Ann & Bob");
+        ctl.SetSelected(Node(kBrand));
+        ctl.CommitParam("mm", "Compaq");
+        events.clear();
+    }
+    std::vector<std::string> Captions() {
+        std::vector<std::string> out;
+        for (int i = 0; i < ctl.Items().Count(); ++i)
+            out.push_back(Node(i)->Text());
+        return out;
+    }
+};
+
+TEST_F(UndoTest, UndoAndRedoGiveBackEachCaptionWithTheEventsOfACommit) {
+    std::vector<std::vector<std::string>> states{Captions()};
+    ctl.SetSelected(Node(kBrand));
+    ctl.CommitParam("mm", "Dell");
+    states.push_back(Captions());
+    ctl.SetSelected(Node(kName));
+    ctl.CommitParam("name", "Ann & Bob");
+    states.push_back(Captions());
+    ctl.SetSelected(Node(kBrand));
+    ctl.CommitParam("mm", "Compaq");
+    states.push_back(Captions());
+    events.clear();
+
+    QUndoStack& stack = *ctl.UndoStack();
+    ASSERT_EQ(stack.count(), 3);
+    EXPECT_EQ(stack.text(0), "Change Brand to Dell");
+    EXPECT_EQ(stack.text(1), "Change Customer name to Ann & Bob");
+
+    struct Step {
+        bool undo;
+        std::size_t state;
+        Strings events;
+    };
+    const Step steps[] = {
+        {true, 2, {"select 4 mm=Dell", "changed 4 mm Compaq->Dell"}},
+        {true, 1, {"select 8 name=?", "changed 8 name Ann &amp; Bob->?"}},
+        {true, 0, {"select 4 mm=IBM", "changed 4 mm Dell->IBM"}},
+        {true, 0, {}}, // nothing left to undo
+        {false, 1, {"select 4 mm=Dell", "changed 4 mm IBM->Dell"}},
+        {false, 2, {"select 8 name=Ann &amp; Bob", "changed 8 name ?->Ann &amp; Bob"}},
+        {false, 3, {"select 4 mm=Compaq", "changed 4 mm Dell->Compaq"}},
+        {false, 3, {}},
+    };
+    ctl.SetSelected(Node(0)); // undo addresses the command's node, not the selected one
+    int n = 0;
+    for (const Step& st : steps) {
+        SCOPED_TRACE(n++);
+        events.clear();
+        if (st.undo)
+            UndoKey();
+        else
+            Press(n % 2 ? Qt::Key_Z : Qt::Key_Y, n % 2 ? Qt::ControlModifier | Qt::ShiftModifier
+                                                       : Qt::KeyboardModifiers(Qt::ControlModifier));
+        EXPECT_EQ(Captions(), states[st.state]);
+        EXPECT_EQ(events, st.events);
+    }
+}
+
+TEST_F(UndoTest, HostChangesAreNotUndoneAndDropTheCommandsOfTheNodesTheyTouch) {
+    struct Case {
+        const char* name;
+        std::function<void(UndoTest&)> host;
+        int left;             // commands left
+        const char* nameThen; // the name once everything left is undone; nullptr: the node is gone
+    };
+    const Case cases[] = {
+        {"SetParam", [](UndoTest& t) { t.ctl.SetParam(t.Node(kName), "name", "Cy"); }, 2, "Cy"},
+        {"SetParam of the same value",
+         [](UndoTest& t) { t.ctl.SetParam(t.Node(kName), "name", "Ann & Bob"); }, 2, "Ann & Bob"},
+        {"a new caption", [](UndoTest& t) { t.Node(kName)->SetText("Customer : <A href=\"name\">Cy</A>"); },
+         2, "Cy"},
+        {"a new picture, same caption", [](UndoTest& t) { t.Node(kName)->SetImageIndex(3); }, 3, "?"},
+        {"deleting the node", [](UndoTest& t) { t.Node(kName)->Delete(); }, 2, nullptr},
+        {"deleting its parent", [](UndoTest& t) { t.Node(kName - 1)->Delete(); }, 2, nullptr},
+        {"clearing", [](UndoTest& t) { t.ctl.Items().Clear(); }, 0, nullptr},
+        {"loading", [](UndoTest& t) { t.ctl.Items().ReadData(t.ctl.Items().WriteData()); }, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctl.Items().Clear();
+        testing::AddDemoNodes(ctl.Items());
+        CommitThree();
+        TTreeNode* brand = Node(kBrand);
+        TTreeNode* name = Node(kName);
+        c.host(*this);
+        EXPECT_EQ(ctl.UndoStack()->count(), c.left);
+        if (c.left == 0) brand = name = nullptr; // the whole tree is new
+        if (!c.nameThen) name = nullptr;
+
+        // Everything left undoes, and touches only its own nodes.
+        const std::vector<std::string> before = Captions();
+        for (int i = 0; i < 3; ++i)
+            UndoKey();
+        const std::vector<std::string> after = Captions();
+        ASSERT_EQ(after.size(), before.size());
+        for (int k = 0; k < ctl.Items().Count(); ++k)
+            if (Node(k) != brand && Node(k) != name) {
+                EXPECT_EQ(after[k], before[k]) << "node " << k;
+            }
+        if (brand) {
+            EXPECT_EQ(ctl.GetParam(brand, "mm"), "IBM");
+        }
+        if (name) {
+            EXPECT_EQ(ctl.GetParam(name, "name"), c.nameThen);
+        }
+        EXPECT_FALSE(ctl.UndoStack()->canUndo());
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Host handlers that throw
+// ---------------------------------------------------------------------------------------
+
+TEST_F(ParamTest, AThrowingHandlerIsReportedAndLeavesNothingOpen) {
+    const auto boom = [](auto&&...) { throw std::runtime_error("boom"); };
+    struct Case {
+        const char* name;
+        std::function<void(ParamTest&)> arm;
+        std::function<void(ParamTest&)> act;
+    };
+    MenuSeen seen;
+    const auto chooseMidi = [&seen](ParamTest& t) {
+        t.ctl.OnParamPopup = DemoPopup;
+        t.OnNextMenu(seen, "Midi tower");
+        t.ClickParam(kCase, "case");
+    };
+    const auto editEnter = [](ParamTest& t) {
+        t.Node(kName)->SetText("<A href=\"name\" class=\"EDIT\">?</A>");
+        t.ClickParam(kName, "name");
+        QTest::keyClicks(t.ctl.ParamEdit(), "Ann");
+        t.Key(t.ctl.ParamEdit(), Qt::Key_Return);
+    };
+    const Case cases[] = {
+        {"changed, from the menu", [&](ParamTest& t) { t.ctl.OnParamChanged = boom; }, chooseMidi},
+        {"select, from the menu", [&](ParamTest& t) { t.ctl.OnParamSelect = boom; }, chooseMidi},
+        {"changing, from the edit box", [&](ParamTest& t) { t.ctl.OnParamChanging = boom; }, editEnter},
+        {"popup", [&](ParamTest& t) { t.ctl.OnParamPopup = boom; },
+         [](ParamTest& t) { t.ClickParam(kCase, "case"); }},
+        {"list, after the edit box opened", [&](ParamTest& t) { t.ctl.OnParamList = boom; },
+         [](ParamTest& t) {
+             t.Node(kName)->SetText("<A href=\"name\" class=\"EDIT\">?</A>");
+             t.ClickParam(kName, "name");
+         }},
+        {"prepare", [&](ParamTest& t) { t.ctl.OnParamPrepare = boom; },
+         [](ParamTest& t) { t.ClickParam(kBrand, "mm"); }},
+        {"click", [&](ParamTest& t) { t.ctl.OnParamClick = boom; },
+         [](ParamTest& t) { t.ClickParam(6, "os"); }},
+        {"enter, on a move", [&](ParamTest& t) { t.ctl.OnParamEnter = boom; },
+         [](ParamTest& t) { t.MoveTo(t.Find(kCase, "case").Centre()); }},
+        {"hint", [&](ParamTest& t) { t.ctl.OnParamHint = boom; },
+         [](ParamTest& t) {
+             t.ctl.SetParamHint(true);
+             THintInfo info;
+             const QPoint p = t.Find(kCase, "case").Centre();
+             info.CursorPos = TPoint{p.x(), p.y()};
+             EXPECT_FALSE(t.ctl.HintShow(info));
+         }},
+        {"changed, on undo", [](ParamTest&) {},
+         [](ParamTest& t) {
+             t.ctl.SetSelected(t.Node(kBrand));
+             t.ctl.CommitParam("mm", "Dell");
+             t.ctl.OnParamChanged = [](auto&&...) { throw std::runtime_error("boom"); };
+             t.ctl.activateWindow();
+             EXPECT_TRUE(QTest::qWaitForWindowActive(&t.ctl));
+             t.ctl.setFocus();
+             QTest::keyClick(&t.ctl, Qt::Key_Z, Qt::ControlModifier);
+         }},
+    };
+    // The control is destroyed after the last case: that must not crash either.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        c.arm(*this);
+        c.act(*this);
+        QApplication::processEvents();
+        EXPECT_EQ(errors, (Strings{"boom"}));
+        EXPECT_FALSE(ctl.ParamMenu()->isVisible());
+        EXPECT_FALSE(ctl.Activation().AnyOpen());
+        ctl.OnParamChanged = nullptr;
+        ctl.OnParamSelect = nullptr;
+        ctl.OnParamChanging = nullptr;
+        ctl.OnParamPopup = ctl.OnParamList = nullptr;
+        ctl.OnParamPrepare = ctl.OnParamClick = nullptr;
+        ctl.OnParamEnter = nullptr;
+        ctl.OnParamHint = nullptr;
+        ctl.SetParamHint(false);
+    }
+}
+
+TEST(ParamEditorOpen, DestroyingTheControlCommitsNothingAndDoesNotCrash) {
+    Strings events;
+    auto c = std::make_unique<TCorvela>();
+    TTreeNode* node = c->Items().AddChild(nullptr, R"(<A href="p" class="EDIT">v</A>)");
+    c->OnParamSelect = [&](TComponent*, TTreeNode*, const std::string&, const std::string& v) {
+        events.push_back(v);
+    };
+    c->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.get()));
+    c->ActivateParam(node, "p", TRect{});
+    ASSERT_TRUE(c->ParamEdit()->isVisible());
+    QTest::keyClicks(c->ParamEdit(), "typed");
+    c.reset();
+    QApplication::processEvents();
+    EXPECT_TRUE(events.empty());
+}
+
+// ---------------------------------------------------------------------------------------
+// Values the user did not change; the prepared value
+// ---------------------------------------------------------------------------------------
+
+TEST_F(ParamTest, AnEditorLeftAloneCommitsTheValueAsStored) {
+    std::string shortDay = DateToStr(QDate(2001, 7, 1));
+    if (shortDay[0] == '0') shortDay.erase(0, 1); // "1/07/2001": a spelling the reader accepts
+    struct Case {
+        const char* cls;
+        std::string stored;
+        std::function<QWidget*(TCorvela&)> editor;
+        std::size_t selects; // Enter commits for the key, then for each re-entry of the focus change
+    };
+    const auto spin = [](TCorvela& c) -> QWidget* { return c.ParamSpinEdit(); };
+    const auto date = [](TCorvela& c) -> QWidget* { return c.ParamDatePicker(); };
+    const Case cases[] = {
+        {"SPIN", "-2147483648", spin, 2},
+        {"SPIN", "2147483647", spin, 2},
+        {"SPIN", "007", spin, 2},
+        {"DATE", shortDay, date, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::string caption = std::string("<A href=\"p\" class=\"") + c.cls + "\">" + c.stored + "</A>";
+        Node(kName)->SetText(caption);
+        events.clear();
+        ClickParam(kName, "p");
+        QWidget* editor = c.editor(ctl);
+        ASSERT_TRUE(editor->isVisible());
+        Key(editor, Qt::Key_Return);
+        EXPECT_EQ(Node(kName)->Text(), caption);
+        EXPECT_EQ(events, Strings(c.selects, "select 8 p=" + c.stored));
+    }
+    // Changed, it is written the editor's way.
+    Node(kName)->SetText("<A href=\"p\" class=\"SPIN\">007</A>");
+    ClickParam(kName, "p");
+    Key(ctl.ParamSpinEdit(), Qt::Key_Up);
+    Key(ctl.ParamSpinEdit(), Qt::Key_Return);
+    EXPECT_EQ(Param(kName, "p"), "8");
+}
+
+TEST_F(ParamTest, ADateThePickerCannotShowIsRefusedWithAClearError) {
+    Node(kName)->SetText("<A href=\"p\" class=\"DATE\">01/01/0050</A>");
+    ClickParam(kName, "p");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("'01/01/0050' is outside the dates the date editor can show"), std::string::npos)
+        << errors[0];
+    EXPECT_FALSE(ctl.ParamDatePicker()->isVisible());
+    EXPECT_EQ(Param(kName, "p"), "01/01/0050");
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ParamTest, ThePreparedValueIsWhereTheLaterStagesOfTheClickStart) {
+    // The menu stage prepares first, then the editor's stage from what that gave.
+    ctl.OnParamPrepare = [](TComponent*, TTreeNode*, const std::string&, std::string& v) { v += "1"; };
+    ctl.OnParamPopup = [](TComponent*, TTreeNode*, const std::string&, TStringList& values, bool& doPopup) {
+        values.Add("x");
+        doPopup = true;
+    };
+    struct Case {
+        const char* cls;
+        std::function<std::string(TCorvela&)> shown;
+    };
+    const Case cases[] = {
+        {"EDIT", [](TCorvela& c) { return c.ParamEdit()->Text(); }},
+        {"SPIN", [](TCorvela& c) { return std::to_string(c.ParamSpinEdit()->Value()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        Node(kName)->SetText(std::string("<A href=\"p\" class=\"") + c.cls + "\">5</A>");
+        MenuSeen seen;
+        OnNextMenu(seen);
+        ClickParam(kName, "p");
+        EXPECT_TRUE(seen.opened);
+        EXPECT_EQ(c.shown(ctl), "511");
+        Key(c.cls == std::string("EDIT") ? static_cast<QWidget*>(ctl.ParamEdit()) : ctl.ParamSpinEdit(),
+            Qt::Key_Escape);
+    }
+}
+
+TEST(ParamName, IsThePlainTextInFrontOfTheAnchorOnItsLine) {
+    struct Case {
+        const char* name;
+        const char* caption;
+        const char* href;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"label and colon", R"(Brand : <U><A href="mm" class="LIST">IBM</A></u>)", "mm", "Brand"},
+        {"picture and markup before", R"(<IMG src="idx:1"><B>OS</B> installed : <A href="os">Yes</A>)", "os",
+         "OS installed"},
+        {"on a later line", R"(Order<BR>  Date = <A href="d">x</A>)", "d", "Date"},
+        {"href in other case", R"(Users - <A HREF="Drivers">1</A>)", "drivers", "Users"},
+        {"second of two on a line", R"(Size <A href="w">1</A> x <A href="h">2</A>)", "h", "Size 1 x"},
+        {"nothing in front", R"(<A href="p">v</A> after)", "p", ""},
+        {"no such param", R"(Brand : <A href="mm">IBM</A>)", "nope", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParamNameOf(c.caption, c.href), c.expected) << c.name;
 }
 
 } // namespace

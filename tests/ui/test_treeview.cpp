@@ -1,8 +1,8 @@
 // The tree view widget: row geometry, hit tests, the handlers a control overrides, and a
 // form holding a tree read from and written to its stored description.
+#include "platform/forms/streaming.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/qtcanvas.h"
-#include "platform/forms/streaming.h"
 #include "platform/treeview/treeview.h"
 #include "unit/demo_tree.h"
 
@@ -309,6 +309,66 @@ TEST_F(TreeViewTest, AnImageListThatGoesAwayIsDropped) {
     EXPECT_EQ(view.Images(), nullptr);
     EXPECT_EQ(Node(0)->DisplayRect(true).Left, 19 + 2);
     (void)view.viewport()->grab(); // paints without the list
+}
+
+TEST_F(TreeViewTest, HugeIndentAndItemHeightAreClampedAndPaintOnlyWhatShows) {
+    view.SetIndent(1100000000);
+    view.SetItemHeight(2147483647);
+    EXPECT_EQ(view.Indent(), TCustomTreeView::kMaxIndent);
+    EXPECT_EQ(view.ItemHeight(), TCustomTreeView::kMaxItemHeight);
+    // Scrolled to the first child of the first root, with the root's line column 10 pixels
+    // into the viewport: the line runs through the child's row, a dot every other pixel.
+    view.verticalScrollBar()->setValue(1);
+    view.SetHScrollPos(TCustomTreeView::kMaxIndent / 2 - 10);
+    ASSERT_EQ(view.GetHScrollPos(), TCustomTreeView::kMaxIndent / 2 - 10);
+    const QImage shot = view.viewport()->grab().toImage();
+    int grey = 0;
+    for (int y = 10; y < 30; ++y)
+        grey += shot.pixelColor(10, y) == QColor(128, 128, 128);
+    EXPECT_EQ(grey, 10);
+}
+
+// A chain of 100,000 nodes: nothing on the way may recurse per level. The ctest time limit
+// guards against a walk that is quadratic in the depth.
+TEST(TreeViewDepth, AHundredThousandLevelsExpandPaintCollapseAndGo) {
+    constexpr int kDepth = 100000;
+    constexpr int kShown = TTreeNode::kMaxExpandLevel; // the deepest level that can show
+    TCustomTreeView view;
+    view.resize(200, 150);
+    TTreeNode* deepest = nullptr;
+    for (int i = 0; i < kDepth; ++i)
+        deepest = view.Items().AddChild(deepest, "d");
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    TTreeNode* top = view.Items().GetFirstNode();
+    TTreeNode* lastShown = view.Items().Item(kShown);
+
+    for (bool recurse : {true, false}) {
+        SCOPED_TRACE(recurse ? "Expand(true)" : "selecting the deepest node");
+        if (recurse)
+            top->Expand(true);
+        else
+            view.SetSelected(deepest);
+        EXPECT_TRUE(lastShown->IsVisible());
+        EXPECT_FALSE(lastShown->Expanded());
+        EXPECT_FALSE(deepest->IsVisible());
+        view.SetSelected(lastShown);
+        view.scrollTo(view.currentIndex());
+        (void)view.viewport()->grab();
+        EXPECT_GT(lastShown->DisplayRect(false).Height(), 0);
+
+        top->Collapse(true);
+        EXPECT_FALSE(view.Items().Item(kShown - 1)->Expanded());
+        EXPECT_FALSE(lastShown->IsVisible());
+        (void)view.viewport()->grab();
+    }
+
+    top->Expand(true);
+    view.Items().Item(kDepth / 2)->Delete();
+    EXPECT_EQ(view.Items().Count(), kDepth / 2);
+    (void)view.viewport()->grab();
+    view.Items().Clear();
+    EXPECT_EQ(view.Items().Count(), 0);
 }
 
 // ---- A form holding a tree, through its stored description ------------------------------

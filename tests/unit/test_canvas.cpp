@@ -230,6 +230,24 @@ TEST_F(QtCanvasPixels, ExtremeGeometryDrawsOnlyWhatCanBeSeen) {
     EXPECT_EQ(image.pixel(60, 55), qRgb(0, 0, 255));
 }
 
+// A word far longer than the line is drawn in pieces, only those in sight: what shows is the
+// part of the word that lies there, ending where the word ends.
+TEST_F(QtCanvasPixels, LongWordShowsThePartInSight) {
+    const std::string word = "x" + std::string(20000, 'w') + "x";
+    int tail = 0;
+    Paint([&](QtCanvas& c) {
+        const int w = c.TextWidth(word);
+        EXPECT_GT(w, 20000 * c.TextWidth("w") / 2);
+        TRect r{60 - w, 0, 120, 40}; // the word ends at x = 60
+        tail = r.Left + w;
+        c.DrawText(word, r, kMarkupDrawFormat);
+    });
+    const QRect ink = Ink();
+    ASSERT_FALSE(ink.isNull());
+    EXPECT_LE(ink.left(), 1);
+    EXPECT_NEAR(ink.right(), tail - 1, 2);
+}
+
 TEST_F(QtCanvasPixels, TextBytesAreUtf8OrWindows1252) {
     EXPECT_EQ(QtCanvas::DecodeText("caf\xC3\xA9"), QString::fromUtf8("caf\xC3\xA9"));
     EXPECT_EQ(QtCanvas::DecodeText("caf\xE9"), QString::fromUtf8("caf\xC3\xA9"));

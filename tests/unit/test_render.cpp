@@ -775,6 +775,28 @@ TEST(Render, BodyBackgroundTilesInsideTheBlock) {
     EXPECT_EQ(c.clipDepth, 0);
 }
 
+TEST(Render, ThinBodyBackgroundTilesInFewDraws) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        int w, h;
+        std::size_t draws; // over a 200 x 100 block
+    };
+    const Case cases[] = {{"one pixel", 1, 1, 4 * 2}, {"one pixel high", 50, 1, 2 * 2}, {"one pixel wide", 1, 70, 4 * 2}};
+    for (const Case& k : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(k.name) + ".png");
+        QImage img(k.w, k.h, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        ASSERT_TRUE(img.save(path));
+        FixedCanvas c;
+        Render(c, "<BODY BACKGROUND=\"FILE://" + path.toStdString() + "\">x");
+        ASSERT_EQ(c.bitmaps.size(), k.draws) << k.name;
+        EXPECT_EQ(c.bitmaps.front().rect.Left, 0) << k.name;
+        EXPECT_GE(c.bitmaps.back().rect.Right, 200) << k.name;
+        EXPECT_GE(c.bitmaps.back().rect.Bottom, 100) << k.name;
+    }
+}
+
 TEST(Render, BodyColourFillsBlockAndBecomesTextBackground) {
     FixedCanvas c;
     Render(c, "<BODY BGCOLOR=\"clyellow\">x<FONT BGCOLOR=\"clred\">y</FONT>z");

@@ -77,16 +77,27 @@ TEST(NodeData, NumbersAndLongCaptionsOnTheWayThrough) {
     EXPECT_EQ(b->Data(), 0xDEADBEEFu);
 }
 
-TEST(NodeData, AVeryDeepTreeNeitherOverflowsTheStackReadingNorWriting) {
+TEST(NodeData, AHundredThousandLevelsReadWriteExpandAndDeleteWithoutRecursion) {
+    constexpr int kDepth = 100000;
     TTreeNodes items;
     TTreeNode* n = nullptr;
-    for (int i = 0; i < 50000; ++i)
+    for (int i = 0; i < kDepth; ++i)
         n = items.AddChild(n, "d");
     const Bytes data = items.WriteData();
     TTreeNodes back;
     back.ReadData(data);
-    EXPECT_EQ(back.Count(), 50000);
-    EXPECT_EQ(back.Item(49999)->Level(), 49999);
+    EXPECT_EQ(back.Count(), kDepth);
+    EXPECT_EQ(back.Item(kDepth - 1)->Level(), kDepth - 1);
+    EXPECT_EQ(back.WriteData(), data);
+
+    back.GetFirstNode()->Expand(true);
+    EXPECT_TRUE(back.Item(TTreeNode::kMaxExpandLevel - 1)->Expanded());
+    EXPECT_FALSE(back.Item(TTreeNode::kMaxExpandLevel)->Expanded()); // deeper than a view can show
+    back.GetFirstNode()->Collapse(true);
+    EXPECT_FALSE(back.Item(1)->Expanded());
+
+    back.Item(kDepth / 2)->Delete();
+    EXPECT_EQ(back.Count(), kDepth / 2);
     back.Clear();
     EXPECT_EQ(back.Count(), 0);
 }

@@ -1,0 +1,450 @@
+// Accessibility of TCorvela.
+//
+//   1. The interfaces: tree, item, param
+//   2. The factory, the events, the editors' names
+//
+// Items and params are not widgets: the tree's interface makes them on demand, keeps one per
+// node (and per node and anchor) so that an event and a later query see the same object,
+// and drops them when their node leaves the model. They read the caption afresh on every
+// call, so a changed caption never shows stale text.
+#include "corvela/control/corvela_accessible.h"
+
+#include "corvela/control/corvela.h"
+#include "corvela/control/param_activation.h"
+#include "corvela/editors/popup_editors.h"
+#include "corvela/markup/markup_text.h"
+#include "platform/graphics/qtcanvas.h"
+#include "platform/text/strings.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <utility>
+
+namespace corvela {
+
+// ---------------------------------------------------------------------------------------
+// 1. The interfaces
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+QString Q(const std::string& s) {
+    return QtCanvas::DecodeText(s);
+}
+
+// What a param is called, as the user reads it ("Brand").
+QString NameOf(TTreeNode* node, const std::string& href) {
+    const std::string name = ParamNameOf(node->Text(), href);
+    return Q(DecodeParamValue(name.empty() ? href : name));
+}
+
+QRect ToScreen(QWidget* client, const TRect& r) {
+    return QRect(client->mapToGlobal(QPoint(r.Left, r.Top)), QSize(r.Width(), r.Height()));
+}
+
+class TreeAccessible;
+
+// What items and params share: the control they live in and the tree interface that owns them.
+class NodePartAccessible : public QAccessibleInterface {
+  public:
+    NodePartAccessible(TreeAccessible* tree, TTreeNode* node) : tree_(tree), node_(node) {}
+    bool isValid() const override;
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override;
+    TTreeNode* Node() const { return node_; }
+    TCorvela* Control() const;
+
+  protected:
+    TreeAccessible* tree_;
+    TTreeNode* node_;
+};
+
+class ItemAccessible final : public NodePartAccessible {
+  public:
+    using NodePartAccessible::NodePartAccessible;
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int index) const override;
+    int childCount() const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+    QAccessibleInterface* focusChild() const override;
+    QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override;
+    QAccessible::Role role() const override { return QAccessible::TreeItem; }
+    QAccessible::State state() const override;
+};
+
+class ParamAccessible final : public NodePartAccessible, public QAccessibleActionInterface {
+  public:
+    ParamAccessible(TreeAccessible* tree, TTreeNode* node, int anchor)
+        : NodePartAccessible(tree, node), anchor_(anchor) {}
+    bool isValid() const override;
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override;
+    QAccessible::Role role() const override;
+    QAccessible::State state() const override;
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override;
+    void doAction(const QString& name) override;
+    QStringList keyBindingsForAction(const QString&) const override { return {QStringLiteral("Return")}; }
+    int Anchor() const { return anchor_; }
+
+  private:
+    std::string Href() const;
+    std::string Class() const;
+    int anchor_;
+};
+
+class TreeAccessible final : public QAccessibleWidget {
+  public:
+    explicit TreeAccessible(TCorvela* control)
+        : QAccessibleWidget(control, QAccessible::Tree), control_(control) {
+        QAbstractItemModel* model = control->model();
+        if (!model) return;
+        // Interfaces of nodes that go away go with them, never to be handed out for a new
+        // node at the same address.
+        removed_ = QObject::connect(
+            model, &QAbstractItemModel::rowsAboutToBeRemoved, model,
+            [this, model](const QModelIndex& parent, int first, int last) {
+                for (int r = first; r <= last; ++r)
+                    DropSubtree(static_cast<TTreeNode*>(model->index(r, 0, parent).internalPointer()));
+            });
+        reset_ =
+            QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, model, [this] { DropAll(); });
+    }
+    ~TreeAccessible() override {
+        QObject::disconnect(removed_);
+        QObject::disconnect(reset_);
+        DropAll();
+    }
+
+    TCorvela* Control() const { return control_; }
+
+    // The visible nodes in reading order: the rows of the view.
+    std::vector<TTreeNode*> Rows() const {
+        std::vector<TTreeNode*> rows;
+        if (!control_) return rows;
+        for (QModelIndex i = control_->model()->index(0, 0); i.isValid(); i = control_->indexBelow(i))
+            rows.push_back(static_cast<TTreeNode*>(i.internalPointer()));
+        return rows;
+    }
+    ItemAccessible* Item(TTreeNode* node) {
+        auto it = items_.find(node);
+        if (it != items_.end())
+            return static_cast<ItemAccessible*>(QAccessible::accessibleInterface(it->second));
+        auto* iface = new ItemAccessible(this, node);
+        items_[node] = QAccessible::registerAccessibleInterface(iface);
+        return iface;
+    }
+    ParamAccessible* Param(TTreeNode* node, int anchor) {
+        const auto key = std::make_pair(node, anchor);
+        auto it = params_.find(key);
+        if (it != params_.end())
+            return static_cast<ParamAccessible*>(QAccessible::accessibleInterface(it->second));
+        auto* iface = new ParamAccessible(this, node, anchor);
+        params_[key] = QAccessible::registerAccessibleInterface(iface);
+        return iface;
+    }
+    bool Knows(TTreeNode* node) const { return items_.count(node) || ParamsOf(node) != params_.end(); }
+    // The anchors of node that are params, in caption order.
+    std::vector<int> ParamAnchors(TTreeNode* node) const {
+        std::vector<int> out;
+        if (!control_) return out;
+        const auto places = control_->AnchorPlaces(node);
+        for (std::size_t k = 0; k < places.size(); ++k)
+            if (!places[k].href.empty()) out.push_back(static_cast<int>(k));
+        return out;
+    }
+
+    int childCount() const override { return static_cast<int>(Rows().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const std::vector<TTreeNode*> rows = Rows();
+        if (index < 0 || index >= static_cast<int>(rows.size())) return nullptr;
+        return const_cast<TreeAccessible*>(this)->Item(rows[static_cast<std::size_t>(index)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* item = dynamic_cast<const ItemAccessible*>(child);
+        if (!item) return -1;
+        const std::vector<TTreeNode*> rows = Rows();
+        const auto it = std::find(rows.begin(), rows.end(), item->Node());
+        return it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        if (!control_) return nullptr;
+        const QPoint p = control_->viewport()->mapFromGlobal(QPoint(x, y));
+        TTreeNode* node = control_->GetNodeAt(p.x(), p.y());
+        if (!node) return nullptr;
+        return const_cast<TreeAccessible*>(this)->Item(node);
+    }
+    QAccessibleInterface* focusChild() const override {
+        if (!control_ || !control_->Selected()) return nullptr;
+        auto* self = const_cast<TreeAccessible*>(this);
+        if (control_->FocusedAnchor() >= 0)
+            return self->Param(control_->Selected(), control_->FocusedAnchor());
+        return self->Item(control_->Selected());
+    }
+
+  private:
+    std::map<std::pair<TTreeNode*, int>, QAccessible::Id>::const_iterator ParamsOf(TTreeNode* node) const {
+        auto it = params_.lower_bound(std::make_pair(node, INT_MIN));
+        return it != params_.end() && it->first.first == node ? it : params_.end();
+    }
+    void Drop(TTreeNode* node) {
+        if (auto it = items_.find(node); it != items_.end()) {
+            QAccessible::deleteAccessibleInterface(it->second);
+            items_.erase(it);
+        }
+        for (auto it = params_.lower_bound(std::make_pair(node, INT_MIN));
+             it != params_.end() && it->first.first == node;) {
+            QAccessible::deleteAccessibleInterface(it->second);
+            it = params_.erase(it);
+        }
+    }
+    void DropSubtree(TTreeNode* top) {
+        if (!top) return;
+        std::vector<TTreeNode*> pending{top};
+        while (!pending.empty()) {
+            TTreeNode* n = pending.back();
+            pending.pop_back();
+            Drop(n);
+            for (int i = 0; i < n->Count(); ++i)
+                pending.push_back(n->Item(i));
+        }
+    }
+    void DropAll() {
+        for (const auto& [node, id] : items_)
+            QAccessible::deleteAccessibleInterface(id);
+        for (const auto& [key, id] : params_)
+            QAccessible::deleteAccessibleInterface(id);
+        items_.clear();
+        params_.clear();
+    }
+
+    QPointer<TCorvela> control_;
+    QMetaObject::Connection removed_, reset_;
+    std::map<TTreeNode*, QAccessible::Id> items_;
+    std::map<std::pair<TTreeNode*, int>, QAccessible::Id> params_;
+};
+
+// ---- shared
+
+TCorvela* NodePartAccessible::Control() const {
+    return tree_->Control();
+}
+bool NodePartAccessible::isValid() const {
+    return Control() && tree_->Knows(node_);
+}
+QWindow* NodePartAccessible::window() const {
+    return tree_->window();
+}
+
+// ---- item
+
+QAccessibleInterface* ItemAccessible::parent() const {
+    return tree_;
+}
+int ItemAccessible::childCount() const {
+    return static_cast<int>(tree_->ParamAnchors(node_).size());
+}
+QAccessibleInterface* ItemAccessible::child(int index) const {
+    const std::vector<int> anchors = tree_->ParamAnchors(node_);
+    if (index < 0 || index >= static_cast<int>(anchors.size())) return nullptr;
+    return tree_->Param(node_, anchors[static_cast<std::size_t>(index)]);
+}
+int ItemAccessible::indexOfChild(const QAccessibleInterface* child) const {
+    const auto* p = dynamic_cast<const ParamAccessible*>(child);
+    if (!p || p->Node() != node_) return -1;
+    const std::vector<int> anchors = tree_->ParamAnchors(node_);
+    const auto it = std::find(anchors.begin(), anchors.end(), p->Anchor());
+    return it == anchors.end() ? -1 : static_cast<int>(it - anchors.begin());
+}
+QAccessibleInterface* ItemAccessible::childAt(int x, int y) const {
+    for (int i = 0, n = childCount(); i < n; ++i)
+        if (QAccessibleInterface* c = child(i); c && c->rect().contains(x, y)) return c;
+    return nullptr;
+}
+QAccessibleInterface* ItemAccessible::focusChild() const {
+    TCorvela* c = Control();
+    if (!c || c->Selected() != node_ || c->FocusedAnchor() < 0) return nullptr;
+    return tree_->Param(node_, c->FocusedAnchor());
+}
+QString ItemAccessible::text(QAccessible::Text t) const {
+    TCorvela* c = Control();
+    if (!c || t != QAccessible::Name) return {};
+    return Q(c->NodeLabel(node_));
+}
+QRect ItemAccessible::rect() const {
+    TCorvela* c = Control();
+    return c ? ToScreen(c->viewport(), node_->DisplayRect(false)) : QRect();
+}
+QAccessible::State ItemAccessible::state() const {
+    QAccessible::State s;
+    TCorvela* c = Control();
+    if (!c) return s;
+    s.selectable = true;
+    s.focusable = true;
+    s.selected = node_->Selected();
+    s.focused = node_->Selected() && c->hasFocus() && c->FocusedAnchor() < 0;
+    s.expandable = node_->HasChildren();
+    s.expanded = node_->HasChildren() && node_->Expanded();
+    s.collapsed = node_->HasChildren() && !node_->Expanded();
+    return s;
+}
+
+// ---- param
+
+bool ParamAccessible::isValid() const {
+    return NodePartAccessible::isValid() && !Href().empty();
+}
+std::string ParamAccessible::Href() const {
+    TCorvela* c = Control();
+    if (!c) return {};
+    const auto places = c->AnchorPlaces(node_);
+    return anchor_ < static_cast<int>(places.size()) ? places[static_cast<std::size_t>(anchor_)].href
+                                                     : std::string();
+}
+std::string ParamAccessible::Class() const {
+    TCorvela* c = Control();
+    std::string value, cls, props;
+    if (c) c->GetParamInfo(node_, Href(), value, cls, props);
+    return cls;
+}
+QAccessibleInterface* ParamAccessible::parent() const {
+    return tree_->Item(node_);
+}
+QString ParamAccessible::text(QAccessible::Text t) const {
+    TCorvela* c = Control();
+    if (!c) return {};
+    if (t == QAccessible::Name) return NameOf(node_, Href());
+    if (t == QAccessible::Value) return Q(c->GetParam(node_, Href()));
+    return {};
+}
+QRect ParamAccessible::rect() const {
+    TCorvela* c = Control();
+    if (!c) return {};
+    const auto places = c->AnchorPlaces(node_);
+    if (anchor_ >= static_cast<int>(places.size())) return {};
+    QRect r;
+    // The frame stands one pixel out on either side of the anchor's text.
+    for (const TRect& f : places[static_cast<std::size_t>(anchor_)].frames)
+        r |= ToScreen(c->viewport(), TRect{f.Left + 1, f.Top, f.Right - 1, f.Bottom});
+    return r;
+}
+QAccessible::Role ParamAccessible::role() const {
+    const std::string cls = Class();
+    if (cls == "MENU" || cls == "LIST") return QAccessible::ComboBox;
+    if (cls == "DATE" || cls == "EDIT") return QAccessible::EditableText;
+    if (cls == "SPIN") return QAccessible::SpinBox;
+    return QAccessible::Button;
+}
+QAccessible::State ParamAccessible::state() const {
+    QAccessible::State s;
+    TCorvela* c = Control();
+    if (!c) return s;
+    s.focusable = true;
+    s.focused = c->hasFocus() && c->Selected() == node_ && c->FocusedAnchor() == anchor_;
+    const QAccessible::Role r = role();
+    s.editable = r == QAccessible::EditableText || r == QAccessible::SpinBox;
+    s.hasPopup = r == QAccessible::ComboBox;
+    return s;
+}
+QStringList ParamAccessible::actionNames() const {
+    if (role() == QAccessible::ComboBox) return {showMenuAction(), pressAction()};
+    return {pressAction()};
+}
+void ParamAccessible::doAction(const QString& name) {
+    TCorvela* c = Control();
+    if (!c || (name != pressAction() && name != showMenuAction())) return;
+    if (c->FocusParam(node_, anchor_)) c->ActivateFocusedParam();
+}
+
+// ---------------------------------------------------------------------------------------
+// 2. Factory and events
+// ---------------------------------------------------------------------------------------
+
+QAccessibleInterface* CorvelaFactory(const QString& key, QObject* object) {
+    if (key == QLatin1String(TCorvela::staticMetaObject.className()))
+        if (auto* control = qobject_cast<TCorvela*>(object)) return new TreeAccessible(control);
+    return nullptr;
+}
+
+TreeAccessible* TreeOf(TCorvela& control) {
+    return dynamic_cast<TreeAccessible*>(QAccessible::queryAccessibleInterface(&control));
+}
+
+} // namespace
+
+void InstallCorvelaAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(CorvelaFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+namespace {
+std::function<void(QAccessibleEvent&)>& Observer() {
+    static std::function<void(QAccessibleEvent&)> observer;
+    return observer;
+}
+// Nobody to tell: no interfaces are made, no caption laid out.
+bool Heard() {
+    return QAccessible::isActive() || Observer();
+}
+void Send(QAccessibleEvent& e) {
+    if (Observer()) Observer()(e);
+    QAccessible::updateAccessibility(&e);
+}
+} // namespace
+
+void SetParamEventObserver(std::function<void(QAccessibleEvent&)> observer) {
+    Observer() = std::move(observer);
+}
+
+void NotifyParamFocus(TCorvela& control, TTreeNode* node, int anchor) {
+    if (!node || anchor < 0 || !Heard()) return;
+    if (TreeAccessible* tree = TreeOf(control)) {
+        QAccessibleEvent e(tree->Param(node, anchor), QAccessible::Focus);
+        Send(e);
+    }
+}
+
+void NotifyParamValue(TCorvela& control, TTreeNode* node, const std::string& href, const std::string& value) {
+    if (!node || !Heard()) return;
+    TreeAccessible* tree = TreeOf(control);
+    if (!tree) return;
+    const auto places = control.AnchorPlaces(node);
+    for (std::size_t k = 0; k < places.size(); ++k)
+        if (!places[k].href.empty() && CompareText(places[k].href, href) == 0) {
+            QAccessibleValueChangeEvent e(tree->Param(node, static_cast<int>(k)), Q(DecodeParamValue(value)));
+            Send(e);
+            return;
+        }
+}
+
+void NameParamEditors(TCorvela& control, TTreeNode* node, const std::string& href) {
+    if (!node) return;
+    const QString name = NameOf(node, href);
+    for (QWidget* w : std::initializer_list<QWidget*>{control.ParamMenu(), control.ParamListBox(),
+                                                      control.ParamDatePicker(), control.ParamSpinEdit(),
+                                                      control.ParamEdit()})
+        if (w) w->setAccessibleName(name);
+}
+
+} // namespace corvela

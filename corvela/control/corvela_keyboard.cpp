@@ -1,0 +1,264 @@
+// Params from the keyboard.
+//
+//   where anchors are     AnchorPlaces, AnchorHitRect: the caption laid out as painted
+//   the focused param     FocusParam, FocusNextParam, and what a selection change does to it
+//   keys and focus        Tab / Shift+Tab, the activation keys, focus coming in
+//   activation            one road for a click and a key: ActivateParamFromUser
+//
+// The focused param always belongs to the selected node, so it needs no node pointer of its
+// own that a deleted node could leave dangling: a new selection starts at its first param.
+#include "corvela/control/corvela.h"
+
+#include "corvela/control/corvela_accessible.h"
+#include "corvela/control/param_activation.h"
+#include "platform/graphics/qtcanvas.h"
+#include "platform/text/strings.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <climits>
+
+namespace corvela {
+
+namespace {
+
+// Lays out as the screen does and draws nothing, keeping the focus frames it was asked for.
+class TFocusFrameProbe final : public QtCanvas {
+  public:
+    std::vector<TRect> Frames;
+    void DrawFocusRect(const TRect& r) override { Frames.push_back(r); }
+};
+
+// A caption without "<A" has no anchor: no layout needed to know it.
+bool MayHaveAnchors(const std::string& caption) {
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i)
+        if (caption[i] == '<' && (caption[i + 1] == 'A' || caption[i + 1] == 'a')) return true;
+    return false;
+}
+
+// Reading order of the rows a user can see (every ancestor expanded).
+TTreeNode* NextVisible(TTreeNode* n) {
+    if (n->Expanded() && n->HasChildren()) return n->GetFirstChild();
+    for (; n; n = n->Parent())
+        if (TTreeNode* s = n->GetNextSibling()) return s;
+    return nullptr;
+}
+
+TTreeNode* LastVisibleIn(TTreeNode* n) {
+    while (n && n->Expanded() && n->HasChildren())
+        n = n->GetLastChild();
+    return n;
+}
+
+TTreeNode* PrevVisible(TTreeNode* n) {
+    if (TTreeNode* p = n->GetPrevSibling()) return LastVisibleIn(p);
+    return n->Parent();
+}
+
+TTreeNode* LastVisible(TTreeNodes& items) {
+    TTreeNode* last = items.GetFirstNode();
+    while (last && last->GetNextSibling())
+        last = last->GetNextSibling();
+    return LastVisibleIn(last);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Where anchors are
+// ---------------------------------------------------------------------------------------
+
+std::vector<TCorvela::TAnchorPlace> TCorvela::AnchorPlaces(TTreeNode* node) {
+    std::vector<TAnchorPlace> places;
+    if (!node || node->Owner() != &Items() || !MayHaveAnchors(node->Text())) return places;
+    FCachedIndent = Indent();
+    TFocusFrameProbe probe;
+    probe.Font.Assign(Font());
+    const TRect t = CaptionRect(probe, node, node->DisplayRect(false));
+    std::string href;
+    const int count = PaintCaption(probe, node, t, -1, false, FParamColor, href);
+    places.resize(static_cast<std::size_t>(std::max(count, 0)));
+    for (int k = 0; k < count; ++k) {
+        probe.Frames.clear();
+        TAnchorPlace& p = places[static_cast<std::size_t>(k)];
+        PaintCaption(probe, node, t, k, false, FParamColor, p.href);
+        p.frames = probe.Frames;
+        // An anchor with no text on a painted line cannot be seen, so it cannot be reached.
+        if (p.frames.empty()) p.href.clear();
+    }
+    return places;
+}
+
+bool TCorvela::AnchorHitRect(TTreeNode* node, int anchor, std::string& href, TRect& hitRect) {
+    const std::vector<TAnchorPlace> places = AnchorPlaces(node);
+    if (anchor < 0 || anchor >= static_cast<int>(places.size())) return false;
+    const TAnchorPlace& p = places[static_cast<std::size_t>(anchor)];
+    if (p.href.empty()) return false;
+    href = p.href;
+    // Ask the hit test in the middle of the anchor's first line, so that the menu and the
+    // editors stand where a click there would put them.
+    const TRect& f = p.frames.front();
+    std::string hitHref;
+    TRect hr;
+    if (GetParamAt((f.Left + f.Right) / 2, (f.Top + f.Bottom) / 2, hitHref, &hr) == node &&
+        CompareText(hitHref, href) == 0) {
+        hitRect = hr;
+        return true;
+    }
+    // Not where the hit test looks (a centred line, a row scrolled out of sight): the same
+    // rectangle from the frame. Left is relative to the line's left edge, as the hit test
+    // reports it, Right and the rows absolute.
+    FCachedIndent = Indent();
+    QtCanvas canvas;
+    canvas.Font.Assign(Font());
+    const TRect t = CaptionRect(canvas, node, node->DisplayRect(false));
+    hitRect = TRect{f.Left + 1 - (t.Left + 1), f.Top, f.Right - 1, t.Bottom};
+    return true;
+}
+
+int TCorvela::AnchorOf(TTreeNode* node, const std::string& href) {
+    const std::vector<TAnchorPlace> places = AnchorPlaces(node);
+    for (std::size_t k = 0; k < places.size(); ++k)
+        if (!places[k].href.empty() && CompareText(places[k].href, href) == 0) return static_cast<int>(k);
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------
+// The focused param
+// ---------------------------------------------------------------------------------------
+
+std::string TCorvela::FocusedHref() {
+    if (FFocusAnchor < 0) return {};
+    const std::vector<TAnchorPlace> places = AnchorPlaces(Selected());
+    if (FFocusAnchor >= static_cast<int>(places.size())) return {};
+    return places[static_cast<std::size_t>(FFocusAnchor)].href;
+}
+
+void TCorvela::SetFocusedAnchor(int anchor) {
+    FFocusAnchor = anchor;
+    Invalidate();
+    if (anchor >= 0 && hasFocus()) NotifyParamFocus(*this, Selected(), anchor);
+}
+
+bool TCorvela::FocusParam(TTreeNode* node, int anchor) {
+    if (!node || node->Owner() != &Items()) return false;
+    const std::vector<TAnchorPlace> places = AnchorPlaces(node);
+    if (anchor < 0 || anchor >= static_cast<int>(places.size()) ||
+        places[static_cast<std::size_t>(anchor)].href.empty())
+        return false;
+    if (Selected() != node) {
+        FMovingFocus = true;
+        SetSelected(node);
+        FMovingFocus = false;
+    }
+    scrollTo(currentIndex());
+    SetFocusedAnchor(anchor);
+    return true;
+}
+
+bool TCorvela::FocusNextParam(bool forward) {
+    TTreeNode* node = Selected();
+    if (!node)
+        return FocusParamFrom(forward ? Items().GetFirstNode() : LastVisible(Items()), forward ? -1 : INT_MAX,
+                              forward);
+    return FocusParamFrom(node, FFocusAnchor, forward);
+}
+
+bool TCorvela::FocusParamFrom(TTreeNode* node, int from, bool forward) {
+    for (; node; node = forward ? NextVisible(node) : PrevVisible(node), from = forward ? -1 : INT_MAX) {
+        const std::vector<TAnchorPlace> places = AnchorPlaces(node);
+        const int n = static_cast<int>(places.size());
+        if (forward) {
+            for (int k = from + 1; k < n; ++k)
+                if (!places[static_cast<std::size_t>(k)].href.empty()) return FocusParam(node, k);
+        } else {
+            for (int k = std::min(from, n) - 1; k >= 0; --k)
+                if (!places[static_cast<std::size_t>(k)].href.empty()) return FocusParam(node, k);
+        }
+    }
+    return false;
+}
+
+void TCorvela::Change(TTreeNode* node) {
+    TCustomTreeView::Change(node);
+    if (FMovingFocus) return;
+    // Mouse and keyboard agree: a node chosen any other way starts at its first param.
+    int first = -1;
+    const std::vector<TAnchorPlace> places = AnchorPlaces(node);
+    for (std::size_t k = 0; k < places.size() && first < 0; ++k)
+        if (!places[k].href.empty()) first = static_cast<int>(k);
+    SetFocusedAnchor(first);
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys and focus
+// ---------------------------------------------------------------------------------------
+
+bool TCorvela::focusNextPrevChild(bool next) {
+    // Tab walks the params; past the last (or before the first) the focus goes on through
+    // the window's focus chain as from any other widget.
+    if (!Designing() && hasFocus() && FocusNextParam(next)) return true;
+    return TCustomTreeView::focusNextPrevChild(next);
+}
+
+void TCorvela::focusInEvent(QFocusEvent* e) {
+    TCustomTreeView::focusInEvent(e);
+    if (Designing()) return;
+    // Tabbing in lands on the first param, tabbing back in on the last, as in any group of
+    // fields; focus that comes back from an editor keeps the param it left.
+    if (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason) {
+        const bool forward = e->reason() == Qt::TabFocusReason;
+        if (FocusParamFrom(forward ? Items().GetFirstNode() : LastVisible(Items()), forward ? -1 : INT_MAX,
+                           forward))
+            return;
+    }
+    if (FFocusAnchor >= 0) NotifyParamFocus(*this, Selected(), FFocusAnchor);
+}
+
+void TCorvela::keyPressEvent(QKeyEvent* e) {
+    if (!Designing()) {
+        const Qt::KeyboardModifiers mods =
+            e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        const int key = e->key();
+        const bool plainKey = mods == Qt::NoModifier && (key == Qt::Key_Return || key == Qt::Key_Enter ||
+                                                         key == Qt::Key_Space || key == Qt::Key_F2);
+        const bool dropDown = key == Qt::Key_Down && mods == Qt::AltModifier;
+        if ((plainKey || dropDown) && ActivateFocusedParam()) {
+            e->accept();
+            return;
+        }
+    }
+    TCustomTreeView::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------------------------------
+// Activation
+// ---------------------------------------------------------------------------------------
+
+bool TCorvela::ActivateFocusedParam() {
+    TTreeNode* node = Selected();
+    if (!node || FFocusAnchor < 0) return false;
+    scrollTo(currentIndex());
+    std::string href;
+    TRect hit;
+    if (!AnchorHitRect(node, FFocusAnchor, href, hit)) return false;
+    ActivateParamFromUser(node, href, hit);
+    return true;
+}
+
+void TCorvela::ActivateParamFromUser(TTreeNode* node, const std::string& href, const TRect& hitRect) {
+    const int anchor = AnchorOf(node, href);
+    if (anchor >= 0 && (anchor != FFocusAnchor || Selected() != node)) FocusParam(node, anchor);
+    NameParamEditors(*this, node, href);
+    ActivateParam(node, href, hitRect);
+    // A menu or a dialog of the host has come and gone: the keys come back here, as they do
+    // when an editor closes. An editor still open keeps them.
+    if (!FActivation->AnyOpen() && isVisible()) {
+        activateWindow();
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+} // namespace corvela
