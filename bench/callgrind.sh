@@ -79,7 +79,9 @@ if has captions; then
     for cap in $captions; do spawn "cap.$cap" "$caption_driver" caption "$cap" "$(iterations "$cap")"; done
 fi
 if has hits; then
-    for cap in gen1k gen1m; do spawn "hit.$cap" "$caption_driver" hit "$cap" "$(iterations "$cap")"; done
+    hitonly="gen1k gen1m"
+    has captions || hitonly="$captions $hitonly" # the captions part hit-tests its own
+    for cap in $hitonly; do spawn "hit.$cap" "$caption_driver" hit "$cap" "$(iterations "$cap")"; done
 fi
 if has tree; then
     for scenario in scroll expand-built expand-shown settext load; do
@@ -121,8 +123,7 @@ if has captions; then
         "caption chars TCorvela drawText QTextDocument /drawText /doc"
 fi
 if has captions || has hits; then
-    hitcaps=""
-    has captions && hitcaps="$captions"
+    hitcaps="$captions"
     has hits && hitcaps="$hitcaps gen1k gen1m"
     for cap in $hitcaps; do
         echo "$cap ${chars[$cap]} $(get "$cap/hit.corvela") $(get "$cap/hit.anchorat") -"
@@ -142,9 +143,14 @@ fi
 if has mem; then
     cmake --build "$build" --target corvela_tree_driver >/dev/null
     printf '\nAfter scrolling through %d distinct 1,000-character captions (native run):\n' "$memnodes"
-    rss() { "$tree_driver" mem "$1" "$memnodes" | sed -n 's/.*peak-rss-kb \([0-9]*\).*/\1/p'; }
-    a=$(rss corvela)
-    b=$(rss plain)
-    awk -v a="$a" -v b="$b" 'BEGIN { printf "peak RSS: TCorvela %d MB, QTreeView %d MB, ratio %.2f\n", a / 1024, b / 1024, a / b }'
+    line=$("$tree_driver" mem corvela "$memnodes")
+    b=$("$tree_driver" mem plain "$memnodes" | sed -n 's/.*peak-rss-kb \([0-9]*\).*/\1/p')
+    awk -v line="$line" -v b="$b" 'BEGIN {
+        n = split(line, f, " ")
+        for (i = 2; i < n; i += 2) v[f[i]] = f[i + 1]
+        a = v["peak-rss-kb"]
+        printf "peak RSS: TCorvela %d MB, QTreeView %d MB, ratio %.2f\n", a / 1024, b / 1024, a / b
+        printf "text cache: at most %d bytes seen, budget %d bytes\n", v["cache-max-bytes"], v["cache-budget"]
+    }'
 fi
 echo "Profiles: $out/<name>.out.<n> (callgrind_annotate --inclusive=yes FILE)" >&2

@@ -304,12 +304,14 @@ int main(int argc, char** argv) {
             std::printf("%s row height %d, scroll range %d\n", name.c_str(), tree->RowHeight(),
                         bar->maximum());
         } else {
+            std::size_t cacheMax = 0;
             for (int v = 0; v <= bar->maximum(); v += std::max(1, bar->pageStep())) {
                 bar->setValue(v);
                 view->viewport()->render(&image);
+                cacheMax = std::max(cacheMax, QtCanvas::CacheBytes());
             }
-            std::printf("%s peak-rss-kb %ld rss-kb %ld\n", name.c_str(), StatusKb("VmHWM:"),
-                        StatusKb("VmRSS:"));
+            std::printf("%s peak-rss-kb %ld rss-kb %ld cache-max-bytes %zu cache-budget %zu\n", name.c_str(),
+                        StatusKb("VmHWM:"), StatusKb("VmRSS:"), cacheMax, QtCanvas::CacheBudget());
         }
         return 0;
     }

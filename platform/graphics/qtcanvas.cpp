@@ -156,20 +156,24 @@ struct QtFontState {
         return end;
     }
 
-    int Width(std::string_view bytes) const {
+    // forDrawing: the text is measured to be drawn right after, so one shaping serves both;
+    // a canvas that only measures keeps no glyph runs.
+    int Width(std::string_view bytes, bool forDrawing = true) const {
         if (bytes.empty()) return 0;
         if (bytes.size() > kPiece) {
             int w = 0;
             for (std::size_t at = 0, end; at < bytes.size(); at = end) {
                 end = PieceEnd(bytes, at);
-                w = SatAdd(w, Width(bytes.substr(at, end - at)));
+                w = SatAdd(w, Width(bytes.substr(at, end - at), forDrawing));
             }
             return w;
         }
         const TextKeyView key{serial, CacheKind::Width, bytes};
         if (auto hit = Cache().Find(key)) return std::get<int>(*hit);
-        // Text is measured to be drawn right after: one shaping serves both.
-        return Shape(bytes).width;
+        if (forDrawing) return Shape(bytes).width;
+        const int w = metrics.horizontalAdvance(Text(bytes));
+        Cache().Put(TextKey{serial, CacheKind::Width, std::string(bytes)}, w, TextBytes(bytes));
+        return w;
     }
 
     // Calls draw(piece, x) for the pieces of a text starting at x that reach into [left, right).
@@ -340,7 +344,9 @@ TRect QtCanvas::VisibleBounds() const {
                  at(std::ceil(r.bottom())) + 1};
 }
 
-int QtCanvas::TextWidth(std::string_view text) { return Metrics().Width(text); }
+int QtCanvas::TextWidth(std::string_view text) {
+    return Metrics().Width(text, painter_ != nullptr);
+}
 
 int QtCanvas::TextHeight(std::string_view) { return Metrics().height; }
 
@@ -358,7 +364,7 @@ int QtCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
         }
         text = expanded;
     }
-    const int w = m.Width(text);
+    const int w = m.Width(text, painter_ != nullptr);
     if (format & DT_CALCRECT) {
         rect.Right = SatAdd(rect.Left, w);
         rect.Bottom = SatAdd(rect.Top, h);
