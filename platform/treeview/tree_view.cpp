@@ -2,6 +2,7 @@
 // events · published properties.
 #include "platform/treeview/tree_view.h"
 
+#include "platform/forms/application.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/properties.h"
 #include "platform/graphics/graphics.h"
@@ -19,6 +20,7 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 
 namespace corvela {
@@ -272,6 +274,30 @@ void TCustomTreeView::ApplyAlign() {
         break;
     }
     setGeometry(g);
+}
+
+namespace {
+
+template <class Handler>
+bool Guarded(Handler&& handler) {
+    try {
+        return handler();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    } catch (...) {
+        ShowError("An event handler failed.");
+    }
+    return true;
+}
+
+} // namespace
+
+bool TCustomTreeView::event(QEvent* e) {
+    return Guarded([&] { return QTreeView::event(e); });
+}
+
+bool TCustomTreeView::viewportEvent(QEvent* e) {
+    return Guarded([&] { return QTreeView::viewportEvent(e); });
 }
 
 bool TCustomTreeView::eventFilter(QObject* watched, QEvent* e) {

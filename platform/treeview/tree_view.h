@@ -311,6 +311,11 @@ class TCustomTreeView : public QTreeView, public TComponent {
     void contextMenuEvent(QContextMenuEvent* e) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // Host code runs inside these (the node events, a derived control's own events): an
+    // exception it throws is reported through the application's error handler here and never
+    // unwinds through Qt's event loop.
+    bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
   private:

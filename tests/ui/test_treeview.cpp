@@ -1,5 +1,6 @@
 // The tree view widget: row geometry, hit tests, the handlers a control overrides, and a
 // form holding a tree read from and written to its stored description.
+#include "platform/forms/application.h"
 #include "platform/forms/streaming.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/qtcanvas.h"
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -327,6 +329,31 @@ TEST_F(TreeViewTest, HugeIndentAndItemHeightAreClampedAndPaintOnlyWhatShows) {
     for (int y = 10; y < 30; ++y)
         grey += shot.pixelColor(10, y) == QColor(128, 128, 128);
     EXPECT_EQ(grey, 10);
+}
+
+
+// A host handler that throws while the view handles a key or a click: the error is reported,
+// nothing unwinds through the event loop, and the view goes on working.
+TEST_F(TreeViewTest, AHostHandlerThatThrowsIsReportedAndTheViewGoesOn) {
+    std::vector<std::string> errors;
+    SetErrorHandler([&](const std::string& m) { errors.push_back(m); });
+    view.OnChange = [](TComponent*, TTreeNode*) { throw std::runtime_error("host failed"); };
+    view.setFocus();
+    view.SetSelected(Node(0));
+    errors.clear();
+
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.Selected(), Node(1));
+    const TRect label = Node(3)->DisplayRect(true);
+    ClickAt(label.Left + 3, (label.Top + label.Bottom) / 2);
+    EXPECT_EQ(view.Selected(), Node(3));
+    EXPECT_EQ(errors, (std::vector<std::string>{"host failed", "host failed"}));
+
+    view.OnChange = nullptr;
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(view.Selected(), Node(4));
+    EXPECT_EQ(errors.size(), 2u);
+    SetErrorHandler(nullptr);
 }
 
 TEST_F(TreeViewTest, ChangingAndExpandingCanBeRefused) {
