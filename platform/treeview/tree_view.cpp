@@ -25,6 +25,25 @@
 
 namespace corvela {
 
+namespace {
+
+// Host code (the node events, a derived control's own events) runs inside Qt's signal and
+// event handling, which does not unwind cleanly: an exception it throws is reported through
+// the application's error handler where it leaves host code.
+template <class Handler>
+bool Guarded(Handler&& handler) {
+    try {
+        return handler();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    } catch (...) {
+        ShowError("An event handler failed.");
+    }
+    return true;
+}
+
+} // namespace
+
 class TreeDelegate : public QStyledItemDelegate {
   public:
     explicit TreeDelegate(TCustomTreeView* view) : QStyledItemDelegate(view), view_(view) {}
@@ -104,8 +123,11 @@ TCustomTreeView::TCustomTreeView(TComponent* owner)
             [this](const QModelIndex& current, const QModelIndex&) {
                 items_->selected_ = current.isValid() ? NodeOf(current) : nullptr;
                 viewport()->update();
-                Change(items_->selected_);
-                if (OnChange) OnChange(this, items_->selected_);
+                Guarded([this] {
+                    Change(items_->selected_);
+                    if (OnChange) OnChange(this, items_->selected_);
+                    return true;
+                });
             });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
         TTreeNode* n = NodeOf(i);
@@ -120,7 +142,7 @@ TCustomTreeView::TCustomTreeView(TComponent* owner)
         }
         n->expanded_ = true;
         ColumnWidthChanged();
-        if (OnExpanded) OnExpanded(this, n);
+        if (OnExpanded) Guarded([&] { return OnExpanded(this, n), true; });
     });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
         TTreeNode* n = NodeOf(i);
@@ -275,22 +297,6 @@ void TCustomTreeView::ApplyAlign() {
     }
     setGeometry(g);
 }
-
-namespace {
-
-template <class Handler>
-bool Guarded(Handler&& handler) {
-    try {
-        return handler();
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    } catch (...) {
-        ShowError("An event handler failed.");
-    }
-    return true;
-}
-
-} // namespace
 
 bool TCustomTreeView::event(QEvent* e) {
     return Guarded([&] { return QTreeView::event(e); });
