@@ -16,6 +16,9 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
     exit 2
 fi
 dir=${CORVELA_FUZZ_BUILD_DIR:-build-fuzz}
+# A fixed seed makes the smoke run the same sequence every time, so that a test run passes or
+# fails on the code and not on chance; give CORVELA_FUZZ_SEED=0 for a random one.
+seed=${CORVELA_FUZZ_SEED:-1}
 targets=(fuzz_render fuzz_text_utils fuzz_format fuzz_picture
          fuzz_node_data fuzz_form_reader fuzz_conversions)
 summary_file="$dir/fuzz-summary.txt"
@@ -39,7 +42,7 @@ for t in "${targets[@]}"; do
     mkdir -p "$work/$t" "$dir/fuzz-artifacts/$t"
     cp fuzz/corpus/"$t"/* "$work/$t"/
     log="$dir/fuzz-$t.log"
-    if "$dir/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=25 -print_final_stats=1 \
+    if "$dir/fuzz/$t" -max_total_time="$seconds" -seed="$seed" -rss_limit_mb=2048 -timeout=25 -print_final_stats=1 \
         -artifact_prefix="$dir/fuzz-artifacts/$t/" "$work/$t" >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)
         line="$t: ${runs:-?} runs in ${seconds} s, no crash"
