@@ -16,7 +16,9 @@
 //   hit.corvela     one hit test as the control does it on a mouse move over the row
 //   hit.anchorat    QTextDocument::documentLayout()->anchorAt on a laid-out document
 // Every cold stream uses its own seeds, so no way profits from another's caches; one
-// uninstrumented run of each warm measure comes first.
+// uninstrumented run of each warm measure comes first, and of each cold way on a warm-up
+// stream of its own (glyph images are rendered once per process, and not by whichever way
+// happens to run first).
 
 #include "bench/bench_support.h"
 
@@ -151,43 +153,52 @@ void RunCaption(const Caption& caption, int iterations) {
         Measure(caption.Id, "warm.document", iterations, draw);
     }
 
-    // Cold: a stream per way, made before measuring.
+    // Cold: a stream per way, made before measuring. Each way first runs unmeasured on a
+    // stream of its own, so the glyph images Qt renders once per process are there for all
+    // three alike; the measured streams still bring only captions never seen.
     auto variants = [&](unsigned stream) {
         std::vector<std::string> list;
         for (int i = 0; i < iterations; ++i)
             list.push_back(ColdVariant(markup, stream * 100000u + static_cast<unsigned>(i)));
         return list;
     };
-    {
-        const std::vector<std::string> list = variants(1);
-        Measure(caption.Id, "cold.corvela", iterations, [&](int i) {
-            QPainter painter(&image);
-            PaintWithRenderer(painter, list[i], rect, font);
-        });
-    }
-    {
-        std::vector<QString> list;
-        for (const std::string& v : variants(2))
-            list.push_back(QtCanvas::DecodeText(MarkupToPlainText(v)));
-        Measure(caption.Id, "cold.drawtext", iterations, [&](int i) {
-            QPainter painter(&image);
-            painter.setFont(qfont);
-            painter.drawText(QRect(0, 0, kBlockWidth, height), Qt::TextWordWrap, list[i]);
-        });
-    }
-    {
-        std::vector<QString> list;
-        for (const std::string& v : variants(3))
-            list.push_back(QString::fromUtf8(MarkupToHtml(v)));
-        Measure(caption.Id, "cold.document", iterations, [&](int i) {
-            QTextDocument doc;
-            doc.setDefaultFont(qfont);
-            doc.setHtml(list[i]);
-            doc.setTextWidth(kBlockWidth);
-            QPainter painter(&image);
-            doc.drawContents(&painter);
-        });
-    }
+    auto cold = [&](const char* measure, unsigned stream, auto prepare, auto run) {
+        const auto warmUp = prepare(variants(stream + 10));
+        for (int i = 0; i < iterations; ++i)
+            run(warmUp[i]);
+        const auto list = prepare(variants(stream));
+        Measure(caption.Id, measure, iterations, [&](int i) { run(list[i]); });
+    };
+    const auto markupAsIs = [](std::vector<std::string> list) { return list; };
+    // Each caption as the way takes it, made before measuring.
+    const auto as = [](QString (*convert)(const std::string&)) {
+        return [convert](const std::vector<std::string>& list) {
+            std::vector<QString> out;
+            for (const std::string& v : list)
+                out.push_back(convert(v));
+            return out;
+        };
+    };
+    cold("cold.corvela", 1, markupAsIs, [&](const std::string& v) {
+        QPainter painter(&image);
+        PaintWithRenderer(painter, v, rect, font);
+    });
+    cold("cold.drawtext", 2,
+         as([](const std::string& v) { return QtCanvas::DecodeText(MarkupToPlainText(v)); }),
+         [&](const QString& text) {
+             QPainter painter(&image);
+             painter.setFont(qfont);
+             painter.drawText(QRect(0, 0, kBlockWidth, height), Qt::TextWordWrap, text);
+         });
+    cold("cold.document", 3, as([](const std::string& v) { return QString::fromUtf8(MarkupToHtml(v)); }),
+         [&](const QString& html) {
+             QTextDocument doc;
+             doc.setDefaultFont(qfont);
+             doc.setHtml(html);
+             doc.setTextWidth(kBlockWidth);
+             QPainter painter(&image);
+             doc.drawContents(&painter);
+         });
 
     RunHits(caption, iterations);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/lru_cache.h"
+#include "platform/graphics/plain_shaper.h"
 #include "platform/text/encoding.h"
 
 #include <QFontDatabase>
@@ -9,7 +10,6 @@
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <atomic>
@@ -26,9 +26,9 @@ namespace {
 // The text cache
 // ---------------------------------------------------------------------------------------
 
-enum class CacheKind : std::uint8_t { Family, Font, Width, Shaped };
+enum class CacheKind : std::uint8_t { Family, Font, Text };
 
-// Widths and shaped text belong to one font state, named by its serial number; family
+// Measured and shaped text belongs to one font state, named by its serial number; family
 // names and font states are found by their text.
 struct TextKeyView {
     std::uint64_t font;
@@ -59,9 +59,14 @@ struct TextKeyEqual {
     }
 };
 
-using GlyphRuns = QList<QGlyphRun>;
-using CacheValue =
-    std::variant<int, QString, std::shared_ptr<const QtFontState>, std::shared_ptr<const GlyphRuns>>;
+// A text's width and, once it has been drawn, its glyph runs: one entry, so that measuring
+// and then drawing a new word looks it up, and keeps it, once.
+struct MeasuredText {
+    int width = 0;
+    std::shared_ptr<const GlyphRuns> runs; // none while the text has only been measured
+};
+
+using CacheValue = std::variant<QString, std::shared_ptr<const QtFontState>, MeasuredText>;
 using TextCache = TLruCache<TextKey, CacheValue, TextKeyHash, TextKeyEqual>;
 
 TextCache& Cache() {
@@ -133,10 +138,14 @@ struct QtFontState {
     int ascent;
     bool symbol;
     std::uint64_t serial; // names this state's widths and shaped text in the cache
+    TPlainShaper plain;
+    TFont shape; // the name, size and style this state is made for
 
     QtFontState(const TFont& f, std::uint64_t serialNumber)
         : font(QtCanvas::ToQFont(f)), metrics(font), height(metrics.height()), ascent(metrics.ascent()),
-          symbol(AsciiLower(f.Name()) == "symbol"), serial(serialNumber) {}
+          symbol(AsciiLower(f.Name()) == "symbol"), serial(serialNumber), plain(font) {
+        shape.Assign(f);
+    }
 
     QString Text(std::string_view bytes) const {
         QString s = QtCanvas::DecodeText(bytes);
@@ -168,11 +177,14 @@ struct QtFontState {
             }
             return w;
         }
-        const TextKeyView key{serial, CacheKind::Width, bytes};
-        if (auto hit = Cache().Find(key)) return std::get<int>(*hit);
+        const TextKeyView key{serial, CacheKind::Text, bytes};
+        if (auto hit = Cache().Find(key)) return std::get<MeasuredText>(*hit).width;
         if (forDrawing) return Shape(bytes).width;
-        const int w = metrics.horizontalAdvance(Text(bytes));
-        Cache().Put(TextKey{serial, CacheKind::Width, std::string(bytes)}, w, TextBytes(bytes));
+        int w = 0;
+        if (!WithPlainText(bytes, [&](QStringView text) { return plain.Width(text, w); }))
+            w = metrics.horizontalAdvance(Text(bytes));
+        Cache().Put(TextKey{serial, CacheKind::Text, std::string(bytes)}, MeasuredText{w, nullptr},
+                    TextBytes(bytes));
         return w;
     }
 
@@ -207,49 +219,39 @@ struct QtFontState {
     // Shaped text, so that a caption painted again (every repaint, every hover) is not
     // shaped again: shaping costs more than drawing the glyphs.
     std::shared_ptr<const GlyphRuns> Shaped(std::string_view bytes) const {
-        const TextKeyView key{serial, CacheKind::Shaped, bytes};
-        if (auto hit = Cache().Find(key)) return std::get<std::shared_ptr<const GlyphRuns>>(*hit);
+        const TextKeyView key{serial, CacheKind::Text, bytes};
+        if (auto hit = Cache().Find(key))
+            if (auto& runs = std::get<MeasuredText>(*hit).runs) return runs;
         return Shape(bytes).runs;
     }
 
-    struct ShapedText {
-        std::shared_ptr<const GlyphRuns> runs;
-        int width;
-    };
+    // Calls f with the display text of bytes, without a copy on the heap for a short
+    // ASCII text; false when that is not short ASCII or f says false.
+    template <class F> bool WithPlainText(std::string_view bytes, F f) const {
+        char16_t buffer[kPiece];
+        if (bytes.size() > kPiece) return false;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (c >= 0x80) return f(QStringView(Text(bytes)));
+            buffer[i] = c;
+        }
+        return f(QStringView(buffer, static_cast<qsizetype>(bytes.size())));
+    }
 
     // Shapes the text once and keeps both its glyph runs and its width.
-    ShapedText Shape(std::string_view bytes) const {
-        const QString text = Text(bytes);
-        QTextLayout layout(text, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::NoWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        if (line.isValid()) {
-            line.setLineWidth(1e9);
-            line.setPosition(QPointF(0, 0));
+    MeasuredText Shape(std::string_view bytes) const {
+        auto runs = std::make_shared<GlyphRuns>(1);
+        int width = 0;
+        if (!WithPlainText(bytes,
+                           [&](QStringView text) { return plain.Shape(text, runs->front(), width); })) {
+            ShapedRuns shaped = ShapeWithLayout(Text(bytes), font);
+            *runs = std::move(shaped.runs);
+            width = shaped.width;
         }
-        layout.endLayout();
-        // The advance with trailing blanks, rounded as QFontMetrics rounds it; control
-        // characters lay out differently in a line, so those are measured the plain way.
-        const bool plain =
-            std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20; });
-        const int width =
-            plain && line.isValid() ? qRound(line.horizontalAdvance()) : metrics.horizontalAdvance(text);
-        auto runs = std::make_shared<GlyphRuns>(layout.glyphRuns());
-        // Decorations are drawn by DrawText itself: the painter places a run's own lines
-        // wrongly under a translated painter.
-        for (QGlyphRun& r : *runs) {
-            r.setUnderline(false);
-            r.setStrikeOut(false);
-            r.setOverline(false);
-        }
-        std::shared_ptr<const GlyphRuns> shared = std::move(runs);
-        Cache().Put(TextKey{serial, CacheKind::Shaped, std::string(bytes)}, shared,
-                    TextBytes(bytes) + GlyphRunBytes(*shared));
-        Cache().Put(TextKey{serial, CacheKind::Width, std::string(bytes)}, width, TextBytes(bytes));
-        return {std::move(shared), width};
+        MeasuredText shaped{width, std::move(runs)};
+        Cache().Put(TextKey{serial, CacheKind::Text, std::string(bytes)}, shaped,
+                    TextBytes(bytes) + GlyphRunBytes(*shaped.runs));
+        return shaped;
     }
 };
 
@@ -294,7 +296,14 @@ QtCanvas::~QtCanvas() {
 }
 
 const QtFontState& QtCanvas::Metrics() {
-    if (font_ && fontVersion_ == Font.Version()) return *font_;
+    if (fonts_[0] && fontVersion_ == Font.Version()) return *fonts_[0];
+    for (std::size_t i = 0; i < fonts_.size() && fonts_[i]; ++i)
+        if (fonts_[i]->shape.SameShape(Font)) {
+            std::rotate(fonts_.begin(), fonts_.begin() + static_cast<std::ptrdiff_t>(i),
+                        fonts_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            fontVersion_ = Font.Version();
+            return *fonts_[0];
+        }
     // One state per font shape for the whole GUI thread, so that repeated paints of the
     // same captions measure each word once.
     std::string key = AsciiLower(Font.Name());
@@ -303,15 +312,18 @@ const QtFontState& QtCanvas::Metrics() {
     key += '\x1f';
     key += std::to_string(Font.Style());
     const TextKeyView view{0, CacheKind::Font, key};
+    std::shared_ptr<const QtFontState> state;
     if (auto hit = Cache().Find(view)) {
-        font_ = std::get<std::shared_ptr<const QtFontState>>(*hit);
+        state = std::get<std::shared_ptr<const QtFontState>>(*hit);
     } else {
         static std::atomic<std::uint64_t> serials{0};
-        font_ = std::make_shared<const QtFontState>(Font, ++serials);
-        Cache().Put(TextKey{0, CacheKind::Font, key}, font_, TextBytes(key) + kFontStateBytes);
+        state = std::make_shared<const QtFontState>(Font, ++serials);
+        Cache().Put(TextKey{0, CacheKind::Font, key}, state, TextBytes(key) + kFontStateBytes);
     }
+    std::rotate(fonts_.begin(), fonts_.end() - 1, fonts_.end());
+    fonts_[0] = std::move(state);
     fontVersion_ = Font.Version();
-    return *font_;
+    return *fonts_[0];
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QString>
 
+#include <array>
 #include <cstddef>
 #include <memory>
 
@@ -53,7 +54,9 @@ private:
     const QtFontState& Metrics();
 
     QPainter* painter_;
-    std::shared_ptr<const QtFontState> font_; // the state of Font, kept while Font is unchanged
+    // The states of the fonts used last, Font's first (valid while fontVersion_ is Font's):
+    // markup goes back and forth between a few shapes, and a new colour keeps the shape.
+    std::array<std::shared_ptr<const QtFontState>, 4> fonts_;
     std::uint64_t fontVersion_ = ~std::uint64_t{0};
     int clipDepth_ = 0;
 };

@@ -1,0 +1,472 @@
+#include "platform/graphics/plain_shaper.h"
+
+#include <QByteArray>
+#include <QFontMetrics>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+// Sections:
+//   1. The full way
+//   2. Reading the font's substitution and positioning rules
+//   3. The table and the check against the full way
+//   4. Shaping plain words
+
+namespace corvela {
+
+// ---------------------------------------------------------------------------------------
+// 1. The full way
+// ---------------------------------------------------------------------------------------
+
+ShapedRuns ShapeWithLayout(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLineWidth(1e9);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+    // The advance with trailing blanks, rounded as QFontMetrics rounds it; control
+    // characters lay out differently in a line, so those are measured the plain way.
+    const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20; });
+    const int width = plain && line.isValid() ? qRound(line.horizontalAdvance())
+                                              : QFontMetrics(font).horizontalAdvance(text);
+    ShapedRuns shaped{layout.glyphRuns(), width};
+    // Runs carry no lines of their own: whoever draws them draws underline and strike-out
+    // (the painter would place a run's own lines wrongly under a translated painter).
+    for (QGlyphRun& r : shaped.runs) {
+        r.setUnderline(false);
+        r.setStrikeOut(false);
+        r.setOverline(false);
+    }
+    return shaped;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// 2. Reading the font's substitution and positioning rules
+// ---------------------------------------------------------------------------------------
+//
+// What matters is only whether a rule can fire on a text made of plain glyphs (the glyphs
+// of the table's characters). A rule fires at a glyph its first coverage names, and only
+// when the rest of its sequence is there too; so a plain word none of whose glyphs can
+// start a firing rule comes out of shaping as it went in. Rules that need marks or other
+// glyphs no plain word has are left out; rules we cannot read make the font go the full way.
+
+// Bounds-checked big-endian reads; a read outside the table marks it bad and gives 0.
+class FontTable {
+  public:
+    explicit FontTable(QByteArray data) : data_(std::move(data)) {}
+    std::uint16_t U16(std::size_t at) {
+        if (at + 2 > static_cast<std::size_t>(data_.size())) return Fail();
+        const auto* p = reinterpret_cast<const unsigned char*>(data_.constData()) + at;
+        return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+    }
+    std::uint32_t U32(std::size_t at) { return std::uint32_t{U16(at)} << 16 | U16(at + 2); }
+    std::size_t Size() const { return static_cast<std::size_t>(data_.size()); }
+    bool Bad() const { return bad_; }
+    std::uint16_t Fail() {
+        bad_ = true;
+        return 0;
+    }
+
+  private:
+    QByteArray data_;
+    bool bad_ = false;
+};
+
+constexpr std::size_t kGlyphs = 65536;
+
+struct RuleReach {
+    std::vector<bool> plain = std::vector<bool>(kGlyphs);  // the glyphs plain words are made of
+    std::vector<bool> starts = std::vector<bool>(kGlyphs); // plain glyphs a rule may fire at
+    std::vector<std::pair<quint32, quint32>> pairs;        // plain glyph pairs a ligature may join
+};
+
+// Calls f(glyph, index) for every glyph a coverage table names, index being its place.
+template <class F> void ForCoverage(FontTable& t, std::size_t at, F f) {
+    const std::uint16_t format = t.U16(at), n = t.U16(at + 2);
+    if (format == 1) {
+        for (std::uint16_t i = 0; i < n && !t.Bad(); ++i)
+            f(t.U16(at + 4 + 2u * i), i);
+    } else if (format == 2) {
+        long previousEnd = -1;
+        for (std::uint16_t i = 0; i < n && !t.Bad(); ++i) {
+            const std::size_t r = at + 4 + 6u * i;
+            const std::uint16_t first = t.U16(r), last = t.U16(r + 2), index = t.U16(r + 4);
+            // Ranges are sorted and apart; anything else is not read, so this stays linear.
+            if (first <= previousEnd || last < first) {
+                t.Fail();
+                return;
+            }
+            previousEnd = last;
+            for (unsigned g = first; g <= last; ++g)
+                f(g, index + (g - first));
+        }
+    } else {
+        t.Fail();
+    }
+}
+
+bool CoverageHasPlain(FontTable& t, std::size_t at, const RuleReach& r) {
+    bool any = false;
+    ForCoverage(t, at, [&](unsigned g, unsigned) { any = any || r.plain[g]; });
+    return any;
+}
+
+void MarkCoverage(FontTable& t, std::size_t at, RuleReach& r) {
+    ForCoverage(t, at, [&](unsigned g, unsigned) {
+        if (r.plain[g]) r.starts[g] = true;
+    });
+}
+
+std::uint16_t ClassOf(FontTable& t, std::size_t at, unsigned glyph) {
+    const std::uint16_t format = t.U16(at);
+    if (format == 1) {
+        const std::uint16_t first = t.U16(at + 2), n = t.U16(at + 4);
+        return glyph >= first && glyph < first + n ? t.U16(at + 6 + 2u * (glyph - first)) : 0;
+    }
+    if (format == 2) {
+        const std::uint16_t n = t.U16(at + 2);
+        for (std::uint16_t i = 0; i < n && !t.Bad(); ++i) {
+            const std::size_t r = at + 4 + 6u * i;
+            if (glyph >= t.U16(r) && glyph <= t.U16(r + 2)) return t.U16(r + 4);
+        }
+        return 0;
+    }
+    return t.Fail();
+}
+
+// The classes plain glyphs fall in; every class when the table is absent (offset 0).
+std::vector<bool> PlainClasses(FontTable& t, std::size_t base, std::uint16_t offset, const RuleReach& r) {
+    std::vector<bool> classes(kGlyphs, offset == 0);
+    if (offset == 0) return classes;
+    for (unsigned g = 0; g < kGlyphs; ++g)
+        if (r.plain[g]) classes[ClassOf(t, base + offset, g)] = true;
+    return classes;
+}
+
+// One rule of a (chained) context subtable of format 1 or 2: whether every glyph or class
+// of its backtrack, input (after the first) and lookahead can be plain.
+template <class Back, class Input, class Ahead>
+bool RuleCanMatch(FontTable& t, std::size_t at, bool chained, Back back, Input input, Ahead ahead) {
+    bool ok = true;
+    const auto all = [&](unsigned count, auto pass) {
+        for (unsigned i = 0; i < count && !t.Bad(); ++i)
+            ok = pass(t.U16(at + 2u * i)) && ok;
+        at += 2u * count;
+    };
+    if (!chained) {
+        const std::uint16_t n = t.U16(at);
+        at += 4;
+        all(n ? n - 1u : 0u, input);
+        return ok;
+    }
+    const std::uint16_t nb = t.U16(at);
+    at += 2;
+    all(nb, back);
+    const std::uint16_t ni = t.U16(at);
+    at += 2;
+    all(ni ? ni - 1u : 0u, input);
+    const std::uint16_t na = t.U16(at);
+    at += 2;
+    all(na, ahead);
+    return ok;
+}
+
+// Whether any rule of the rule set at `at` can match in plain text.
+template <class Back, class Input, class Ahead>
+bool RuleSetCanMatch(FontTable& t, std::size_t at, bool chained, Back back, Input input, Ahead ahead) {
+    const std::uint16_t n = t.U16(at);
+    for (std::uint16_t i = 0; i < n && !t.Bad(); ++i)
+        if (RuleCanMatch(t, at + t.U16(at + 2 + 2u * i), chained, back, input, ahead)) return true;
+    return false;
+}
+
+void ContextSubtable(FontTable& t, std::size_t at, bool chained, RuleReach& r) {
+    const std::uint16_t format = t.U16(at);
+    if (format == 1) {
+        const auto plain = [&](std::uint16_t g) { return bool(r.plain[g]); };
+        const std::uint16_t sets = t.U16(at + 4);
+        ForCoverage(t, at + t.U16(at + 2), [&](unsigned g, unsigned i) {
+            const std::uint16_t off = i < sets ? t.U16(at + 6 + 2u * i) : 0;
+            if (r.plain[g] && off && RuleSetCanMatch(t, at + off, chained, plain, plain, plain))
+                r.starts[g] = true;
+        });
+    } else if (format == 2) {
+        const std::size_t inputDef = chained ? 6 : 4, setsAt = chained ? 10 : 6;
+        const std::vector<bool> back = chained ? PlainClasses(t, at, t.U16(at + 4), r) : std::vector<bool>();
+        const std::vector<bool> input = PlainClasses(t, at, t.U16(at + inputDef), r);
+        const std::vector<bool> ahead = chained ? PlainClasses(t, at, t.U16(at + 8), r) : std::vector<bool>();
+        const std::uint16_t sets = t.U16(at + setsAt);
+        ForCoverage(t, at + t.U16(at + 2), [&](unsigned g, unsigned) {
+            if (!r.plain[g]) return;
+            const std::uint16_t cls = t.U16(at + inputDef) ? ClassOf(t, at + t.U16(at + inputDef), g) : 0;
+            const std::uint16_t off = cls < sets ? t.U16(at + setsAt + 2 + 2u * cls) : 0;
+            if (off && RuleSetCanMatch(
+                           t, at + off, chained, [&](std::uint16_t c) { return bool(back[c]); },
+                           [&](std::uint16_t c) { return bool(input[c]); },
+                           [&](std::uint16_t c) { return bool(ahead[c]); }))
+                r.starts[g] = true;
+        });
+    } else if (format == 3) {
+        // One coverage per place: the rule can match when each names a plain glyph.
+        std::size_t p = at + 2;
+        bool ok = true;
+        std::size_t first = 0;
+        const auto seq = [&](bool input) {
+            const std::uint16_t n = t.U16(p);
+            if (!chained && input) p += 2; // the lookup count sits between count and list
+            for (std::uint16_t i = 0; i < n && !t.Bad(); ++i) {
+                const std::size_t cov = at + t.U16(p + 2 + 2u * i);
+                if (input && i == 0) first = cov;
+                ok = CoverageHasPlain(t, cov, r) && ok;
+            }
+            p += 2 + 2u * n;
+        };
+        if (chained) {
+            seq(false);
+            seq(true);
+            seq(false);
+        } else {
+            seq(true);
+        }
+        if (ok && first) MarkCoverage(t, first, r);
+    } else {
+        t.Fail();
+    }
+}
+
+void LigatureSubtable(FontTable& t, std::size_t at, RuleReach& r) {
+    if (t.U16(at) != 1) {
+        t.Fail();
+        return;
+    }
+    const std::uint16_t sets = t.U16(at + 4);
+    ForCoverage(t, at + t.U16(at + 2), [&](unsigned g, unsigned i) {
+        if (!r.plain[g] || i >= sets) return;
+        const std::size_t set = at + t.U16(at + 6 + 2u * i);
+        const std::uint16_t n = t.U16(set);
+        for (std::uint16_t k = 0; k < n && !t.Bad(); ++k) {
+            const std::size_t lig = set + t.U16(set + 2 + 2u * k);
+            const std::uint16_t components = t.U16(lig + 2);
+            if (components < 2) {
+                r.starts[g] = true; // a one-glyph "ligature" replaces the glyph itself
+                continue;
+            }
+            bool plain = true;
+            for (std::uint16_t c = 1; c < components; ++c)
+                plain = plain && r.plain[t.U16(lig + 2 + 2u * c)];
+            if (plain) r.pairs.emplace_back(g, t.U16(lig + 4));
+        }
+    });
+}
+
+// Features an application must ask for; everything else may apply to Latin text by default.
+bool AskedForOnly(std::string_view tag) {
+    static constexpr std::array<std::string_view, 46> kTags = {
+        "aalt", "afrc", "c2pc", "c2sc", "case", "cswh", "dlig", "dnom", "expt", "frac", "fwid", "halt",
+        "hist", "hkna", "hlig", "hwid", "ital", "jalt", "kern", "lnum", "nalt", "numr", "onum", "ordn",
+        "ornm", "palt", "pcap", "pnum", "pwid", "qwid", "ruby", "salt", "sinf", "smcp", "subs", "sups",
+        "swsh", "titl", "tnum", "twid", "unic", "valt", "vert", "vkrn", "vrt2", "zero"};
+    if (tag.substr(0, 2) == "ss" || tag.substr(0, 2) == "cv") return true;
+    return std::find(kTags.begin(), kTags.end(), tag) != kTags.end();
+}
+
+// Reads one GSUB or GPOS table into r. False when the table cannot be read.
+bool ReadRules(FontTable t, bool substitution, RuleReach& r) {
+    if (t.Size() == 0) return true;
+    const std::uint16_t major = t.U16(0), minor = t.U16(2);
+    // Feature variations swap whole features by axis position: not followed here.
+    if (major != 1 || (minor >= 1 && t.U32(10) != 0)) return false;
+    const std::size_t features = t.U16(6), lookups = t.U16(8);
+    std::vector<bool> used(65536);
+    const std::uint16_t nf = t.U16(features);
+    for (std::uint16_t i = 0; i < nf && !t.Bad(); ++i) {
+        const std::size_t rec = features + 2 + 6u * i;
+        const char tag[4] = {char(t.U16(rec) >> 8), char(t.U16(rec) & 0xFF), char(t.U16(rec + 2) >> 8),
+                             char(t.U16(rec + 2) & 0xFF)};
+        if (AskedForOnly(std::string_view(tag, 4))) continue;
+        const std::size_t feature = features + t.U16(rec + 4);
+        const std::uint16_t n = t.U16(feature + 2);
+        for (std::uint16_t k = 0; k < n; ++k)
+            used[t.U16(feature + 4 + 2u * k)] = true;
+    }
+    const std::uint16_t nl = t.U16(lookups);
+    for (std::uint16_t l = 0; l < nl && !t.Bad(); ++l) {
+        if (!used[l]) continue;
+        const std::size_t lookup = lookups + t.U16(lookups + 2 + 2u * l);
+        const std::uint16_t type = t.U16(lookup), subtables = t.U16(lookup + 4);
+        for (std::uint16_t s = 0; s < subtables && !t.Bad(); ++s) {
+            std::size_t at = lookup + t.U16(lookup + 6 + 2u * s);
+            std::uint16_t kind = type;
+            if (kind == (substitution ? 7 : 9)) { // extension: the real subtable further on
+                kind = t.U16(at + 2);
+                at += t.U32(at + 4);
+            }
+            // The same three shapes in both tables: context, chained context, the rest.
+            const std::uint16_t context = substitution ? 5 : 7;
+            if (kind == context || kind == context + 1)
+                ContextSubtable(t, at, kind == context + 1, r);
+            else if (substitution && kind == 4)
+                LigatureSubtable(t, at, r);
+            else
+                MarkCoverage(t, at + t.U16(at + 2), r); // every other kind acts at its first coverage
+        }
+    }
+    return !t.Bad();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// 3. The table and the check against the full way
+// ---------------------------------------------------------------------------------------
+
+TPlainShaper::TPlainShaper(const QFont& font) : raw_(QRawFont::fromFont(font)) {
+    if (!raw_.isValid()) return;
+    // Fonts shaped by their own state machines are not read here.
+    for (const char* table : {"morx", "mort"})
+        if (!raw_.fontTable(table).isEmpty()) return;
+
+    constexpr int n = kLast - kFirst + 1;
+    QString chars(n, QChar());
+    for (int i = 0; i < n; ++i)
+        chars[i] = QChar(char16_t(kFirst + i));
+    const QList<quint32> glyphs = raw_.glyphIndexesForString(chars);
+    const QList<QPointF> advances = raw_.advancesForGlyphIndexes(glyphs);
+    if (glyphs.size() != n || advances.size() != n) return;
+
+    RuleReach reach;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = char16_t(kFirst + i);
+        // Controls, and the soft hyphen that shaping hides.
+        const bool special = (c >= 0x7F && c <= 0x9F) || c == 0xAD;
+        if (special || glyphs[i] == 0 || glyphs[i] >= kGlyphs || advances[i].y() != 0) continue;
+        slots_[i] = {glyphs[i], advances[i].x(), kPlain};
+        reach.plain[glyphs[i]] = true;
+    }
+    if (!ReadRules(FontTable(raw_.fontTable("GSUB")), true, reach) ||
+        !ReadRules(FontTable(raw_.fontTable("GPOS")), false, reach)) {
+        for (Slot& s : slots_)
+            s.flags = 0;
+        return;
+    }
+    for (Slot& s : slots_)
+        if ((s.flags & kPlain) && reach.starts[s.glyph]) s.flags = 0;
+    for (const auto& [a, b] : reach.pairs)
+        for (int i = 0; i < n; ++i)
+            if ((slots_[i].flags & kPlain) && slots_[i].glyph == a)
+                for (int k = 0; k < n; ++k)
+                    if ((slots_[k].flags & kPlain) && slots_[k].glyph == b) {
+                        slots_[i].flags |= kPairStart;
+                        pairs_.emplace_back(char16_t(kFirst + i), char16_t(kFirst + k));
+                    }
+    std::sort(pairs_.begin(), pairs_.end());
+
+    // The check: every plain character laid out the full way, in runs that form no pair.
+    // A character whose glyph or advance differs goes the full way from now on; a layout
+    // that does not give one glyph per character turns the table off.
+    std::vector<QString> lines(1);
+    char16_t previous = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!(slots_[i].flags & kPlain)) continue;
+        const char16_t c = char16_t(kFirst + i);
+        if (!lines.back().isEmpty() && PairBreaks(previous, c)) lines.emplace_back();
+        lines.back().append(QChar(c));
+        previous = c;
+    }
+    bool baselineSet = false;
+    for (QString& line : lines) {
+        if (line.isEmpty()) continue;
+        // The last character's advance shows as the place of one more after it.
+        const QChar closing = line.front();
+        const bool closed = !PairBreaks(line.back().unicode(), closing.unicode());
+        if (closed) line.append(closing);
+        QList<quint32> laidGlyphs;
+        QList<QPointF> laidAt;
+        for (const QGlyphRun& run : ShapeWithLayout(line, font).runs) {
+            if (run.rawFont() != raw_) { // another face: the table would be wrong
+                laidGlyphs.clear();
+                break;
+            }
+            laidGlyphs += run.glyphIndexes();
+            laidAt += run.positions();
+        }
+        if (laidGlyphs.size() != line.size() || laidAt.size() != line.size()) {
+            for (Slot& s : slots_)
+                s.flags = 0;
+            pairs_.clear();
+            return;
+        }
+        if (!baselineSet) baseline_ = laidAt[0].y(), baselineSet = true;
+        for (qsizetype i = 0; i < line.size() - (closed ? 1 : 0); ++i) {
+            Slot& s = slots_[line[i].unicode() - kFirst];
+            const bool last = i + 1 == line.size();
+            if (laidGlyphs[i] != s.glyph || laidAt[i].y() != baseline_ || last ||
+                laidAt[i + 1].x() - laidAt[i].x() != s.advance)
+                s.flags = 0;
+        }
+    }
+}
+
+bool TPlainShaper::PairBreaks(char16_t first, char16_t second) const {
+    if (first < kFirst || first > kLast || !(slots_[first - kFirst].flags & kPairStart)) return false;
+    return std::binary_search(pairs_.begin(), pairs_.end(), std::pair{first, second});
+}
+
+// ---------------------------------------------------------------------------------------
+// 4. Shaping plain words
+// ---------------------------------------------------------------------------------------
+
+template <class Step> bool TPlainShaper::Walk(QStringView text, Step step) const {
+    char16_t previous = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < kFirst || c > kLast) return false;
+        const Slot& s = slots_[c - kFirst];
+        if (!(s.flags & kPlain) || (i > 0 && PairBreaks(previous, c))) return false;
+        step(s, i);
+        previous = c;
+    }
+    return true;
+}
+
+bool TPlainShaper::Width(QStringView text, int& width) const {
+    double x = 0; // sums of 1/64 pixel steps: exact, as the layout's fixed point
+    if (!Walk(text, [&](const Slot& s, qsizetype) { x += s.advance; })) return false;
+    width = qRound(x);
+    return true;
+}
+
+bool TPlainShaper::Shape(QStringView text, QGlyphRun& run, int& width) const {
+    int w = 0;
+    if (text.isEmpty() || !Width(text, w)) return false;
+    QList<quint32> glyphs(text.size());
+    QList<QPointF> positions(text.size());
+    quint32* g = glyphs.data();
+    QPointF* at = positions.data();
+    double x = 0;
+    Walk(text, [&](const Slot& s, qsizetype i) {
+        g[i] = s.glyph;
+        at[i] = QPointF(x, baseline_);
+        x += s.advance;
+    });
+    run.setRawFont(raw_);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    run.setFlags({});
+    run.setBoundingRect(QRectF());
+    width = w;
+    return true;
+}
+
+} // namespace corvela

@@ -1,0 +1,71 @@
+// Shaping of plain text without a text layout.
+//
+// A word of Latin letters, digits and punctuation comes out of the full shaping pipeline
+// (itemizing, OpenType shaping, line layout) as one glyph per character, each at the sum of
+// the advances before it, unless the font substitutes or positions something in it. For
+// such words TPlainShaper builds the glyph run straight from a table made once per font:
+// the same glyphs, positions and width, at a fraction of the cost. Everything else
+// (other scripts, marks, control characters, characters the font lacks, glyphs the font's
+// substitution or positioning rules may touch) is left to ShapeWithLayout.
+#pragma once
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QList>
+#include <QRawFont>
+#include <QStringView>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace corvela {
+
+using GlyphRuns = QList<QGlyphRun>;
+
+struct ShapedRuns {
+    GlyphRuns runs;
+    int width = 0; // the advance including trailing blanks, rounded as QFontMetrics rounds it
+};
+
+// The full way: a one-line QTextLayout of the text. Its runs, like TPlainShaper's, carry
+// no underline or strike-out.
+ShapedRuns ShapeWithLayout(const QString& text, const QFont& font);
+
+class TPlainShaper {
+  public:
+    // Reads the font's tables and checks the result against ShapeWithLayout once.
+    explicit TPlainShaper(const QFont& font);
+
+    // The characters the table covers: U+0020 up to the end of Latin Extended-B.
+    static constexpr char16_t kFirst = 0x20, kLast = 0x24F;
+
+    // Shapes text into run (all of it is set) when every character in it is plain for this
+    // font; false otherwise, and nothing is written.
+    bool Shape(QStringView text, QGlyphRun& run, int& width) const;
+    // The width alone, under the same condition.
+    bool Width(QStringView text, int& width) const;
+
+    // Whether c on its own is shaped here (a word may still go the full way for a pair).
+    bool Covers(char16_t c) const { return c >= kFirst && c <= kLast && (slots_[c - kFirst].flags & kPlain); }
+
+  private:
+    enum : std::uint8_t { kPlain = 1, kPairStart = 2 };
+    struct Slot {
+        quint32 glyph = 0;
+        double advance = 0;
+        std::uint8_t flags = 0;
+    };
+
+    // Calls step(slot, index) per character; false as soon as one is not plain.
+    template <class Step> bool Walk(QStringView text, Step step) const;
+    bool PairBreaks(char16_t first, char16_t second) const;
+
+    QRawFont raw_;
+    double baseline_ = 0;
+    Slot slots_[kLast - kFirst + 1];
+    // Character pairs that may form a ligature, sorted; their first characters are kPairStart.
+    std::vector<std::pair<char16_t, char16_t>> pairs_;
+};
+
+} // namespace corvela

@@ -1,0 +1,196 @@
+// Plain words shaped from the font's table must come out exactly as the full layout shapes
+// them (the same glyphs, places and width), or captions would move and change their pixels.
+// Checked on the fonts the tests and the demo use, over every printable ASCII pair, the
+// demo's words and Latin letters; and what shaping does change must go the full way.
+#include "platform/graphics/plain_shaper.h"
+#include "platform/graphics/qtcanvas.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace corvela {
+namespace {
+
+struct FontCase {
+    const char* name;
+    int points;
+    TFontStyles style;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<FontCase>& info) {
+    std::string n = info.param.name;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    n += "_" + std::to_string(info.param.points) + "pt";
+    if (info.param.style & fsBold) n += "_bold";
+    if (info.param.style & fsItalic) n += "_italic";
+    if (info.param.style & fsUnderline) n += "_underline";
+    return n;
+}
+
+QFont FontOf(const FontCase& c) {
+    TFont f;
+    f.SetName(c.name);
+    f.SetSize(c.points);
+    f.SetStyle(c.style);
+    return QtCanvas::ToQFont(f);
+}
+
+std::vector<QString> Words() {
+    std::vector<QString> words;
+    for (char16_t a = 0x20; a < 0x7F; ++a)
+        for (char16_t b = 0x20; b < 0x7F; ++b)
+            words.push_back(QString(QChar(a)) + QChar(b));
+    for (char16_t c = 0xA0; c <= TPlainShaper::kLast; ++c) {
+        words.push_back(QString(QChar(c)));
+        words.push_back(QStringLiteral("x") + QChar(c) + QStringLiteral("o"));
+    }
+    for (const char* w : {"Computer supplies",
+                          "Case : ",
+                          "Desktop",
+                          "CPU : ",
+                          "Pentium 750",
+                          "Keyboard : ",
+                          "Cherry",
+                          "Brand : ",
+                          "IBM",
+                          "Compaq",
+                          "Dell",
+                          "Software",
+                          "OS installed : ",
+                          "Yes",
+                          "Customer",
+                          "Customer name : ",
+                          "?",
+                          "Order date : ",
+                          "17/07/2001",
+                          "Number of users : ",
+                          "1",
+                          "Wavy AV To Ty LT 1/2 (x) [y] {z} \"q\" 'a' #1 $2 %3 &4 *5 +6 -7 =8 @9 ^0 _ ` | ~"})
+        words.push_back(QString::fromUtf8(w));
+    for (const char* w : {"naïve", "Ærøskøbing", "façade", "Straße", "Łódź", "Dvořák", "Ğüşıöç", "señor¿?",
+                          "żółć ĳ œuvre", "ǅemal"})
+        words.push_back(QString::fromUtf8(w));
+    return words;
+}
+
+struct Flat {
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+};
+Flat Flatten(const GlyphRuns& runs) {
+    Flat f;
+    for (const QGlyphRun& r : runs) {
+        f.glyphs += r.glyphIndexes();
+        f.positions += r.positions();
+    }
+    return f;
+}
+
+class PlainShaping : public ::testing::TestWithParam<FontCase> {};
+
+TEST_P(PlainShaping, GivesTheLayoutsGlyphsPlacesAndWidth) {
+    const QFont font = FontOf(GetParam());
+    const TPlainShaper shaper(font);
+    const QFontMetrics metrics(font);
+    int fast = 0;
+    std::vector<std::string> wrong;
+    for (const QString& word : Words()) {
+        QGlyphRun run;
+        int width = -1, widthAlone = -1;
+        const bool shaped = shaper.Shape(word, run, width);
+        EXPECT_EQ(shaped, shaper.Width(word, widthAlone)) << word.toStdString();
+        if (!shaped) continue;
+        ++fast;
+        const ShapedRuns full = ShapeWithLayout(word, font);
+        const Flat expected = Flatten(full.runs);
+        bool sameFace = true;
+        for (const QGlyphRun& r : full.runs)
+            sameFace = sameFace && r.rawFont() == run.rawFont();
+        if (!sameFace || width != full.width || widthAlone != width ||
+            width != metrics.horizontalAdvance(word) || run.glyphIndexes() != expected.glyphs ||
+            run.positions() != expected.positions)
+            wrong.push_back(word.toStdString());
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " words differ, the first: '" << wrong.front() << "'";
+    // The table must serve what captions are made of, or the check above proves nothing.
+    for (char16_t c : u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,:;!?()/-éüßøÆ")
+        if (c) {
+            EXPECT_TRUE(shaper.Covers(c)) << "U+" << std::hex << int(c);
+        }
+    EXPECT_GT(fast, 9000);
+}
+
+TEST_P(PlainShaping, DrawsTheSamePixels) {
+    const QFont font = FontOf(GetParam());
+    const TPlainShaper shaper(font);
+    const QString text = QStringLiteral("Pentium 750 : Dvo\u0159\u00e1k, Stra\u00dfe (17/07/2001)");
+    QGlyphRun run;
+    int width = 0;
+    ASSERT_TRUE(shaper.Shape(text, run, width));
+    const auto paint = [&](const GlyphRuns& runs) {
+        QImage image(width + 10, 40, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        for (const QGlyphRun& r : runs)
+            p.drawGlyphRun(QPointF(3, 5), r);
+        return image;
+    };
+    EXPECT_EQ(paint({run}), paint(ShapeWithLayout(text, font).runs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, PlainShaping,
+                         ::testing::Values(FontCase{"DejaVu Sans", 8, 0}, FontCase{"DejaVu Sans", 9, fsBold},
+                                           FontCase{"DejaVu Sans", 10, fsItalic},
+                                           FontCase{"DejaVu Sans", 12, fsBold | fsItalic},
+                                           FontCase{"DejaVu Sans", 14, 0}, FontCase{"DejaVu Sans", 8, fsBold},
+                                           FontCase{"DejaVu Sans", 18, fsItalic},
+                                           FontCase{"MS Sans Serif", 0, 0}, FontCase{"DejaVu Serif", 11, 0},
+                                           FontCase{"DejaVu Sans Mono", 10, 0},
+                                           FontCase{"DejaVu Sans", 9, fsUnderline}),
+                         CaseName);
+
+// What shaping changes, or what the table cannot know, goes the full way.
+TEST(PlainShaper, LeavesToTheLayoutWhatShapingChanges) {
+    const QFont font = FontOf({"DejaVu Sans", 10, 0});
+    const TPlainShaper shaper(font);
+    // The reason for the ligature guard: this font joins "fi" into one glyph.
+    ASSERT_EQ(Flatten(ShapeWithLayout(QStringLiteral("fi"), font).runs).glyphs.size(), 1);
+    const struct {
+        const char* why;
+        QString text;
+    } cases[] = {
+        {"ligature", QStringLiteral("fi")},
+        {"ligature inside a word", QStringLiteral("office")},
+        {"control character", QStringLiteral("a\tb")},
+        {"soft hyphen", QStringLiteral("soft\u00ADhyphen")},
+        {"combining mark", QStringLiteral("e\u0301")},
+        {"dotted i before a mark", QStringLiteral("i\u0307")},
+        {"another script", QStringLiteral("\u4E2D")},
+        {"right to left", QStringLiteral("\u05D0")},
+        {"zero width space", QStringLiteral("x\u200Bx")},
+        {"empty", QString()},
+    };
+    for (const auto& c : cases) {
+        QGlyphRun run;
+        int width = -7;
+        EXPECT_FALSE(shaper.Shape(c.text, run, width)) << c.why;
+        EXPECT_EQ(width, -7) << c.why;
+        EXPECT_TRUE(run.glyphIndexes().isEmpty()) << c.why;
+    }
+    // Letters that only start a rule together with a mark still go the quick way.
+    QGlyphRun run;
+    int width = 0;
+    EXPECT_FALSE(shaper.Shape(QStringLiteral("jiffy"), run, width));
+    EXPECT_TRUE(shaper.Shape(QStringLiteral("jigsaw"), run, width));
+}
+
+} // namespace
+} // namespace corvela
