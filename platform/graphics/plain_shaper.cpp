@@ -87,6 +87,7 @@ constexpr std::size_t kGlyphs = 65536;
 
 struct RuleReach {
     std::vector<bool> plain = std::vector<bool>(kGlyphs);  // the glyphs plain words are made of
+    std::vector<quint32> plainList;                        // the same, listed
     std::vector<bool> starts = std::vector<bool>(kGlyphs); // plain glyphs a rule may fire at
     std::vector<std::pair<quint32, quint32>> pairs;        // plain glyph pairs a ligature may join
 };
@@ -149,8 +150,8 @@ std::uint16_t ClassOf(FontTable& t, std::size_t at, unsigned glyph) {
 std::vector<bool> PlainClasses(FontTable& t, std::size_t base, std::uint16_t offset, const RuleReach& r) {
     std::vector<bool> classes(kGlyphs, offset == 0);
     if (offset == 0) return classes;
-    for (unsigned g = 0; g < kGlyphs; ++g)
-        if (r.plain[g]) classes[ClassOf(t, base + offset, g)] = true;
+    for (const quint32 g : r.plainList)
+        classes[ClassOf(t, base + offset, g)] = true;
     return classes;
 }
 
@@ -353,6 +354,7 @@ TPlainShaper::TPlainShaper(const QFont& font) : raw_(QRawFont::fromFont(font)) {
         if (special || glyphs[i] == 0 || glyphs[i] >= kGlyphs || advances[i].y() != 0) continue;
         slots_[i] = {glyphs[i], advances[i].x(), kPlain};
         reach.plain[glyphs[i]] = true;
+        reach.plainList.push_back(glyphs[i]);
     }
     if (!ReadRules(FontTable(raw_.fontTable("GSUB")), true, reach) ||
         !ReadRules(FontTable(raw_.fontTable("GPOS")), false, reach)) {
@@ -427,35 +429,54 @@ bool TPlainShaper::PairBreaks(char16_t first, char16_t second) const {
 // 4. Shaping plain words
 // ---------------------------------------------------------------------------------------
 
-template <class Step> bool TPlainShaper::Walk(QStringView text, Step step) const {
+namespace {
+
+// The characters of a text; bytes stand for themselves only below 0x80.
+char16_t CharAt(QStringView text, qsizetype i) {
+    return text[i].unicode();
+}
+char16_t CharAt(std::string_view bytes, std::size_t i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    return c < 0x80 ? c : 0xFFFF;
+}
+
+} // namespace
+
+template <class Text, class Step> bool TPlainShaper::Walk(Text text, Step step) const {
+    std::uint8_t previousFlags = 0;
     char16_t previous = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+    for (std::size_t i = 0; i < std::size_t(text.size()); ++i) {
+        const char16_t c = CharAt(text, i);
         if (c < kFirst || c > kLast) return false;
         const Slot& s = slots_[c - kFirst];
-        if (!(s.flags & kPlain) || (i > 0 && PairBreaks(previous, c))) return false;
+        if (!(s.flags & kPlain)) return false;
+        if ((previousFlags & kPairStart) &&
+            std::binary_search(pairs_.begin(), pairs_.end(), std::pair{previous, c}))
+            return false;
         step(s, i);
         previous = c;
+        previousFlags = s.flags;
     }
     return true;
 }
 
-bool TPlainShaper::Width(QStringView text, int& width) const {
+template <class Text> bool TPlainShaper::WidthOf(Text text, int& width) const {
     double x = 0; // sums of 1/64 pixel steps: exact, as the layout's fixed point
-    if (!Walk(text, [&](const Slot& s, qsizetype) { x += s.advance; })) return false;
+    if (!Walk(text, [&](const Slot& s, std::size_t) { x += s.advance; })) return false;
     width = qRound(x);
     return true;
 }
 
-bool TPlainShaper::Shape(QStringView text, QGlyphRun& run, int& width) const {
+template <class Text> bool TPlainShaper::ShapeOf(Text text, QGlyphRun& run, int& width) const {
     int w = 0;
-    if (text.isEmpty() || !Width(text, w)) return false;
-    QList<quint32> glyphs(text.size());
-    QList<QPointF> positions(text.size());
+    if (text.empty() || !WidthOf(text, w)) return false;
+    const auto n = static_cast<qsizetype>(text.size());
+    QList<quint32> glyphs(n);
+    QList<QPointF> positions(n);
     quint32* g = glyphs.data();
     QPointF* at = positions.data();
     double x = 0;
-    Walk(text, [&](const Slot& s, qsizetype i) {
+    Walk(text, [&](const Slot& s, std::size_t i) {
         g[i] = s.glyph;
         at[i] = QPointF(x, baseline_);
         x += s.advance;
@@ -467,6 +488,19 @@ bool TPlainShaper::Shape(QStringView text, QGlyphRun& run, int& width) const {
     run.setBoundingRect(QRectF());
     width = w;
     return true;
+}
+
+bool TPlainShaper::Width(QStringView text, int& width) const {
+    return WidthOf(text, width);
+}
+bool TPlainShaper::Width(std::string_view ascii, int& width) const {
+    return WidthOf(ascii, width);
+}
+bool TPlainShaper::Shape(QStringView text, QGlyphRun& run, int& width) const {
+    return ShapeOf(text, run, width);
+}
+bool TPlainShaper::Shape(std::string_view ascii, QGlyphRun& run, int& width) const {
+    return ShapeOf(ascii, run, width);
 }
 
 } // namespace corvela

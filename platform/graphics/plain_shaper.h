@@ -16,6 +16,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,9 @@ class TPlainShaper {
     bool Shape(QStringView text, QGlyphRun& run, int& width) const;
     // The width alone, under the same condition.
     bool Width(QStringView text, int& width) const;
+    // The same for bytes, of which only ASCII counts as plain (decode anything else first).
+    bool Shape(std::string_view ascii, QGlyphRun& run, int& width) const;
+    bool Width(std::string_view ascii, int& width) const;
 
     // Whether c on its own is shaped here (a word may still go the full way for a pair).
     bool Covers(char16_t c) const { return c >= kFirst && c <= kLast && (slots_[c - kFirst].flags & kPlain); }
@@ -58,7 +62,9 @@ class TPlainShaper {
     };
 
     // Calls step(slot, index) per character; false as soon as one is not plain.
-    template <class Step> bool Walk(QStringView text, Step step) const;
+    template <class Text, class Step> bool Walk(Text text, Step step) const;
+    template <class Text> bool WidthOf(Text text, int& width) const;
+    template <class Text> bool ShapeOf(Text text, QGlyphRun& run, int& width) const;
     bool PairBreaks(char16_t first, char16_t second) const;
 
     QRawFont raw_;

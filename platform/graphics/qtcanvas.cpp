@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -116,9 +117,10 @@ int PixelSize(int points) {
     return static_cast<int>(std::clamp<long long>((p * 96 + 36) / 72, 1, 1000));
 }
 
-// A font state's own size: the Qt font and metrics objects and their private data. The
-// glyph tables behind them are Qt's, shared by all states of one face.
-constexpr std::size_t kFontStateBytes = 2048;
+// A font state's own size: the Qt font and metrics objects and their private data, and
+// the plain-text glyph table. The glyph tables behind them are Qt's, shared by all states
+// of one face.
+constexpr std::size_t kFontStateBytes = 2048 + sizeof(TPlainShaper);
 
 // A rough size of shaped text: glyph indexes and positions plus each run's own data.
 std::size_t GlyphRunBytes(const GlyphRuns& runs) {
@@ -157,6 +159,7 @@ struct QtFontState {
     // time in proportion to its length, and drawing it only what can be seen. Kerning is off,
     // so pieces measure as the whole would.
     static constexpr std::size_t kPiece = 512;
+    static constexpr std::size_t kShortText = 16;
 
     // The end of the piece starting at from, moved back to the start of a UTF-8 character.
     static std::size_t PieceEnd(std::string_view t, std::size_t from) {
@@ -177,14 +180,16 @@ struct QtFontState {
             }
             return w;
         }
-        const TextKeyView key{serial, CacheKind::Text, bytes};
-        if (auto hit = Cache().Find(key)) return std::get<MeasuredText>(*hit).width;
-        if (forDrawing) return Shape(bytes).width;
+        // Short plain text is measured from the glyph table sooner than it is looked up.
         int w = 0;
-        if (!WithPlainText(bytes, [&](QStringView text) { return plain.Width(text, w); }))
+        if (bytes.size() < kShortText && plain.Width(bytes, w)) return w;
+        if (const MeasuredText* known = Recall(bytes)) return known->width;
+        if (forDrawing) return Shape(bytes).width;
+        if (!WithPlainText(bytes, [&](auto text) { return plain.Width(text, w); }))
             w = metrics.horizontalAdvance(Text(bytes));
         Cache().Put(TextKey{serial, CacheKind::Text, std::string(bytes)}, MeasuredText{w, nullptr},
                     TextBytes(bytes));
+        Remember(bytes, MeasuredText{w, nullptr});
         return w;
     }
 
@@ -219,31 +224,41 @@ struct QtFontState {
     // Shaped text, so that a caption painted again (every repaint, every hover) is not
     // shaped again: shaping costs more than drawing the glyphs.
     std::shared_ptr<const GlyphRuns> Shaped(std::string_view bytes) const {
-        const TextKeyView key{serial, CacheKind::Text, bytes};
-        if (auto hit = Cache().Find(key))
-            if (auto& runs = std::get<MeasuredText>(*hit).runs) return runs;
+        const MeasuredText* known = Recall(bytes);
+        if (known && known->runs) return known->runs;
         return Shape(bytes).runs;
     }
 
-    // Calls f with the display text of bytes, without a copy on the heap for a short
-    // ASCII text; false when that is not short ASCII or f says false.
+    // The text looked up last and what was found: drawing a text measures it, draws it and
+    // measures it again, and only the first of those needs the cache.
+    mutable std::string lastText;
+    mutable std::optional<MeasuredText> last;
+
+    const MeasuredText* Recall(std::string_view bytes) const {
+        if (last && lastText == bytes) return &*last;
+        auto hit = Cache().Find(TextKeyView{serial, CacheKind::Text, bytes});
+        if (!hit) return nullptr;
+        Remember(bytes, std::get<MeasuredText>(std::move(*hit)));
+        return &*last;
+    }
+    void Remember(std::string_view bytes, MeasuredText found) const {
+        lastText.assign(bytes);
+        last = std::move(found);
+    }
+
+    // Calls f with the text of bytes as the plain shaper takes it: the bytes themselves,
+    // then, when they are not all ASCII, the decoded text.
     template <class F> bool WithPlainText(std::string_view bytes, F f) const {
-        char16_t buffer[kPiece];
-        if (bytes.size() > kPiece) return false;
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const auto c = static_cast<unsigned char>(bytes[i]);
-            if (c >= 0x80) return f(QStringView(Text(bytes)));
-            buffer[i] = c;
-        }
-        return f(QStringView(buffer, static_cast<qsizetype>(bytes.size())));
+        if (f(bytes)) return true;
+        const bool ascii = std::none_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; });
+        return !ascii && f(QStringView(Text(bytes)));
     }
 
     // Shapes the text once and keeps both its glyph runs and its width.
     MeasuredText Shape(std::string_view bytes) const {
         auto runs = std::make_shared<GlyphRuns>(1);
         int width = 0;
-        if (!WithPlainText(bytes,
-                           [&](QStringView text) { return plain.Shape(text, runs->front(), width); })) {
+        if (!WithPlainText(bytes, [&](auto text) { return plain.Shape(text, runs->front(), width); })) {
             ShapedRuns shaped = ShapeWithLayout(Text(bytes), font);
             *runs = std::move(shaped.runs);
             width = shaped.width;
@@ -251,6 +266,7 @@ struct QtFontState {
         MeasuredText shaped{width, std::move(runs)};
         Cache().Put(TextKey{serial, CacheKind::Text, std::string(bytes)}, shaped,
                     TextBytes(bytes) + GlyphRunBytes(*shaped.runs));
+        Remember(bytes, shaped);
         return shaped;
     }
 };

@@ -56,7 +56,7 @@ private:
     QPainter* painter_;
     // The states of the fonts used last, Font's first (valid while fontVersion_ is Font's):
     // markup goes back and forth between a few shapes, and a new colour keeps the shape.
-    std::array<std::shared_ptr<const QtFontState>, 4> fonts_;
+    std::array<std::shared_ptr<const QtFontState>, 8> fonts_;
     std::uint64_t fontVersion_ = ~std::uint64_t{0};
     int clipDepth_ = 0;
 };

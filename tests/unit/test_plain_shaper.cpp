@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -118,6 +119,15 @@ TEST_P(PlainShaping, GivesTheLayoutsGlyphsPlacesAndWidth) {
             width != metrics.horizontalAdvance(word) || run.glyphIndexes() != expected.glyphs ||
             run.positions() != expected.positions)
             wrong.push_back(word.toStdString());
+        // ASCII words also go as bytes; other bytes never do, they need decoding first.
+        const std::string bytes = word.toStdString();
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return !(c & 0x80); });
+        QGlyphRun byteRun;
+        int byteWidth = -1;
+        if (ascii != shaper.Shape(std::string_view(bytes), byteRun, byteWidth) ||
+            (ascii && (byteWidth != width || byteRun.glyphIndexes() != run.glyphIndexes() ||
+                       byteRun.positions() != run.positions())))
+            wrong.push_back(bytes + " (as bytes)");
     }
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " words differ, the first: '" << wrong.front() << "'";
     // The table must serve what captions are made of, or the check above proves nothing.
