@@ -45,6 +45,8 @@ public:
     TFontStyles Style() const { return style_; }
     TColor Color() const { return color_; }
     std::uint64_t Version() const { return version_; }
+    // Bumped only by changes of name, size or style: what the glyphs look like.
+    std::uint64_t ShapeVersion() const { return shapeVersion_; }
 
     // A write that changes nothing is no change: the version stays, and with it a turned
     // font selected for the current one.
@@ -52,16 +54,19 @@ public:
         if (name_ == name) return;
         name_.assign(name);
         ++version_;
+        ++shapeVersion_;
     }
     void SetSize(int points) {
         if (size_ == points) return;
         size_ = points;
         ++version_;
+        ++shapeVersion_;
     }
     void SetStyle(TFontStyles style) {
         if (style_ == style) return;
         style_ = style;
         ++version_;
+        ++shapeVersion_;
     }
     void Include(TFontStyle s) { SetStyle(style_ | s); }
     void Exclude(TFontStyle s) { SetStyle(style_ & ~static_cast<unsigned>(s)); }
@@ -72,6 +77,7 @@ public:
     }
     void Assign(const TFont& other) {
         if (this == &other || (SameShape(other) && color_ == other.color_)) return;
+        if (!SameShape(other)) ++shapeVersion_;
         name_ = other.name_;
         size_ = other.size_;
         style_ = other.style_;
@@ -87,6 +93,7 @@ private:
     TFontStyles style_ = 0;
     TColor color_ = clWindowText;
     std::uint64_t version_ = 0;
+    std::uint64_t shapeVersion_ = 0;
 };
 
 enum class TBrushStyle { bsSolid, bsClear };

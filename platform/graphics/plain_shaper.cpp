@@ -437,7 +437,7 @@ char16_t CharAt(QStringView text, qsizetype i) {
 }
 char16_t CharAt(std::string_view bytes, std::size_t i) {
     const auto c = static_cast<unsigned char>(bytes[i]);
-    return c < 0x80 ? c : 0xFFFF;
+    return c < 0x80 ? c : 0; // 0 is below the table, as is every byte that is not ASCII
 }
 
 } // namespace
@@ -468,19 +468,20 @@ template <class Text> bool TPlainShaper::WidthOf(Text text, int& width) const {
 }
 
 template <class Text> bool TPlainShaper::ShapeOf(Text text, QGlyphRun& run, int& width) const {
-    int w = 0;
-    if (text.empty() || !WidthOf(text, w)) return false;
+    if (text.empty()) return false;
     const auto n = static_cast<qsizetype>(text.size());
     QList<quint32> glyphs(n);
     QList<QPointF> positions(n);
     quint32* g = glyphs.data();
     QPointF* at = positions.data();
     double x = 0;
-    Walk(text, [&](const Slot& s, std::size_t i) {
+    const bool plain = Walk(text, [&](const Slot& s, std::size_t i) {
         g[i] = s.glyph;
         at[i] = QPointF(x, baseline_);
         x += s.advance;
     });
+    if (!plain) return false;
+    const int w = qRound(x);
     run.setRawFont(raw_);
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);

@@ -85,10 +85,12 @@ std::size_t TextBytes(std::string_view text) { return text.size() < 16 ? 0 : tex
 
 constexpr const char* kDefaultFamily = "DejaVu Sans";
 
+void AppendAsciiLower(std::string& out, std::string_view s) {
+    for (char c : s) out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 std::string AsciiLower(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string r;
+    AppendAsciiLower(r, s);
     return r;
 }
 
@@ -182,6 +184,7 @@ struct QtFontState {
         }
         // Short plain text is measured from the glyph table sooner than it is looked up.
         int w = 0;
+        if (last && lastText == bytes) return last->width;
         if (bytes.size() < kShortText && plain.Width(bytes, w)) return w;
         if (const MeasuredText* known = Recall(bytes)) return known->width;
         if (forDrawing) return Shape(bytes).width;
@@ -312,21 +315,25 @@ QtCanvas::~QtCanvas() {
 }
 
 const QtFontState& QtCanvas::Metrics() {
-    if (fonts_[0] && fontVersion_ == Font.Version()) return *fonts_[0];
+    if (fonts_[0] && fontShape_ == Font.ShapeVersion()) return *fonts_[0];
     for (std::size_t i = 0; i < fonts_.size() && fonts_[i]; ++i)
         if (fonts_[i]->shape.SameShape(Font)) {
             std::rotate(fonts_.begin(), fonts_.begin() + static_cast<std::ptrdiff_t>(i),
                         fonts_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-            fontVersion_ = Font.Version();
+            fontShape_ = Font.ShapeVersion();
             return *fonts_[0];
         }
     // One state per font shape for the whole GUI thread, so that repeated paints of the
-    // same captions measure each word once.
-    std::string key = AsciiLower(Font.Name());
+    // same captions measure each word once. Its key: the name in lower case, then size and
+    // style as bytes, built where the last one was (every new canvas looks its fonts up).
+    thread_local std::string key;
+    key.clear();
+    AppendAsciiLower(key, Font.Name());
+    const int size = Font.Size();
+    const TFontStyles style = Font.Style();
     key += '\x1f';
-    key += std::to_string(Font.Size());
-    key += '\x1f';
-    key += std::to_string(Font.Style());
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    key.append(reinterpret_cast<const char*>(&style), sizeof style);
     const TextKeyView view{0, CacheKind::Font, key};
     std::shared_ptr<const QtFontState> state;
     if (auto hit = Cache().Find(view)) {
@@ -338,7 +345,7 @@ const QtFontState& QtCanvas::Metrics() {
     }
     std::rotate(fonts_.begin(), fonts_.end() - 1, fonts_.end());
     fonts_[0] = std::move(state);
-    fontVersion_ = Font.Version();
+    fontShape_ = Font.ShapeVersion();
     return *fonts_[0];
 }
 

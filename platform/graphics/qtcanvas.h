@@ -54,10 +54,10 @@ private:
     const QtFontState& Metrics();
 
     QPainter* painter_;
-    // The states of the fonts used last, Font's first (valid while fontVersion_ is Font's):
-    // markup goes back and forth between a few shapes, and a new colour keeps the shape.
+    // The states of the fonts used last, Font's first (while fontShape_ is Font's shape
+    // version): markup goes back and forth between a few shapes.
     std::array<std::shared_ptr<const QtFontState>, 8> fonts_;
-    std::uint64_t fontVersion_ = ~std::uint64_t{0};
+    std::uint64_t fontShape_ = ~std::uint64_t{0};
     int clipDepth_ = 0;
 };
 
