@@ -61,12 +61,14 @@ namespace {
 // start a firing rule comes out of shaping as it went in. Rules that need marks or other
 // glyphs no plain word has are left out; rules we cannot read make the font go the full way.
 
-// Bounds-checked big-endian reads; a read outside the table marks it bad and gives 0.
+// Bounds-checked big-endian reads; a read outside the table marks it bad and gives 0, and
+// so does every read past a budget: offsets may point back at the same data, so a small
+// table can ask for endless work, and no real font needs a fraction of the budget.
 class FontTable {
   public:
     explicit FontTable(QByteArray data) : data_(std::move(data)) {}
     std::uint16_t U16(std::size_t at) {
-        if (at + 2 > static_cast<std::size_t>(data_.size())) return Fail();
+        if (at + 2 > static_cast<std::size_t>(data_.size()) || ++reads_ > kMaxReads) return Fail();
         const auto* p = reinterpret_cast<const unsigned char*>(data_.constData()) + at;
         return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
     }
@@ -79,7 +81,9 @@ class FontTable {
     }
 
   private:
+    static constexpr std::size_t kMaxReads = std::size_t{1} << 24;
     QByteArray data_;
+    std::size_t reads_ = 0;
     bool bad_ = false;
 };
 
@@ -161,8 +165,8 @@ template <class Back, class Input, class Ahead>
 bool RuleCanMatch(FontTable& t, std::size_t at, bool chained, Back back, Input input, Ahead ahead) {
     bool ok = true;
     const auto all = [&](unsigned count, auto pass) {
-        for (unsigned i = 0; i < count && !t.Bad(); ++i)
-            ok = pass(t.U16(at + 2u * i)) && ok;
+        for (unsigned i = 0; i < count && ok && !t.Bad(); ++i)
+            ok = pass(t.U16(at + 2u * i));
         at += 2u * count;
     };
     if (!chained) {
@@ -328,6 +332,26 @@ bool ReadRules(FontTable t, bool substitution, RuleReach& r) {
 
 } // namespace
 
+TRuleReach ReadRuleReach(const QByteArray& gsub, const QByteArray& gpos,
+                         const std::vector<quint32>& plainGlyphs) {
+    RuleReach reach;
+    for (const quint32 g : plainGlyphs)
+        if (g < kGlyphs && !reach.plain[g]) {
+            reach.plain[g] = true;
+            reach.plainList.push_back(g);
+        }
+    TRuleReach result;
+    result.readable = ReadRules(FontTable(gsub), true, reach) && ReadRules(FontTable(gpos), false, reach);
+    if (!result.readable) return result;
+    for (const quint32 g : reach.plainList)
+        if (reach.starts[g]) result.starts.push_back(g);
+    std::sort(result.starts.begin(), result.starts.end());
+    result.pairs = std::move(reach.pairs);
+    std::sort(result.pairs.begin(), result.pairs.end());
+    result.pairs.erase(std::unique(result.pairs.begin(), result.pairs.end()), result.pairs.end());
+    return result;
+}
+
 // ---------------------------------------------------------------------------------------
 // 3. The table and the check against the full way
 // ---------------------------------------------------------------------------------------
@@ -346,24 +370,24 @@ TPlainShaper::TPlainShaper(const QFont& font) : raw_(QRawFont::fromFont(font)) {
     const QList<QPointF> advances = raw_.advancesForGlyphIndexes(glyphs);
     if (glyphs.size() != n || advances.size() != n) return;
 
-    RuleReach reach;
+    std::vector<quint32> plainGlyphs;
     for (int i = 0; i < n; ++i) {
         const char16_t c = char16_t(kFirst + i);
         // Controls, and the soft hyphen that shaping hides.
         const bool special = (c >= 0x7F && c <= 0x9F) || c == 0xAD;
         if (special || glyphs[i] == 0 || glyphs[i] >= kGlyphs || advances[i].y() != 0) continue;
         slots_[i] = {glyphs[i], advances[i].x(), kPlain};
-        reach.plain[glyphs[i]] = true;
-        reach.plainList.push_back(glyphs[i]);
+        plainGlyphs.push_back(glyphs[i]);
     }
-    if (!ReadRules(FontTable(raw_.fontTable("GSUB")), true, reach) ||
-        !ReadRules(FontTable(raw_.fontTable("GPOS")), false, reach)) {
+    const TRuleReach reach = ReadRuleReach(raw_.fontTable("GSUB"), raw_.fontTable("GPOS"), plainGlyphs);
+    if (!reach.readable) {
         for (Slot& s : slots_)
             s.flags = 0;
         return;
     }
     for (Slot& s : slots_)
-        if ((s.flags & kPlain) && reach.starts[s.glyph]) s.flags = 0;
+        if ((s.flags & kPlain) && std::binary_search(reach.starts.begin(), reach.starts.end(), s.glyph))
+            s.flags = 0;
     for (const auto& [a, b] : reach.pairs)
         for (int i = 0; i < n; ++i)
             if ((slots_[i].flags & kPlain) && slots_[i].glyph == a)

@@ -9,6 +9,7 @@
 // substitution or positioning rules may touch) is left to ShapeWithLayout.
 #pragma once
 
+#include <QByteArray>
 #include <QFont>
 #include <QGlyphRun>
 #include <QList>
@@ -32,6 +33,18 @@ struct ShapedRuns {
 // The full way: a one-line QTextLayout of the text. Its runs, like TPlainShaper's, carry
 // no underline or strike-out.
 ShapedRuns ShapeWithLayout(const QString& text, const QFont& font);
+
+// Which plain glyphs a font's default substitution (GSUB) and positioning (GPOS) rules
+// may act on: glyphs a rule may fire at, and glyph pairs a ligature may join; the rest
+// pass through shaping untouched. readable is false for tables that are malformed, or
+// that ask for more work than any real font needs: the font then goes the full way.
+struct TRuleReach {
+    bool readable = true;
+    std::vector<quint32> starts;                    // sorted
+    std::vector<std::pair<quint32, quint32>> pairs; // sorted
+};
+TRuleReach ReadRuleReach(const QByteArray& gsub, const QByteArray& gpos,
+                         const std::vector<quint32>& plainGlyphs);
 
 class TPlainShaper {
   public:

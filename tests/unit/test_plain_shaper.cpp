@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -200,6 +202,143 @@ TEST(PlainShaper, LeavesToTheLayoutWhatShapingChanges) {
     int width = 0;
     EXPECT_FALSE(shaper.Shape(QStringLiteral("jiffy"), run, width));
     EXPECT_TRUE(shaper.Shape(QStringLiteral("jigsaw"), run, width));
+}
+
+// ---------------------------------------------------------------------------------------
+// The rules read from hand-written tables
+// ---------------------------------------------------------------------------------------
+
+// Big-endian 16-bit words; Hole() leaves one to fill in once an offset is known.
+struct TableWriter {
+    QByteArray bytes;
+    std::size_t Word(unsigned v) {
+        bytes.append(char(v >> 8)).append(char(v & 0xFF));
+        return static_cast<std::size_t>(bytes.size()) - 2;
+    }
+    std::size_t Hole() { return Word(0); }
+    std::size_t Here() const { return static_cast<std::size_t>(bytes.size()); }
+    void Fill(std::size_t at, std::size_t v) {
+        bytes[qsizetype(at)] = char(v >> 8);
+        bytes[qsizetype(at + 1)] = char(v & 0xFF);
+    }
+    void Coverage(std::initializer_list<unsigned> glyphs) {
+        Word(1), Word(unsigned(glyphs.size()));
+        for (unsigned g : glyphs)
+            Word(g);
+    }
+};
+
+// A GSUB table of one feature with one lookup of one subtable, written by subtable(w, base).
+QByteArray OneLookup(const char* tag, unsigned type,
+                     const std::function<void(TableWriter&, std::size_t)>& subtable) {
+    TableWriter w;
+    w.Word(1), w.Word(0), w.Word(0), w.Word(10);
+    const std::size_t lookupList = w.Hole();
+    w.Word(1), w.Word(unsigned(tag[0]) << 8 | unsigned(tag[1])),
+        w.Word(unsigned(tag[2]) << 8 | unsigned(tag[3]));
+    w.Word(8);                       // the feature, after its list
+    w.Word(0), w.Word(1), w.Word(0); // no parameters, lookup 0
+    w.Fill(lookupList, w.Here());
+    w.Word(1), w.Word(4);                          // one lookup, right after
+    w.Word(type), w.Word(0), w.Word(1), w.Word(8); // its one subtable, right after
+    subtable(w, w.Here());
+    return w.bytes;
+}
+
+constexpr unsigned kF = 10, kI = 11, kX = 12, kMark = 700; // 1..600 are plain
+
+QByteArray Ligature(const char* tag, std::initializer_list<unsigned> components) {
+    return OneLookup(tag, 4, [&](TableWriter& w, std::size_t base) {
+        w.Word(1);
+        const std::size_t coverage = w.Hole();
+        w.Word(1);
+        const std::size_t set = w.Hole();
+        w.Fill(coverage, w.Here() - base);
+        w.Coverage({kF});
+        const std::size_t setAt = w.Here();
+        w.Fill(set, setAt - base);
+        w.Word(1);
+        const std::size_t ligature = w.Hole();
+        w.Fill(ligature, w.Here() - setAt);
+        w.Word(999), w.Word(unsigned(components.size()) + 1);
+        for (unsigned c : components)
+            w.Word(c);
+    });
+}
+
+// A chained context at kF that needs `ahead` right after it.
+QByteArray ContextBefore(unsigned ahead) {
+    return OneLookup("calt", 6, [&](TableWriter& w, std::size_t base) {
+        w.Word(3), w.Word(0), w.Word(1);
+        const std::size_t input = w.Hole();
+        w.Word(1);
+        const std::size_t lookahead = w.Hole();
+        w.Word(0);
+        w.Fill(input, w.Here() - base);
+        w.Coverage({kF});
+        w.Fill(lookahead, w.Here() - base);
+        w.Coverage({ahead});
+    });
+}
+
+// Offsets that point back at the same rule: a hundred kilobytes asking for about
+// 600 x 30,000 x 30,000 reads.
+QByteArray EndlessRules() {
+    return OneLookup("calt", 6, [&](TableWriter& w, std::size_t base) {
+        constexpr unsigned kSets = 600, kRules = 30000;
+        w.Word(1);
+        const std::size_t coverage = w.Hole();
+        w.Word(kSets);
+        std::vector<std::size_t> sets;
+        for (unsigned i = 0; i < kSets; ++i)
+            sets.push_back(w.Hole());
+        w.Fill(coverage, w.Here() - base);
+        w.Word(2), w.Word(1), w.Word(1), w.Word(kSets), w.Word(0); // glyphs 1..600
+        const std::size_t set = w.Here();
+        for (std::size_t s : sets)
+            w.Fill(s, set - base);
+        w.Word(kRules);
+        const std::size_t rule = set + 2 + 2 * kRules;
+        for (unsigned i = 0; i < kRules; ++i)
+            w.Word(unsigned(rule - set));
+        w.Word(kRules); // a backtrack that fails only at its last glyph, which no plain text has
+        for (unsigned i = 1; i < kRules; ++i)
+            w.Word(5);
+        w.Word(kMark);
+        w.Word(1), w.Word(0), w.Word(0);
+    });
+}
+
+TEST(PlainShaperRules, FindWhatTheFontsRulesMayChange) {
+    std::vector<quint32> plain;
+    for (quint32 g = 1; g <= 600; ++g)
+        plain.push_back(g);
+    using Pairs = std::vector<std::pair<quint32, quint32>>;
+    const struct {
+        const char* name;
+        QByteArray gsub;
+        bool readable;
+        std::vector<quint32> starts;
+        Pairs pairs;
+    } cases[] = {
+        {"ligature of two plain glyphs", Ligature("liga", {kI}), true, {}, Pairs{{kF, kI}}},
+        {"ligature of three: its first pair", Ligature("liga", {kF, kI}), true, {}, Pairs{{kF, kF}}},
+        {"ligature needing a mark", Ligature("liga", {kMark}), true, {}, {}},
+        {"one-glyph ligature replaces the glyph", Ligature("rlig", {}), true, {kF}, {}},
+        {"feature applied only on request", Ligature("dlig", {kI}), true, {}, {}},
+        {"context needing a mark after", ContextBefore(kMark), true, {}, {}},
+        {"context with a plain glyph after", ContextBefore(kX), true, {kF}, {}},
+        {"cut short", Ligature("liga", {kI}).left(40), false, {}, {}},
+        {"offsets that loop back", EndlessRules(), false, {}, {}},
+        {"no table", QByteArray(), true, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const TRuleReach reach = ReadRuleReach(c.gsub, QByteArray(), plain);
+        EXPECT_EQ(reach.readable, c.readable) << c.name;
+        if (!c.readable) continue;
+        EXPECT_EQ(reach.starts, c.starts) << c.name;
+        EXPECT_EQ(reach.pairs, c.pairs) << c.name;
+    }
 }
 
 } // namespace
