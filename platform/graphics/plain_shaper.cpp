@@ -154,8 +154,38 @@ std::uint16_t ClassOf(FontTable& t, std::size_t at, unsigned glyph) {
 std::vector<bool> PlainClasses(FontTable& t, std::size_t base, std::uint16_t offset, const RuleReach& r) {
     std::vector<bool> classes(kGlyphs, offset == 0);
     if (offset == 0) return classes;
-    for (const quint32 g : r.plainList)
-        classes[ClassOf(t, base + offset, g)] = true;
+    const std::size_t at = base + offset;
+    const std::vector<quint32>& plain = r.plainList; // sorted
+    std::size_t listed = 0;
+    // The plain glyphs in [first, last] get classOf(glyph).
+    const auto range = [&](unsigned first, unsigned last, auto classOf) {
+        const auto from = std::lower_bound(plain.begin(), plain.end(), first);
+        const auto to = std::upper_bound(from, plain.end(), last);
+        for (auto g = from; g != to; ++g)
+            classes[classOf(*g)] = true;
+        listed += static_cast<std::size_t>(to - from);
+    };
+    const std::uint16_t format = t.U16(at);
+    if (format == 1) {
+        const std::uint16_t first = t.U16(at + 2), n = t.U16(at + 4);
+        if (n) range(first, first + n - 1u, [&](quint32 g) { return t.U16(at + 6 + 2u * (g - first)); });
+    } else if (format == 2) {
+        long previousEnd = -1;
+        const std::uint16_t n = t.U16(at + 2);
+        for (std::uint16_t i = 0; i < n && !t.Bad(); ++i) {
+            const std::size_t rec = at + 4 + 6u * i;
+            const std::uint16_t first = t.U16(rec), last = t.U16(rec + 2), cls = t.U16(rec + 4);
+            if (first <= previousEnd || last < first) { // unsorted or overlapping: not read
+                t.Fail();
+                break;
+            }
+            previousEnd = last;
+            range(first, last, [cls](quint32) { return cls; });
+        }
+    } else {
+        t.Fail();
+    }
+    if (listed < plain.size()) classes[0] = true; // plain glyphs the table leaves out
     return classes;
 }
 
@@ -340,6 +370,7 @@ TRuleReach ReadRuleReach(const QByteArray& gsub, const QByteArray& gpos,
             reach.plain[g] = true;
             reach.plainList.push_back(g);
         }
+    std::sort(reach.plainList.begin(), reach.plainList.end());
     TRuleReach result;
     result.readable = ReadRules(FontTable(gsub), true, reach) && ReadRules(FontTable(gpos), false, reach);
     if (!result.readable) return result;
@@ -356,7 +387,7 @@ TRuleReach ReadRuleReach(const QByteArray& gsub, const QByteArray& gpos,
 // 3. The table and the check against the full way
 // ---------------------------------------------------------------------------------------
 
-TPlainShaper::TPlainShaper(const QFont& font) : raw_(QRawFont::fromFont(font)) {
+TPlainShaper::TPlainShaper(const QFont& font) : raw_(QRawFont::fromFont(font)), font_(font) {
     if (!raw_.isValid()) return;
     // Fonts shaped by their own state machines are not read here.
     for (const char* table : {"morx", "mort"})
@@ -367,16 +398,15 @@ TPlainShaper::TPlainShaper(const QFont& font) : raw_(QRawFont::fromFont(font)) {
     for (int i = 0; i < n; ++i)
         chars[i] = QChar(char16_t(kFirst + i));
     const QList<quint32> glyphs = raw_.glyphIndexesForString(chars);
-    const QList<QPointF> advances = raw_.advancesForGlyphIndexes(glyphs);
-    if (glyphs.size() != n || advances.size() != n) return;
+    if (glyphs.size() != n) return;
 
     std::vector<quint32> plainGlyphs;
     for (int i = 0; i < n; ++i) {
         const char16_t c = char16_t(kFirst + i);
         // Controls, and the soft hyphen that shaping hides.
         const bool special = (c >= 0x7F && c <= 0x9F) || c == 0xAD;
-        if (special || glyphs[i] == 0 || glyphs[i] >= kGlyphs || advances[i].y() != 0) continue;
-        slots_[i] = {glyphs[i], advances[i].x(), kPlain};
+        if (special || glyphs[i] == 0 || glyphs[i] >= kGlyphs) continue;
+        slots_[i] = {glyphs[i], 0, kPlain};
         plainGlyphs.push_back(glyphs[i]);
     }
     const TRuleReach reach = ReadRuleReach(raw_.fontTable("GSUB"), raw_.fontTable("GPOS"), plainGlyphs);
@@ -398,19 +428,23 @@ TPlainShaper::TPlainShaper(const QFont& font) : raw_(QRawFont::fromFont(font)) {
                     }
     std::sort(pairs_.begin(), pairs_.end());
 
-    // The check: every plain character laid out the full way, in runs that form no pair.
-    // A character whose glyph or advance differs goes the full way from now on; a layout
-    // that does not give one glyph per character turns the table off.
+    Calibrate(kFirst, 0x7E);
+}
+
+// The advances, and the check: every plain character of [from, to] laid out the full way,
+// in runs that form no pair, gives its advance (so they are the layout's own, hinting and
+// rounding included); a character whose glyph differs, or that sits off the baseline, goes
+// the full way from now on. A layout that does not give one glyph per character turns the
+// range off.
+void TPlainShaper::Calibrate(char16_t from, char16_t to) const {
     std::vector<QString> lines(1);
     char16_t previous = 0;
-    for (int i = 0; i < n; ++i) {
-        if (!(slots_[i].flags & kPlain)) continue;
-        const char16_t c = char16_t(kFirst + i);
+    for (char16_t c = from; c <= to; ++c) {
+        if (!(slots_[c - kFirst].flags & kPlain)) continue;
         if (!lines.back().isEmpty() && PairBreaks(previous, c)) lines.emplace_back();
         lines.back().append(QChar(c));
         previous = c;
     }
-    bool baselineSet = false;
     for (QString& line : lines) {
         if (line.isEmpty()) continue;
         // The last character's advance shows as the place of one more after it.
@@ -419,7 +453,7 @@ TPlainShaper::TPlainShaper(const QFont& font) : raw_(QRawFont::fromFont(font)) {
         if (closed) line.append(closing);
         QList<quint32> laidGlyphs;
         QList<QPointF> laidAt;
-        for (const QGlyphRun& run : ShapeWithLayout(line, font).runs) {
+        for (const QGlyphRun& run : ShapeWithLayout(line, font_).runs) {
             if (run.rawFont() != raw_) { // another face: the table would be wrong
                 laidGlyphs.clear();
                 break;
@@ -428,18 +462,18 @@ TPlainShaper::TPlainShaper(const QFont& font) : raw_(QRawFont::fromFont(font)) {
             laidAt += run.positions();
         }
         if (laidGlyphs.size() != line.size() || laidAt.size() != line.size()) {
-            for (Slot& s : slots_)
-                s.flags = 0;
-            pairs_.clear();
+            for (char16_t c = from; c <= to; ++c)
+                slots_[c - kFirst].flags = 0;
             return;
         }
-        if (!baselineSet) baseline_ = laidAt[0].y(), baselineSet = true;
+        if (!baselineSet_) baseline_ = laidAt[0].y(), baselineSet_ = true;
         for (qsizetype i = 0; i < line.size() - (closed ? 1 : 0); ++i) {
             Slot& s = slots_[line[i].unicode() - kFirst];
             const bool last = i + 1 == line.size();
-            if (laidGlyphs[i] != s.glyph || laidAt[i].y() != baseline_ || last ||
-                laidAt[i + 1].x() - laidAt[i].x() != s.advance)
+            if (laidGlyphs[i] != s.glyph || laidAt[i].y() != baseline_ || last)
                 s.flags = 0;
+            else
+                s.advance = laidAt[i + 1].x() - laidAt[i].x();
         }
     }
 }
@@ -472,6 +506,7 @@ template <class Text, class Step> bool TPlainShaper::Walk(Text text, Step step) 
     for (std::size_t i = 0; i < std::size_t(text.size()); ++i) {
         const char16_t c = CharAt(text, i);
         if (c < kFirst || c > kLast) return false;
+        if (c > 0x7E) Latin();
         const Slot& s = slots_[c - kFirst];
         if (!(s.flags & kPlain)) return false;
         if ((previousFlags & kPairStart) &&

@@ -17,6 +17,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -48,7 +49,10 @@ TRuleReach ReadRuleReach(const QByteArray& gsub, const QByteArray& gpos,
 
 class TPlainShaper {
   public:
-    // Reads the font's tables and checks the result against ShapeWithLayout once.
+    // Reads the font's character map and rules, and takes the advances from one
+    // ShapeWithLayout of the ASCII characters; those of the others when one is first met
+    // (each character's glyph is loaded and hinted for that, a cost best paid for
+    // characters a program shows).
     explicit TPlainShaper(const QFont& font);
 
     // The characters the table covers: U+0020 up to the end of Latin Extended-B.
@@ -64,7 +68,11 @@ class TPlainShaper {
     bool Width(std::string_view ascii, int& width) const;
 
     // Whether c on its own is shaped here (a word may still go the full way for a pair).
-    bool Covers(char16_t c) const { return c >= kFirst && c <= kLast && (slots_[c - kFirst].flags & kPlain); }
+    bool Covers(char16_t c) const {
+        if (c < kFirst || c > kLast) return false;
+        if (c > 0x7E) Latin();
+        return slots_[c - kFirst].flags & kPlain;
+    }
 
   private:
     enum : std::uint8_t { kPlain = 1, kPairStart = 2 };
@@ -79,10 +87,18 @@ class TPlainShaper {
     template <class Text> bool WidthOf(Text text, int& width) const;
     template <class Text> bool ShapeOf(Text text, QGlyphRun& run, int& width) const;
     bool PairBreaks(char16_t first, char16_t second) const;
+    void Calibrate(char16_t from, char16_t to) const;
+    void Latin() const {
+        std::call_once(latin_, [this] { Calibrate(0xA0, kLast); });
+    }
 
     QRawFont raw_;
-    double baseline_ = 0;
-    Slot slots_[kLast - kFirst + 1];
+    QFont font_;
+    // Filled in two steps, the second (the characters above ASCII) once, on first need.
+    mutable std::once_flag latin_;
+    mutable bool baselineSet_ = false;
+    mutable double baseline_ = 0;
+    mutable Slot slots_[kLast - kFirst + 1];
     // Character pairs that may form a ligature, sorted; their first characters are kPairStart.
     std::vector<std::pair<char16_t, char16_t>> pairs_;
 };
