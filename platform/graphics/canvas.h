@@ -12,7 +12,9 @@
 #include "platform/graphics/types.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -113,6 +115,13 @@ struct TPen {
     TColor Color = clBlack;
 };
 
+// Text made ready to be drawn again: what a canvas worked out for one DrawText call (its
+// glyphs, place, colours and clip), so that drawing it once more costs only the drawing.
+struct TPreparedText {
+    virtual ~TPreparedText() = default;
+    virtual std::size_t Bytes() const = 0; // what it holds, for caches with a byte budget
+};
+
 class TCanvas {
 public:
     virtual ~TCanvas() = default;
@@ -150,6 +159,15 @@ public:
     // What can still be drawn on: the clip in force within the surface, so that repeated
     // or stretched drawing (tiles, huge pictures) need only cover that. Unbounded by default.
     virtual TRect VisibleBounds() const { return TRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}; }
+
+    // What DrawText(text, rect, format) would draw now with the current font, brush and
+    // turned font, ready to be drawn again by DrawPrepared moved by (dx, dy); null when this
+    // canvas cannot prepare such a call (the caller then draws the text itself).
+    virtual std::shared_ptr<const TPreparedText> PrepareText(std::string_view, const TRect&, unsigned) {
+        return nullptr;
+    }
+    // Draws text prepared by this kind of canvas, with the visible bounds in force now.
+    virtual void DrawPrepared(const TPreparedText&, int /*dx*/, int /*dy*/) {}
 
     // The turned font: text is drawn with the current font turned angle degrees counter-
     // clockwise until the font changes in any way (the canvas then selects its own font

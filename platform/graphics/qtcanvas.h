@@ -3,11 +3,15 @@
 
 #include "platform/graphics/canvas.h"
 
+#include <QColor>
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QString>
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 class QPainter;
 
@@ -31,6 +35,9 @@ public:
     void PushClipRect(const TRect& r) override;
     void PopClip() override;
     TRect VisibleBounds() const override;
+    std::shared_ptr<const TPreparedText> PrepareText(std::string_view text, const TRect& rect,
+                                                     unsigned format) override;
+    void DrawPrepared(const TPreparedText& prepared, int dx, int dy) override;
 
     QPainter* Painter() const { return painter_; }
 
@@ -51,6 +58,8 @@ public:
 
 private:
     const QtFontState& Metrics();
+    void PaintText(const QtFontState& m, std::string_view text, const QList<QGlyphRun>* whole, int x, int y, int w,
+                   const TRect& rect, std::optional<QColor> fill, const QColor& foreground);
 
     QPainter* painter_;
     std::shared_ptr<const QtFontState> font_; // the state of Font, kept while Font is unchanged
