@@ -166,8 +166,13 @@ public:
     virtual std::shared_ptr<const TPreparedText> PrepareText(std::string_view, const TRect&, unsigned) {
         return nullptr;
     }
-    // Draws text prepared by this kind of canvas, with the visible bounds in force now.
-    virtual void DrawPrepared(const TPreparedText&, int /*dx*/, int /*dy*/) {}
+    // Draws text prepared by this kind of canvas; seen is VisibleBounds() as it is now.
+    virtual void DrawPrepared(const TPreparedText&, int /*dx*/, int /*dy*/, const TRect& /*seen*/) {}
+    // One prepared text that draws what first and then second draw (the next word on the
+    // same line, in the same font and colours), or null when they cannot be one.
+    virtual std::shared_ptr<const TPreparedText> JoinPrepared(const TPreparedText&, const TPreparedText&) {
+        return nullptr;
+    }
 
     // The turned font: text is drawn with the current font turned angle degrees counter-
     // clockwise until the font changes in any way (the canvas then selects its own font

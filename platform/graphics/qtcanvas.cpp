@@ -383,7 +383,7 @@ int QtCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
 
     if (angle == 0 && !elide) {
         PaintText(m, text, nullptr, x, y, w, rect, Brush.FillsText() ? std::optional<QColor>(ToQColor(Brush.Color())) : std::nullopt,
-                  foreground);
+                  foreground, VisibleBounds());
         return h;
     }
 
@@ -421,10 +421,9 @@ int QtCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
 // Unturned, uncut text: what can be seen of it, from cached glyphs, with a clip only for
 // text that leaves its rectangle. whole: the glyphs of all of a short text, when known.
 void QtCanvas::PaintText(const QtFontState& m, std::string_view text, const GlyphRuns* whole, int x, int y, int w,
-                         const TRect& rect, std::optional<QColor> fill, const QColor& foreground) {
+                         const TRect& rect, std::optional<QColor> fill, const QColor& foreground, const TRect& seen) {
     const int h = m.height;
     // What can be seen of the text: nothing at all, or a part of a long run.
-    const TRect seen = VisibleBounds();
     const int left = std::max({x, rect.Left, seen.Left}), right = std::min({SatAdd(x, w), rect.Right, seen.Right});
     if (left >= right || std::max(y, seen.Top) >= std::min(SatAdd(y, h), seen.Bottom)) return;
     const bool inside = SatAdd(x, w) <= rect.Right && y >= rect.Top && SatAdd(y, h) <= rect.Bottom;
@@ -463,7 +462,8 @@ struct QtPreparedText final : TPreparedText {
     TRect rect;
     std::optional<QColor> fill;
     QColor foreground;
-    std::size_t Bytes() const override { return sizeof(*this); } // the glyphs are the text cache's
+    bool joined = false; // its glyphs are its own, not the text cache's
+    std::size_t Bytes() const override { return sizeof(*this) + (joined ? GlyphRunBytes(*runs) : 0); }
 };
 
 } // namespace
@@ -488,12 +488,48 @@ std::shared_ptr<const TPreparedText> QtCanvas::PrepareText(std::string_view text
     return p;
 }
 
-void QtCanvas::DrawPrepared(const TPreparedText& prepared, int dx, int dy) {
+void QtCanvas::DrawPrepared(const TPreparedText& prepared, int dx, int dy, const TRect& seen) {
     const auto* p = dynamic_cast<const QtPreparedText*>(&prepared);
     if (!p || !painter_) return;
     TRect rect = p->rect;
     OffsetRect(rect, dx, dy);
-    PaintText(*p->font, {}, p->runs.get(), SatAdd(p->x, dx), SatAdd(p->y, dy), p->w, rect, p->fill, p->foreground);
+    PaintText(*p->font, {}, p->runs.get(), SatAdd(p->x, dx), SatAdd(p->y, dy), p->w, rect, p->fill, p->foreground,
+              seen);
+}
+
+// Two words side by side on one line, in one font and colour, each inside its rectangle, are
+// drawn as one run: what is seen is the same, and the painter is called once.
+std::shared_ptr<const TPreparedText> QtCanvas::JoinPrepared(const TPreparedText& first, const TPreparedText& second) {
+    const auto* a = dynamic_cast<const QtPreparedText*>(&first);
+    const auto* b = dynamic_cast<const QtPreparedText*>(&second);
+    if (!a || !b || a->font != b->font || a->fill || b->fill || a->foreground != b->foreground || a->y != b->y ||
+        b->x != SatAdd(a->x, a->w) || a->runs->size() != 1 || b->runs->size() != 1)
+        return nullptr;
+    const int h = a->font->height;
+    const auto inside = [h](const QtPreparedText& p) {
+        return SatAdd(p.x, p.w) <= p.rect.Right && p.y >= p.rect.Top && SatAdd(p.y, h) <= p.rect.Bottom &&
+               p.x >= p.rect.Left;
+    };
+    if (!inside(*a) || !inside(*b)) return nullptr;
+    const QGlyphRun& ra = a->runs->front();
+    const QGlyphRun& rb = b->runs->front();
+    if (ra.rawFont() != rb.rawFont() || ra.flags() != rb.flags()) return nullptr;
+    QList<quint32> glyphs = ra.glyphIndexes();
+    glyphs.append(rb.glyphIndexes());
+    QList<QPointF> positions = ra.positions();
+    positions.reserve(glyphs.size());
+    const QPointF shift(b->x - a->x, 0);
+    for (const QPointF& p : rb.positions()) positions.append(p + shift);
+    QGlyphRun run = ra;
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    auto joined = std::make_shared<QtPreparedText>(*a);
+    joined->runs = std::make_shared<const GlyphRuns>(GlyphRuns{run});
+    joined->w = SatAdd(a->w, b->w);
+    joined->rect = TRect{std::min(a->rect.Left, b->rect.Left), std::max(a->rect.Top, b->rect.Top),
+                         std::max(a->rect.Right, b->rect.Right), std::min(a->rect.Bottom, b->rect.Bottom)};
+    joined->joined = true;
+    return joined;
 }
 
 void QtCanvas::Rectangle(int x1, int y1, int x2, int y2) {

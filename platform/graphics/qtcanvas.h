@@ -37,7 +37,8 @@ public:
     TRect VisibleBounds() const override;
     std::shared_ptr<const TPreparedText> PrepareText(std::string_view text, const TRect& rect,
                                                      unsigned format) override;
-    void DrawPrepared(const TPreparedText& prepared, int dx, int dy) override;
+    void DrawPrepared(const TPreparedText& prepared, int dx, int dy, const TRect& seen) override;
+    std::shared_ptr<const TPreparedText> JoinPrepared(const TPreparedText& first, const TPreparedText& second) override;
 
     QPainter* Painter() const { return painter_; }
 
@@ -59,7 +60,7 @@ public:
 private:
     const QtFontState& Metrics();
     void PaintText(const QtFontState& m, std::string_view text, const QList<QGlyphRun>* whole, int x, int y, int w,
-                   const TRect& rect, std::optional<QColor> fill, const QColor& foreground);
+                   const TRect& rect, std::optional<QColor> fill, const QColor& foreground, const TRect& seen);
 
     QPainter* painter_;
     std::shared_ptr<const QtFontState> font_; // the state of Font, kept while Font is unchanged

@@ -1,5 +1,7 @@
 #include "platform/graphics/recording_canvas.h"
 
+#include <algorithm>
+
 namespace corvela {
 
 namespace {
@@ -24,6 +26,8 @@ TRect Moved(TRect r, int dx, int dy) {
 
 void TCanvasRecording::Replay(TCanvas& target, int dx, int dy) const {
     int applied = -1;
+    // What can be seen changes only with the clip.
+    TRect seen = target.VisibleBounds();
     for (const Op& op : ops_) {
         if (op.state != applied) {
             const State& s = states_[static_cast<std::size_t>(op.state)];
@@ -33,7 +37,7 @@ void TCanvasRecording::Replay(TCanvas& target, int dx, int dy) const {
         switch (op.kind) {
         case Kind::Text:
             if (op.prepared) {
-                target.DrawPrepared(*op.prepared, dx, dy);
+                target.DrawPrepared(*op.prepared, dx, dy, seen);
             } else {
                 TRect r = Moved(op.rect, dx, dy);
                 target.DrawText(op.text, r, op.format);
@@ -47,8 +51,14 @@ void TCanvasRecording::Replay(TCanvas& target, int dx, int dy) const {
         case Kind::FocusRect: target.DrawFocusRect(Moved(op.rect, dx, dy)); break;
         case Kind::Draw: target.Draw(SatAdd(op.rect.Left, dx), SatAdd(op.rect.Top, dy), op.bitmap); break;
         case Kind::StretchDraw: target.StretchDraw(Moved(op.rect, dx, dy), op.bitmap); break;
-        case Kind::PushClip: target.PushClipRect(Moved(op.rect, dx, dy)); break;
-        case Kind::PopClip: target.PopClip(); break;
+        case Kind::PushClip:
+            target.PushClipRect(Moved(op.rect, dx, dy));
+            seen = target.VisibleBounds();
+            break;
+        case Kind::PopClip:
+            target.PopClip();
+            seen = target.VisibleBounds();
+            break;
         }
     }
     Apply(target, end_.Font, end_.Brush, end_.Pen, end_.Rotation);
@@ -74,14 +84,15 @@ TCanvas& TRecordingCanvas::Measurer() {
     return measurer_;
 }
 
+bool TRecordingCanvas::SameState(const TCanvasRecording::State& s) const {
+    return s.Rotation == EffectiveRotation() && s.Pen.Color == Pen.Color && s.Brush.Color() == Brush.Color() &&
+           s.Brush.Style() == Brush.Style() && s.Font.SameShape(Font) && s.Font.Color() == Font.Color();
+}
+
 TCanvasRecording::Op& TRecordingCanvas::Add(TCanvasRecording::Kind kind) {
     auto& states = out_.states_;
-    const int rotation = EffectiveRotation();
-    const bool same = !states.empty() && states.back().Rotation == rotation && states.back().Pen.Color == Pen.Color &&
-                      states.back().Brush.Color() == Brush.Color() && states.back().Brush.Style() == Brush.Style() &&
-                      states.back().Font.SameShape(Font) && states.back().Font.Color() == Font.Color();
-    if (!same) {
-        states.push_back(TCanvasRecording::State{Font, Brush, Pen, rotation});
+    if (states.empty() || !SameState(states.back())) {
+        states.push_back(TCanvasRecording::State{Font, Brush, Pen, EffectiveRotation()});
         out_.bytes_ += sizeof(TCanvasRecording::State) + (Font.Name().size() > 15 ? Font.Name().size() + 1 : 0);
     }
     auto& op = out_.ops_.emplace_back();
@@ -107,6 +118,17 @@ int TRecordingCanvas::DrawText(std::string_view text, TRect& rect, unsigned form
     TRect calc = rect;
     const int h = m.DrawText(text, calc, format | DT_CALCRECT);
     if (text.empty()) return h;
+    // The next word on the line joins the one before when the canvas can draw them as one.
+    auto& ops = out_.ops_;
+    if (prepared && !ops.empty() && ops.back().kind == TCanvasRecording::Kind::Text && ops.back().prepared &&
+        SameState(out_.states_[static_cast<std::size_t>(ops.back().state)])) {
+        if (auto joined = m.JoinPrepared(*ops.back().prepared, *prepared)) {
+            out_.bytes_ += joined->Bytes();
+            out_.bytes_ -= std::min(out_.bytes_, ops.back().prepared->Bytes());
+            ops.back().prepared = std::move(joined);
+            return h;
+        }
+    }
     auto& op = Add(TCanvasRecording::Kind::Text);
     op.rect = rect;
     op.format = format;

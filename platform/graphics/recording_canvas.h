@@ -78,6 +78,7 @@ public:
 
 private:
     TCanvas& Measurer();
+    bool SameState(const TCanvasRecording::State& s) const;
     TCanvasRecording::Op& Add(TCanvasRecording::Kind kind);
 
     TCanvas& measurer_;
