@@ -58,13 +58,15 @@ bool TMarkupLayout::Keeps(const TCanvas& canvas, const TRect& rect) {
 }
 
 int TMarkupLayout::MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListRef images, bool scaleImages,
-                                 bool wordWrap, double imageScale, int limit) {
+                                 bool wordWrap, double imageScale, int limit, int* widthOut) {
     Measured& m = measured_;
     const bool keeps = Keeps(canvas, rect);
     if (keeps && m.valid && m.width == rect.Width() && m.height == rect.Height() && m.limit == limit &&
         m.images == images && m.scaleImages == scaleImages && m.wordWrap == wordWrap && m.imageScale == imageScale &&
-        m.context.Same(ContextOf(canvas), true))
+        m.context.Same(ContextOf(canvas), true)) {
+        if (widthOut) *widthOut = m.resultWidth;
         return m.result;
+    }
     std::string hitHref, plainText, focusHref;
     int width = 0, height = 0, anchorCount = 0, hitAnchor = -1;
     TRect hitRect;
@@ -82,7 +84,9 @@ int TMarkupLayout::MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListR
         m.wordWrap = wordWrap;
         m.imageScale = imageScale;
         m.result = height;
+        m.resultWidth = width;
     }
+    if (widthOut) *widthOut = width;
     return height;
 }
 

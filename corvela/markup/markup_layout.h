@@ -64,9 +64,9 @@ public:
 
     const std::string& Markup() const { return markup_; }
 
-    // MeasureMarkupHeight.
+    // MeasureMarkupHeight; width, when given, receives the widest line's width.
     int MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListRef images, bool scaleImages, bool wordWrap,
-                      double imageScale, int limit);
+                      double imageScale, int limit, int* width = nullptr);
     // RenderMarkupBlock drawing at rect (no hit point).
     void Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, TMarkupPaint& out);
     // RenderMarkupBlock hit-testing (x, y) in rect, measuring only, with MeasureLimit limit.
@@ -96,6 +96,7 @@ private:
         bool scaleImages = false, wordWrap = true;
         double imageScale = 1.0;
         int result = 0;
+        int resultWidth = 0;
     };
     struct Painted {
         bool valid = false;

@@ -182,8 +182,16 @@ TEST_P(KeptLayout, MeasuresTheHeightTheRendererMeasures) {
     Prepare(canvas);
     for (const int limit : {1, 30, INT_MAX}) {
         for (const TRect& r : {TRect{0, 0, kWidth, kHeight}, TRect{50, 70, 50 + kWidth, 70 + kHeight}}) {
-            EXPECT_EQ(layout.MeasureHeight(canvas, r, nullptr, false, c.style.WordWrap, 1.0, limit),
+            int width = -1;
+            EXPECT_EQ(layout.MeasureHeight(canvas, r, nullptr, false, c.style.WordWrap, 1.0, limit, &width),
                       MeasureMarkupHeight(canvas, c.markup, r, nullptr, false, c.style.WordWrap, 1.0, limit));
+            std::string href, plain;
+            int wantWidth = 0, wantHeight = 0;
+            if (limit == INT_MAX) {
+                RenderMarkup(canvas, c.markup, r, nullptr, 0, 0, false, true, false, true, true, c.style.WordWrap,
+                             1.0, clBlue, href, plain, wantWidth, wantHeight);
+                EXPECT_EQ(width, wantWidth);
+            }
         }
     }
 }
