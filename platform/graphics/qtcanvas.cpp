@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace corvela {
 
@@ -462,8 +463,17 @@ struct QtPreparedText final : TPreparedText {
     TRect rect;
     std::optional<QColor> fill;
     QColor foreground;
-    bool joined = false; // its glyphs are its own, not the text cache's
-    std::size_t Bytes() const override { return sizeof(*this) + (joined ? GlyphRunBytes(*runs) : 0); }
+    // Words joined into one run keep their own runs too: a word out of sight is not drawn
+    // on its own, and its glyphs may reach into sight, so a joined run is drawn whole only
+    // when every word of it is in sight.
+    struct Part {
+        std::shared_ptr<const GlyphRuns> runs;
+        int x, w;
+    };
+    std::vector<Part> parts; // empty unless joined
+    std::size_t Bytes() const override {
+        return sizeof(*this) + (parts.empty() ? 0 : GlyphRunBytes(*runs) + parts.capacity() * sizeof(Part));
+    }
 };
 
 } // namespace
@@ -493,8 +503,18 @@ void QtCanvas::DrawPrepared(const TPreparedText& prepared, int dx, int dy, const
     if (!p || !painter_) return;
     TRect rect = p->rect;
     OffsetRect(rect, dx, dy);
-    PaintText(*p->font, {}, p->runs.get(), SatAdd(p->x, dx), SatAdd(p->y, dy), p->w, rect, p->fill, p->foreground,
-              seen);
+    const int y = SatAdd(p->y, dy);
+    if (!p->parts.empty()) {
+        const auto& first = p->parts.front();
+        const auto& last = p->parts.back();
+        if (SatAdd(SatAdd(first.x, first.w), dx) <= seen.Left || SatAdd(last.x, dx) >= seen.Right) {
+            for (const auto& part : p->parts)
+                PaintText(*p->font, {}, part.runs.get(), SatAdd(part.x, dx), y, part.w, rect, p->fill, p->foreground,
+                          seen);
+            return;
+        }
+    }
+    PaintText(*p->font, {}, p->runs.get(), SatAdd(p->x, dx), y, p->w, rect, p->fill, p->foreground, seen);
 }
 
 // Two words side by side on one line, in one font and colour, each inside its rectangle, are
@@ -503,7 +523,7 @@ std::shared_ptr<const TPreparedText> QtCanvas::JoinPrepared(const TPreparedText&
     const auto* a = dynamic_cast<const QtPreparedText*>(&first);
     const auto* b = dynamic_cast<const QtPreparedText*>(&second);
     if (!a || !b || a->font != b->font || a->fill || b->fill || a->foreground != b->foreground || a->y != b->y ||
-        b->x != SatAdd(a->x, a->w) || a->runs->size() != 1 || b->runs->size() != 1)
+        b->x != SatAdd(a->x, a->w) || a->runs->size() != 1 || b->runs->size() != 1 || a->w <= 0 || b->w <= 0)
         return nullptr;
     const int h = a->font->height;
     const auto inside = [h](const QtPreparedText& p) {
@@ -528,7 +548,8 @@ std::shared_ptr<const TPreparedText> QtCanvas::JoinPrepared(const TPreparedText&
     joined->w = SatAdd(a->w, b->w);
     joined->rect = TRect{std::min(a->rect.Left, b->rect.Left), std::max(a->rect.Top, b->rect.Top),
                          std::max(a->rect.Right, b->rect.Right), std::min(a->rect.Bottom, b->rect.Bottom)};
-    joined->joined = true;
+    if (a->parts.empty()) joined->parts.push_back({a->runs, a->x, a->w});
+    joined->parts.push_back({b->runs, b->x, b->w});
     return joined;
 }
 

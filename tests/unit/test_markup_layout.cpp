@@ -134,6 +134,15 @@ TEST_P(KeptLayout, ReplaysTheSamePixelsAndOutputsWhereverTheRowMoves) {
     EXPECT_EQ(got.BlockHeight, want.BlockHeight);
     EXPECT_EQ(got.AnchorCount, want.AnchorCount);
     EXPECT_TRUE(keptFont.SameShape(directFont) && keptFont.Color() == directFont.Color());
+
+    // Partly out of sight on the left: words out of sight are not drawn, as by the renderer.
+    for (const int left : {-37, -90}) {
+        const TRect cut{left, 31, left + kWidth, 31 + kHeight};
+        QImage cutDirect = Blank(), cutKept = Blank();
+        PaintDirect(cutDirect, c, cut);
+        PaintKept(layout, cutKept, c, cut);
+        EXPECT_TRUE(cutKept == cutDirect) << "replayed drawing differs at left " << left;
+    }
 }
 
 TEST_P(KeptLayout, AnswersEveryHitPointAsTheRendererDoes) {
