@@ -292,38 +292,32 @@ std::string ColdVariant(std::string_view markup, unsigned seed) {
 }
 
 // The caption's rectangle in rect as the control places it: centred when shorter.
-TRect CaptionPlace(QtCanvas& canvas, const std::string& markup, const TRect& rect) {
-    const int height =
-        MeasureMarkupHeight(canvas, markup, rect, nullptr, false, true, 1.0, rect.Bottom - rect.Top);
+TRect CaptionPlace(QtCanvas& canvas, TMarkupLayout& layout, const TRect& rect) {
+    const int height = layout.MeasureHeight(canvas, rect, nullptr, false, true, 1.0, rect.Bottom - rect.Top);
     TRect t = rect;
     if (t.Bottom - t.Top > height) t.Top += ((t.Bottom - t.Top) - height) / 2;
     t.Left += 2;
     return t;
 }
 
-void PaintWithRenderer(QPainter& painter, const std::string& markup, const TRect& rect, const TFont& font) {
+void PaintWithRenderer(QPainter& painter, TMarkupLayout& layout, const TRect& rect, const TFont& font) {
     QtCanvas canvas(&painter);
     canvas.Font.Assign(font);
-    const TRect t = CaptionPlace(canvas, markup, rect);
-    std::string hitHref, plainText, focusHref;
-    int width = 0, height = 0, anchors = 0, hitAnchor = -1;
-    TRect hitRect;
-    RenderMarkupBlock(canvas, markup, t, nullptr, 0, 0, -1, -1, 1, false, false, false, false, true, false,
-                      true, 1.0, clGreen, clNone, clNone, clGray, hitHref, plainText, focusHref, width,
-                      height, anchors, hitAnchor, hitRect);
+    const TRect t = CaptionPlace(canvas, layout, rect);
+    TMarkupStyle style;
+    style.AnchorColor = clGreen;
+    TMarkupPaint out;
+    layout.Paint(canvas, t, style, out);
 }
 
-std::string HitWithRenderer(const std::string& markup, const TRect& row, int x, int y, const TFont& font) {
+std::string HitWithRenderer(TMarkupLayout& layout, const TRect& row, int x, int y, const TFont& font) {
     QtCanvas canvas;
     canvas.Font.Assign(font);
-    const TRect t = CaptionPlace(canvas, markup, row);
-    std::string href, plain, focusHref;
-    int width = 0, height = 0, anchors = 0, hitAnchor = -1;
-    TRect hitRect;
-    RenderMarkupBlock(canvas, markup, t, nullptr, x, y, -1, -1, 1, true, true, false, true, true, true, true,
-                      1.0, clBlue, clNone, clNone, clGray, href, plain, focusHref, width, height, anchors,
-                      hitAnchor, hitRect, t.Bottom - t.Top);
-    return href;
+    const TRect t = CaptionPlace(canvas, layout, row);
+    TMarkupStyle style;
+    style.AsSelected = true;
+    style.HoverOnly = true;
+    return layout.HitTest(canvas, t, style, x, y, t.Bottom - t.Top).Href;
 }
 
 int BlockHeightFor(const std::string& markup, const QFont& qfont) {
@@ -358,7 +352,8 @@ Scene::Scene(const Caption& caption)
 // What the control does for one node on every paint: measure the caption, then paint it.
 void Scene::Renderer() {
     QPainter painter(&image_);
-    PaintWithRenderer(painter, markup_, rect_, font_);
+    TMarkupLayout layout(markup_); // a fresh one each time: the Google benchmark measures the whole work
+    PaintWithRenderer(painter, layout, rect_, font_);
 }
 
 void Scene::TextDocument() {

@@ -8,6 +8,7 @@
 //                  DrawText()      (c) the floor: the stripped text with QPainter::drawText
 #pragma once
 
+#include "corvela/markup/markup_layout.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/types.h"
 
@@ -52,11 +53,12 @@ TFont BenchFont();
 // the same shape (tags, word lengths, line breaks), but words and numbers never seen before.
 std::string ColdVariant(std::string_view markup, unsigned seed);
 
-// What the control does for one node on a paint: place the caption in rect, then paint it.
-void PaintWithRenderer(QPainter& painter, const std::string& markup, const TRect& rect, const TFont& font);
+// What the control does for one node on a paint: place the caption in rect, then paint it,
+// with the layout the control keeps for the node (a fresh one for a caption never seen).
+void PaintWithRenderer(QPainter& painter, TMarkupLayout& layout, const TRect& rect, const TFont& font);
 // What the control does for one mouse move over a row: place the caption in row on a
 // measuring canvas and return the href of the anchor under (x, y), empty for none.
-std::string HitWithRenderer(const std::string& markup, const TRect& row, int x, int y, const TFont& font);
+std::string HitWithRenderer(TMarkupLayout& layout, const TRect& row, int x, int y, const TFont& font);
 // The height a caption needs at kBlockWidth, the tallest of the three ways, plus a line.
 int BlockHeightFor(const std::string& markup, const QFont& qfont);
 

@@ -151,6 +151,7 @@ if has mem; then
         a = v["peak-rss-kb"]
         printf "peak RSS: TCorvela %d MB, QTreeView %d MB, ratio %.2f\n", a / 1024, b / 1024, a / b
         printf "text cache: at most %d bytes seen, budget %d bytes\n", v["cache-max-bytes"], v["cache-budget"]
+        printf "kept layouts: at most %d bytes seen, budget %d bytes\n", v["layout-max-bytes"], v["layout-budget"]
     }'
 fi
 echo "Profiles: $out/<name>.out.<n> (callgrind_annotate --inclusive=yes FILE)" >&2

@@ -95,11 +95,13 @@ void RunHits(const Caption& caption, int iterations) {
     // A row as tall as the control's, wide as the block: the caption wraps inside it.
     const TRect row = Rect(0, 0, kBlockWidth, lineHeight + 5);
     const std::string& markup = caption.Markup;
+    // The row's kept layout, as the control has it after the first mouse move.
+    TMarkupLayout kept(markup);
     const QPoint at = FindAnchorPoint(
-        row.Bottom, [&](int x, int y) { return !HitWithRenderer(markup, row, x, y, font).empty(); });
+        row.Bottom, [&](int x, int y) { return !HitWithRenderer(kept, row, x, y, font).empty(); });
     std::string href;
     Measure(caption.Id, "hit.corvela", iterations,
-            [&](int) { href = HitWithRenderer(markup, row, at.x(), at.y(), font); });
+            [&](int) { href = HitWithRenderer(kept, row, at.x(), at.y(), font); });
     std::fprintf(stderr, "%s hit.corvela at %d,%d: '%s'\n", caption.Id.c_str(), at.x(), at.y(), href.c_str());
 
     const auto doc = LaidOutDocument(markup, qfont);
@@ -121,11 +123,12 @@ void RunCaption(const Caption& caption, int iterations) {
     QImage image(kBlockWidth, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
 
-    // Warm.
+    // Warm: the node's kept layout.
     {
+        TMarkupLayout layout(markup);
         auto paint = [&](int) {
             QPainter painter(&image);
-            PaintWithRenderer(painter, markup, rect, font);
+            PaintWithRenderer(painter, layout, rect, font);
         };
         paint(0);
         Measure(caption.Id, "warm.corvela", iterations, paint);
@@ -181,7 +184,8 @@ void RunCaption(const Caption& caption, int iterations) {
     };
     cold("cold.corvela", 1, markupAsIs, [&](const std::string& v) {
         QPainter painter(&image);
-        PaintWithRenderer(painter, v, rect, font);
+        TMarkupLayout layout(v); // a caption never seen has no layout yet
+        PaintWithRenderer(painter, layout, rect, font);
     });
     cold("cold.drawtext", 2,
          as([](const std::string& v) { return QtCanvas::DecodeText(MarkupToPlainText(v)); }),

@@ -20,6 +20,7 @@
 
 #include "bench/bench_support.h"
 #include "corvela/control/corvela.h"
+#include "corvela/markup/markup_layout.h"
 #include "corvela/markup/markup_text.h"
 #include "platform/graphics/qtcanvas.h"
 
@@ -142,9 +143,11 @@ struct Tree {
     virtual void SetRowHeight(int h) = 0;
     // Node number n in depth-first order gets a new caption.
     virtual void SetText(int n, const std::string& caption) = 0;
+    virtual std::size_t LayoutBytes() { return 0; } // what the view keeps of laid-out captions
 };
 
 struct CorvelaTree : Tree {
+    std::size_t LayoutBytes() override { return control.LayoutBytes(); }
     TCorvela control;
     std::vector<TTreeNode*> nodes;
 
@@ -304,14 +307,17 @@ int main(int argc, char** argv) {
             std::printf("%s row height %d, scroll range %d\n", name.c_str(), tree->RowHeight(),
                         bar->maximum());
         } else {
-            std::size_t cacheMax = 0;
+            std::size_t cacheMax = 0, layoutMax = 0;
             for (int v = 0; v <= bar->maximum(); v += std::max(1, bar->pageStep())) {
                 bar->setValue(v);
                 view->viewport()->render(&image);
                 cacheMax = std::max(cacheMax, QtCanvas::CacheBytes());
+                layoutMax = std::max(layoutMax, tree->LayoutBytes());
             }
-            std::printf("%s peak-rss-kb %ld rss-kb %ld cache-max-bytes %zu cache-budget %zu\n", name.c_str(),
-                        StatusKb("VmHWM:"), StatusKb("VmRSS:"), cacheMax, QtCanvas::CacheBudget());
+            std::printf("%s peak-rss-kb %ld rss-kb %ld cache-max-bytes %zu cache-budget %zu layout-max-bytes %zu "
+                        "layout-budget %zu\n",
+                        name.c_str(), StatusKb("VmHWM:"), StatusKb("VmRSS:"), cacheMax, QtCanvas::CacheBudget(),
+                        layoutMax, TMarkupLayoutCache::kDefaultBudget);
         }
         return 0;
     }

@@ -22,6 +22,7 @@
 // Checks: the canvas leaves the call as it entered it (font, brush, pen, no clip, no turned
 // font), the outputs are in range, the same call twice draws the same, and on the Qt canvas
 // a second canvas measures the same before and after the call filled the shared caches.
+#include "corvela/markup/markup_layout.h"
 #include "corvela/markup/render.h"
 #include "fixed_canvas.h"
 #include "fuzz_check.h"
@@ -245,6 +246,73 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+TMarkupStyle StyleOf(const TParams& p, const TCustomImageList* images) {
+    TMarkupStyle s;
+    s.Images = images;
+    s.FocusAnchor = p.FocusAnchor;
+    s.HoverAnchor = p.HoverAnchor;
+    s.ShadowOffset = p.ShadowOffset;
+    s.ScaleImages = p.ScaleImages;
+    s.AsSelected = p.AsSelected;
+    s.BlinkVisible = p.BlinkVisible;
+    s.HoverOnly = p.HoverOnly;
+    s.WordWrap = p.WordWrap;
+    s.ImageScale = p.ImageScale;
+    s.AnchorColor = p.AnchorColor;
+    s.HoverBackColor = p.HoverBackColor;
+    s.HoverColor = p.HoverColor;
+    return s;
+}
+
+// A kept layout draws what the renderer drew, made at one place and replayed at another.
+void CheckKeptDrawing(const std::string& markup, const TParams& p, const TCustomImageList* images,
+                      const QImage& direct, const TResult& r) {
+    TMarkupLayout layout(markup);
+    const TMarkupStyle style = StyleOf(p, images);
+    auto paint = [&](const TRect& at, bool check) {
+        QImage image(direct.size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QtCanvas canvas(&painter);
+        SetUp(canvas, p);
+        TMarkupPaint out;
+        layout.Paint(canvas, at, style, out);
+        if (check)
+            FUZZ_CHECK(out.PlainText == r.PlainText && out.FocusHref == r.FocusHref && out.BlockWidth == r.BlockWidth &&
+                   out.BlockHeight == r.BlockHeight && out.AnchorCount == r.AnchorCount);
+        return image;
+    };
+    TRect elsewhere = p.R;
+    OffsetRect(elsewhere, 37, -11);
+    paint(elsewhere, false); // the outputs are the same there unless the moved rectangle saturates
+    FUZZ_CHECK(paint(p.R, true) == direct);
+}
+
+// A kept layout answers every point as the renderer does, whatever point it was made for.
+void CheckKeptHits(const std::string& markup, const TParams& p, const TCustomImageList* images) {
+    QtCanvas canvas;
+    SetUp(canvas, p);
+    const TMarkupStyle style = StyleOf(p, images);
+    const int limit = p.R.Height() > 0 ? p.R.Height() / 2 + 1 : std::numeric_limits<int>::max();
+    TMarkupLayout layout(markup);
+    layout.HitTest(canvas, p.R, style, SatAdd(p.HitX, 7), SatSub(p.HitY, 5), limit);
+    for (int k = 0; k < 4; ++k) {
+        const int x = SatAdd(p.HitX, k * 13), y = SatAdd(p.HitY, k * 7);
+        const TMarkupHit got = layout.HitTest(canvas, p.R, style, x, y, limit);
+        TResult want;
+        RenderMarkupBlock(canvas, markup, p.R, images, x, y, p.FocusAnchor, p.HoverAnchor, p.ShadowOffset, true, true,
+                          p.ScaleImages, p.AsSelected, p.BlinkVisible, p.HoverOnly, p.WordWrap, p.ImageScale,
+                          p.AnchorColor, p.HoverBackColor, p.HoverColor, clGray, want.HitHref, want.PlainText,
+                          want.FocusHref, want.BlockWidth, want.BlockHeight, want.AnchorCount, want.HitAnchor,
+                          want.HitRect, limit);
+        FUZZ_CHECK(got.Href == want.HitHref);
+        FUZZ_CHECK(got.Anchor == want.HitAnchor);
+        if (want.HitAnchor >= 0)
+            FUZZ_CHECK(got.Rect.Left == want.HitRect.Left && got.Rect.Top == want.HitRect.Top &&
+                       got.Rect.Right == want.HitRect.Right && got.Rect.Bottom == want.HitRect.Bottom);
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < kHeader) return -1;
     const TParams p = ReadParams(data);
@@ -278,6 +346,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckResult(r, p);
         FUZZ_CHECK(other.TextWidth("caption") == otherWidth);
         FUZZ_CHECK(QtCanvas::CacheBytes() <= QtCanvas::CacheBudget());
+        if (p.Mode == 0) {
+            painter.end();
+            CheckKeptDrawing(markup, p, list, image, r);
+        } else if (p.Mode == 2) {
+            CheckKeptHits(markup, p, list);
+        }
         return 0;
     }
 

@@ -9,10 +9,13 @@
 
 #include "corvela/control/corvela.h"
 
+#include "corvela/markup/markup_layout.h"
+
 #include "corvela/control/corvela_accessible.h"
 #include "corvela/control/param_activation.h"
 #include "corvela/editors/popup_editors.h"
 #include "corvela/markup/markup_format.h"
+#include "corvela/markup/markup_layout.h"
 #include "corvela/markup/markup_text.h"
 #include "corvela/markup/render.h"
 #include "platform/forms/application.h"
@@ -54,6 +57,27 @@ TCorvela::TCorvela(TComponent* AOwner) : TCustomTreeView(AOwner) {
                 NotifyParamValue(*this, node, href.toStdString(), value.toStdString());
             });
 }
+
+TMarkupLayout& TCorvela::LayoutOf(TTreeNode* node) {
+    if (!FLayouts) FLayouts = std::make_unique<TMarkupLayoutCache>();
+    return FLayouts->Get(node->TextSerial(), node->Text());
+}
+
+void TCorvela::InvalidateLayouts() {
+    if (FLayouts) FLayouts->Clear();
+    InvalidateControl();
+}
+
+void TCorvela::SetLayoutBudget(std::size_t bytes) {
+    if (!FLayouts) FLayouts = std::make_unique<TMarkupLayoutCache>();
+    FLayouts->SetBudget(bytes);
+}
+
+std::size_t TCorvela::LayoutBudget() const {
+    return FLayouts ? FLayouts->Budget() : TMarkupLayoutCache::kDefaultBudget;
+}
+
+std::size_t TCorvela::LayoutBytes() const { return FLayouts ? FLayouts->Bytes() : 0; }
 
 TCorvela::~TCorvela() {
     if (FHTMLImages) FHTMLImages->RemoveDestroyHandler(FHTMLImagesHandler);
@@ -99,10 +123,13 @@ void TCorvela::SetHTMLImages(TCustomImageList* value) {
         if (FHTMLImages) FHTMLImages->RemoveDestroyHandler(FHTMLImagesHandler);
         FHTMLImages = value;
         FHTMLImagesHandler = 0;
+        if (FLayouts) FLayouts->Clear(); // layouts know the list by its address
         // A list that goes away is dropped at once, so painting never uses a dead list.
         if (FHTMLImages)
             FHTMLImagesHandler = FHTMLImages->AddDestroyHandler([this](TCustomImageList* list) {
-                if (FHTMLImages == list) FHTMLImages = nullptr;
+                if (FHTMLImages != list) return;
+                FHTMLImages = nullptr;
+                if (FLayouts) FLayouts->Clear();
             });
     }
     InvalidateControl();
@@ -182,8 +209,8 @@ TRect TCorvela::CaptionRect(TCanvas& canvas, TTreeNode* node, const TRect& row, 
     if (background) *background = r;
     // Only a caption shorter than the row is centred in it: lines past the row's height
     // cannot change where it starts.
-    const int height =
-        MeasureMarkupHeight(canvas, node->Text(), r, FHTMLImages, false, true, 1.0, r.Bottom - r.Top);
+    const int height = LayoutOf(node).MeasureHeight(canvas, r, FHTMLImages, false, true, 1.0, r.Bottom - r.Top);
+    FLayouts->Used(node->TextSerial());
     TRect t = r;
     if (t.Bottom - t.Top > height) t.Top += ((t.Bottom - t.Top) - height) / 2;
     t.Left += 2;
@@ -229,13 +256,18 @@ void TCorvela::CustomDrawItemPostPaint(TCanvas& canvas, TTreeNode* node, const T
 
 int TCorvela::PaintCaption(TCanvas& canvas, TTreeNode* node, const TRect& t, int focusAnchor, bool selectedLook,
                            TColor anchorColor, std::string& focusHref) {
-    std::string hitHref, plain;
-    int bw = 0, bh = 0, ac = 0, ha = -1;
-    TRect hr;
-    RenderMarkupBlock(canvas, node->Text(), t, FHTMLImages, 0, 0, focusAnchor, -1, FShadowOffset, false, false,
-                      false, selectedLook, true, false, true, 1.0, anchorColor, clNone, clNone, FShadowColor, hitHref,
-                      plain, focusHref, bw, bh, ac, ha, hr);
-    return ac;
+    TMarkupStyle style;
+    style.Images = FHTMLImages;
+    style.FocusAnchor = focusAnchor;
+    style.ShadowOffset = FShadowOffset;
+    style.AsSelected = selectedLook;
+    style.AnchorColor = anchorColor;
+    style.ShadowColor = FShadowColor;
+    TMarkupPaint out;
+    LayoutOf(node).Paint(canvas, t, style, out);
+    FLayouts->Used(node->TextSerial());
+    focusHref = std::move(out.FocusHref);
+    return out.AnchorCount;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -289,14 +321,15 @@ TTreeNode* TCorvela::GetParamAt(int X, int Y, std::string& href, TRect* hitRect)
     QtCanvas canvas;
     canvas.Font.Assign(Font());
     const TRect t = CaptionRect(canvas, node, node->DisplayRect(false));
-    std::string plain, focusHref;
-    int bw = 0, bh = 0, ac = 0, ha = -1;
-    TRect hr;
+    TMarkupStyle style;
+    style.Images = FHTMLImages;
+    style.AsSelected = true;
+    style.HoverOnly = true;
     // Only the lines that reach into the row can be under the point.
-    RenderMarkupBlock(canvas, node->Text(), t, FHTMLImages, X, Y, -1, -1, 1, true, true, false, true, true,
-                      true, true, 1.0, clBlue, clNone, clNone, clGray, href, plain, focusHref, bw, bh, ac, ha,
-                      hr, t.Bottom - t.Top);
-    if (!href.empty() && hitRect) *hitRect = hr;
+    TMarkupHit hit = LayoutOf(node).HitTest(canvas, t, style, X, Y, t.Bottom - t.Top);
+    FLayouts->Used(node->TextSerial());
+    href = std::move(hit.Href);
+    if (!href.empty() && hitRect) *hitRect = hit.Rect;
     return node;
 }
 

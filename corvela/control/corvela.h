@@ -36,6 +36,8 @@ class QUndoStack;
 namespace corvela {
 
 class TParamActivation;
+class TMarkupLayout;
+class TMarkupLayoutCache;
 class TParamSite;
 class TPopupListBox;
 class TPopupDatePicker;
@@ -178,6 +180,16 @@ public:
     // Activates the focused param exactly as a click on it; false when there is none.
     bool ActivateFocusedParam();
 
+    // Every caption's layout (line breaks, runs, anchors, its drawing) is kept after it is
+    // first painted or hit-tested, within a byte budget (a few MB), until the caption, the
+    // font, the row's size or the look changes. A caption that shows pictures does not see
+    // a change to the pictures themselves (a picture file written anew, images added to the
+    // list): call InvalidateLayouts after such a change.
+    void InvalidateLayouts();
+    void SetLayoutBudget(std::size_t bytes);
+    std::size_t LayoutBudget() const;
+    std::size_t LayoutBytes() const;
+
     // The rectangle the caption of node is laid out in (painting and hit tests share it),
     // given the row in client coordinates; background receives the area painted behind it.
     TRect CaptionRect(TCanvas& canvas, TTreeNode* node, const TRect& row, TRect* background = nullptr);
@@ -280,6 +292,9 @@ private:
     // Focuses the first param after anchor from of node (before it, going back), going on
     // through the visible nodes; false when there is none.
     bool FocusParamFrom(TTreeNode* node, int from, bool forward);
+
+    TMarkupLayout& LayoutOf(TTreeNode* node);
+    std::unique_ptr<TMarkupLayoutCache> FLayouts;
 
     int FHTMLImagesHandler = 0;
     int FItemHeightUpdates = 0;

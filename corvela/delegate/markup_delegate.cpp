@@ -9,6 +9,7 @@
 
 #include "corvela/control/param_activation.h"
 #include "corvela/markup/markup_format.h"
+#include "corvela/markup/markup_layout.h"
 #include "corvela/markup/markup_text.h"
 #include "corvela/markup/render.h"
 #include "platform/graphics/qtcanvas.h"
@@ -24,6 +25,8 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <vector>
 
 namespace corvela {
@@ -94,6 +97,13 @@ struct MarkupDelegate::Layout {
 };
 
 struct MarkupDelegate::Private {
+    // Captions laid out once and kept, by a hash of their text (checked on use).
+    TMarkupLayoutCache layouts;
+    TMarkupLayout& LayoutFor(const std::string& caption) {
+        return layouts.Get(std::hash<std::string>{}(caption), caption, true);
+    }
+    void Used(const std::string& caption) { layouts.Used(std::hash<std::string>{}(caption)); }
+
     // The param under the pointer, styled as hovered.
     QPointer<QAbstractItemView> hoverView;
     QPersistentModelIndex hoverIndex;
@@ -128,9 +138,8 @@ MarkupDelegate::Layout MarkupDelegate::LayOut(const QStyleOptionViewItem& option
 
     QtCanvas canvas;
     canvas.Font.Assign(l.font);
-    std::string href, plain;
-    RenderMarkup(canvas, l.caption, r, images_, 0, 0, false, true, false, true, true, l.wrap, 1.0, clBlue, href,
-                 plain, l.width, l.height);
+    l.height = d_->LayoutFor(l.caption).MeasureHeight(canvas, r, images_, false, l.wrap, 1.0, INT_MAX, &l.width);
+    d_->Used(l.caption);
     if (r.Bottom - r.Top > l.height) r.Top += ((r.Bottom - r.Top) - l.height) / 2;
     l.rect = r;
     return l;
@@ -150,6 +159,7 @@ void MarkupDelegate::setHoverColor(const QColor& color) { hoverColor_ = color; }
 
 void MarkupDelegate::setImages(const TCustomImageList* images) {
     images_ = images;
+    d_->layouts.Clear(); // layouts know the list by its address
     emit sizeHintChanged(QModelIndex());
 }
 
@@ -179,12 +189,17 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         canvas.Font.Assign(l.font);
         canvas.Font.SetColor(ToTColor(text));
         canvas.Brush.SetStyle(TBrushStyle::bsClear);
-        std::string hitHref, plain, focusHref;
-        int bw = 0, bh = 0, ac = 0, ha = -1;
-        TRect hr;
-        RenderMarkupBlock(canvas, l.caption, l.rect, images_, 0, 0, -1, hoverAnchor, 1, false, false, false, selected,
-                          true, true, l.wrap, 1.0, selected ? ToTColor(text) : ToTColor(paramColor_), clNone,
-                          ToTColor(hoverColor_), clGray, hitHref, plain, focusHref, bw, bh, ac, ha, hr);
+        TMarkupStyle style;
+        style.Images = images_;
+        style.HoverAnchor = hoverAnchor;
+        style.AsSelected = selected;
+        style.HoverOnly = true;
+        style.WordWrap = l.wrap;
+        style.AnchorColor = selected ? ToTColor(text) : ToTColor(paramColor_);
+        style.HoverColor = ToTColor(hoverColor_);
+        TMarkupPaint out;
+        d_->LayoutFor(l.caption).Paint(canvas, l.rect, style, out);
+        d_->Used(l.caption);
     }
     painter->restore();
 }
@@ -264,12 +279,16 @@ MarkupDelegate::Hit MarkupDelegate::HitAt(const QAbstractItemView* view, const Q
     const Layout& l = hit.layout;
     QtCanvas canvas;
     canvas.Font.Assign(l.font);
-    std::string plain, focusHref;
-    int bw = 0, bh = 0, ac = 0;
-    TRect hr;
-    RenderMarkupBlock(canvas, l.caption, l.rect, images_, pos.x(), pos.y(), -1, -1, 1, true, true, false, true, true,
-                      true, l.wrap, 1.0, clBlue, clNone, clNone, clGray, hit.href, plain, focusHref, bw, bh, ac,
-                      hit.anchor, hr);
+    TMarkupStyle style;
+    style.Images = images_;
+    style.AsSelected = true;
+    style.HoverOnly = true;
+    style.WordWrap = l.wrap;
+    TMarkupHit found = d_->LayoutFor(l.caption).HitTest(canvas, l.rect, style, pos.x(), pos.y(), INT_MAX);
+    d_->Used(l.caption);
+    hit.href = std::move(found.Href);
+    hit.anchor = found.Anchor;
+    const TRect& hr = found.Rect;
     if (hit.href.empty())
         hit.anchor = -1;
     else // Left is an offset in the line, past the renderer's 1-pixel margin; Right is absolute

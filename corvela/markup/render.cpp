@@ -139,6 +139,13 @@ struct LineCall {
     bool HoverStyled() const { return !s.HoverOnly || s.HoverAnchor == *s.AnchorCount; }
     bool FocusIsCurrent() const { return s.FocusAnchor >= 0 && s.FocusAnchor == *s.AnchorCount - 1; }
 
+    // The hit map's index of the current anchor's href.
+    int HitMapHref() {
+        auto& hrefs = s.HitMap->Hrefs;
+        if (hrefs.empty() || hrefs.back() != s.AnchorHref) hrefs.push_back(s.AnchorHref);
+        return static_cast<int>(hrefs.size()) - 1;
+    }
+
     void TextRun(std::string_view run);
     void Tag();
     void AnchorStart(std::string_view tag);
@@ -185,6 +192,18 @@ void LineCall::TextRun(std::string_view run) {
         canvas.DrawText(resolved, ls.work, s.DrawFormat | DT_CALCRECT);
         w = ls.work.Width();
         lineWidth = SatAdd(lineWidth, w);
+        if (s.HitMap && s.InAnchor) {
+            TMarkupHitEvent e;
+            e.kind = TMarkupHitEvent::Text;
+            e.lineLeft = lineRect.Left;
+            e.lineWidth = lineWidth;
+            e.width = w;
+            e.top = ls.work.Top;
+            e.bottom = ls.work.Bottom;
+            e.anchor = *s.AnchorCount;
+            e.href = HitMapHref();
+            s.HitMap->Events.push_back(e);
+        }
         const int x = SatSub(hitX, lineRect.Left);
         if (s.InAnchor && SatSub(lineWidth, w) <= x && x <= lineWidth) {
             hit = true;
@@ -289,6 +308,7 @@ void LineCall::AnchorStart(std::string_view tag) {
     TagAttr(tag, "HREF", href, /*fallback=*/true);
     s.AnchorHref.assign(href);
     s.InAnchor = true;
+    s.AnchorOpen = true;
     s.AnchorRect.Left = lineWidth;
     s.AnchorRect.Top = lineRect.Top;
 }
@@ -301,6 +321,17 @@ void LineCall::AnchorEnd() {
     }
     if (!s.AsSelected) canvas.Font.SetColor(s.BaseFont.Color());
     s.InAnchor = false;
+    s.AnchorOpen = false;
+    if (s.HitMap && measuring) {
+        // The rectangle the end below reports, whatever anchor the point is in.
+        TMarkupHitEvent e;
+        e.kind = TMarkupHitEvent::AnchorEnd;
+        e.anchor = *s.AnchorCount;
+        e.leftRelative = s.AnchorRect.Top == lineRect.Top;
+        e.rect = TRect{e.leftRelative ? s.AnchorRect.Left : lineRect.Left, lineRect.Top,
+                       SatAdd(lineWidth, lineRect.Left), ls.local.Bottom};
+        s.HitMap->Events.push_back(e);
+    }
     // Only the end of the anchor that was hit reports it: a hit found by a first pass may
     // still be pending when the second pass meets the end of an earlier anchor.
     if (s.AnchorHitPending && *s.AnchorCount == s.AnchorHitNumber) {
@@ -409,6 +440,17 @@ void LineCall::Picture(std::string_view tag) {
     }
 
     // Hit test on the unscaled picture, in every pass.
+    if (s.HitMap && s.InAnchor && measuring) {
+        TMarkupHitEvent e;
+        e.kind = TMarkupHitEvent::Picture;
+        e.lineLeft = lineRect.Left;
+        e.lineWidth = lineWidth;
+        e.width = s.ImageWidth;
+        e.top = ls.work.Top;
+        e.bottom = ls.work.Bottom;
+        e.href = HitMapHref();
+        s.HitMap->Events.push_back(e);
+    }
     const int x = SatSub(hitX, lineRect.Left);
     if (s.InAnchor && x > lineWidth && SatAdd(lineWidth, s.ImageWidth) > x && ls.work.Top < hitY &&
         hitY < ls.work.Bottom) {
@@ -786,6 +828,12 @@ private:
 
 } // namespace
 
+std::string ResolveMarkup(std::string Markup) {
+    ResolveBlockEntities(Markup);
+    if (Markup.find("<#") != std::string::npos) Markup = ResolveHashTag(Markup);
+    return Markup;
+}
+
 bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageListRef Images, int HitX,
                        int HitY, int FocusAnchor, int HoverAnchor, int ShadowOffset, bool HitTestOnly,
                        bool MeasureOnly, bool ScaleImages, bool AsSelected, bool BlinkVisible, bool HoverOnly,
@@ -793,7 +841,26 @@ bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageL
                        TColor HoverColor, TColor ShadowColor, std::string& HitHref, std::string& PlainText,
                        std::string& FocusHref, int& BlockWidth, int& BlockHeight, int& AnchorCount,
                        int& HitAnchor, TRect& HitRect, int MeasureLimit) {
+    try {
+        Markup = ResolveMarkup(std::move(Markup));
+    } catch (const std::exception&) {
+        Markup.clear(); // out of memory on an absurd caption: nothing is laid out
+    }
+    return RenderResolvedBlock(Canvas, Markup, ARect, Images, HitX, HitY, FocusAnchor, HoverAnchor, ShadowOffset,
+                               HitTestOnly, MeasureOnly, ScaleImages, AsSelected, BlinkVisible, HoverOnly, WordWrap,
+                               ImageScale, AnchorColor, HoverBackColor, HoverColor, ShadowColor, HitHref, PlainText,
+                               FocusHref, BlockWidth, BlockHeight, AnchorCount, HitAnchor, HitRect, MeasureLimit);
+}
+
+bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images, int HitX,
+                         int HitY, int FocusAnchor, int HoverAnchor, int ShadowOffset, bool HitTestOnly,
+                         bool MeasureOnly, bool ScaleImages, bool AsSelected, bool BlinkVisible, bool HoverOnly,
+                         bool WordWrap, double ImageScale, TColor AnchorColor, TColor HoverBackColor,
+                         TColor HoverColor, TColor ShadowColor, std::string& HitHref, std::string& PlainText,
+                         std::string& FocusHref, int& BlockWidth, int& BlockHeight, int& AnchorCount,
+                         int& HitAnchor, TRect& HitRect, int MeasureLimit, TMarkupHitMap* HitMap) {
     TMarkupDrawState s;
+    s.HitMap = HitMap;
     s.ARect = ARect;
     s.Images = Images;
     s.FocusAnchor = FocusAnchor;
@@ -833,9 +900,6 @@ bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageL
 
     bool result = false;
     try {
-        ResolveBlockEntities(Markup);
-        if (Markup.find("<#") != std::string::npos) Markup = ResolveHashTag(Markup);
-
         TRect first = ARect;
         first.Left = SatAdd(first.Left, 1);
         TMarkupCursor text{Markup, 0, Markup.size()};
@@ -900,7 +964,13 @@ bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageL
             if (!MeasureOnly && SatAdd(first.Top, lineHeight) > ARect.Bottom) break;
             // Lines below the limit cannot be under the hit point; a hit anchor that goes on
             // there is still followed to its end, which reports its rectangle.
-            if (MeasureOnly && BlockHeight >= MeasureLimit && !s.AnchorHitPending) break;
+            if (HitMap) {
+                TMarkupHitEvent e;
+                e.kind = TMarkupHitEvent::LineEnd;
+                e.rect.Top = BlockHeight;
+                HitMap->Events.push_back(e);
+            }
+            if (MeasureOnly && BlockHeight >= MeasureLimit && !(HitMap ? s.AnchorOpen : s.AnchorHitPending)) break;
         }
     } catch (const std::exception&) {
         // Out of memory on an absurd caption: stop laying out; the canvas is restored below.

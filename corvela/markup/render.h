@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvela {
 
@@ -22,6 +23,27 @@ class TCustomImageList;
 using TImageListRef = const TCustomImageList*;
 
 constexpr unsigned kMarkupDrawFormat = DT_BOTTOM | DT_SINGLELINE | DT_EXPANDTABS | DT_EXTERNALLEADING | DT_NOPREFIX;
+
+// Where a measuring call compares the hit point, in the order it meets them, so that a hit
+// test can be answered again for any point without laying the caption out (TMarkupLayout).
+// Each event keeps the operands of the comparison the layout makes there.
+struct TMarkupHitEvent {
+    enum Kind : unsigned char { Text, Picture, AnchorEnd, LineEnd };
+    Kind kind = Text;
+    bool leftRelative = false; // AnchorEnd: the rectangle's left edge is the line's own offset
+    int lineLeft = 0;          // Text, Picture: the line's left edge
+    int lineWidth = 0;         // Text: the line's width after the run; Picture: before the picture
+    int width = 0;             // the run's or the picture's width
+    int top = 0, bottom = 0;   // Text, Picture: the band the point must lie strictly inside
+    int anchor = 0;            // Text, AnchorEnd: the anchor's number
+    int href = -1;             // Text, Picture: index into the map's hrefs
+    TRect rect;                // AnchorEnd: the anchor's hit rectangle; LineEnd: Top is the block height
+};
+
+struct TMarkupHitMap {
+    std::vector<TMarkupHitEvent> Events;
+    std::vector<std::string> Hrefs;
+};
 
 // The drawing state of one block call. The parameters of the call are copied in; the
 // by-reference outputs are written through the pointers.
@@ -75,6 +97,8 @@ struct TMarkupDrawState {
     TRect FocusRect;
     int ImageWidth = 0;
     int ImageHeight = 0;
+    TMarkupHitMap* HitMap = nullptr; // a measuring call that records its hit events
+    bool AnchorOpen = false;         // an anchor has begun and not ended, lines regardless
     bool ClipRegion = false;      // a BODY background clip is in force
     bool SavedFontHandle = false; // a turned font is selected
 
@@ -113,6 +137,22 @@ bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageL
                        TColor HoverColor, TColor ShadowColor, std::string& HitHref, std::string& PlainText,
                        std::string& FocusHref, int& BlockWidth, int& BlockHeight, int& AnchorCount,
                        int& HitAnchor, TRect& HitRect, int MeasureLimit = std::numeric_limits<int>::max());
+
+// RenderMarkupBlock on a caption whose entities and hash tags are already resolved, with
+// the hit events of a measuring call recorded into HitMap when it is given. A recording
+// call follows the layout past MeasureLimit while an anchor is open, so that the events
+// answer every hit point as a call with that limit would.
+bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images, int HitX,
+                         int HitY, int FocusAnchor, int HoverAnchor, int ShadowOffset, bool HitTestOnly,
+                         bool MeasureOnly, bool ScaleImages, bool AsSelected, bool BlinkVisible, bool HoverOnly,
+                         bool WordWrap, double ImageScale, TColor AnchorColor, TColor HoverBackColor,
+                         TColor HoverColor, TColor ShadowColor, std::string& HitHref, std::string& PlainText,
+                         std::string& FocusHref, int& BlockWidth, int& BlockHeight, int& AnchorCount,
+                         int& HitAnchor, TRect& HitRect, int MeasureLimit = std::numeric_limits<int>::max(),
+                         TMarkupHitMap* HitMap = nullptr);
+
+// The caption as the block renderer lays it out: block entities and hash tags resolved.
+std::string ResolveMarkup(std::string Markup);
 
 // The height RenderMarkup measures for Markup in ARect's width, laid out only until it
 // reaches Limit: a row that only needs to know whether its caption is shorter than the row,

@@ -12,7 +12,9 @@
 #include "platform/graphics/types.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -120,6 +122,13 @@ struct TPen {
     TColor Color = clBlack;
 };
 
+// Text made ready to be drawn again: what a canvas worked out for one DrawText call (its
+// glyphs, place, colours and clip), so that drawing it once more costs only the drawing.
+struct TPreparedText {
+    virtual ~TPreparedText() = default;
+    virtual std::size_t Bytes() const = 0; // what it holds, for caches with a byte budget
+};
+
 class TCanvas {
 public:
     virtual ~TCanvas() = default;
@@ -157,6 +166,20 @@ public:
     // What can still be drawn on: the clip in force within the surface, so that repeated
     // or stretched drawing (tiles, huge pictures) need only cover that. Unbounded by default.
     virtual TRect VisibleBounds() const { return TRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}; }
+
+    // What DrawText(text, rect, format) would draw now with the current font, brush and
+    // turned font, ready to be drawn again by DrawPrepared moved by (dx, dy); null when this
+    // canvas cannot prepare such a call (the caller then draws the text itself).
+    virtual std::shared_ptr<const TPreparedText> PrepareText(std::string_view, const TRect&, unsigned) {
+        return nullptr;
+    }
+    // Draws text prepared by this kind of canvas; seen is VisibleBounds() as it is now.
+    virtual void DrawPrepared(const TPreparedText&, int /*dx*/, int /*dy*/, const TRect& /*seen*/) {}
+    // One prepared text that draws what first and then second draw (the next word on the
+    // same line, in the same font and colours), or null when they cannot be one.
+    virtual std::shared_ptr<const TPreparedText> JoinPrepared(const TPreparedText&, const TPreparedText&) {
+        return nullptr;
+    }
 
     // The turned font: text is drawn with the current font turned angle degrees counter-
     // clockwise until the font changes in any way (the canvas then selects its own font

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace corvela {
 
@@ -416,33 +417,8 @@ int QtCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
     const QRect clip = ToQRect(rect);
 
     if (angle == 0 && !elide) {
-        // What can be seen of the text: nothing at all, or a part of a long run.
-        const TRect seen = VisibleBounds();
-        const int left = std::max({x, rect.Left, seen.Left}), right = std::min({SatAdd(x, w), rect.Right, seen.Right});
-        if (left >= right || std::max(y, seen.Top) >= std::min(SatAdd(y, h), seen.Bottom)) return h;
-        // The common case: cached glyphs, and a clip only for text that leaves its rectangle.
-        const bool inside = SatAdd(x, w) <= rect.Right && y >= rect.Top && SatAdd(y, h) <= rect.Bottom;
-        if (!inside) {
-            painter_->save();
-            painter_->setClipRect(clip, Qt::IntersectClip);
-        }
-        if (Brush.FillsText()) painter_->fillRect(ToQRect(x, y, SatAdd(x, w), SatAdd(y, h)), ToQColor(Brush.Color()));
-        if (painter_->pen().color() != foreground || painter_->pen().style() != Qt::SolidLine)
-            painter_->setPen(foreground);
-        m.ForEachPiece(text, x, left, right, [&](std::string_view piece, int px) {
-            const std::shared_ptr<const GlyphRuns> runs = m.Shaped(piece);
-            for (const QGlyphRun& run : *runs) painter_->drawGlyphRun(QPointF(px, Near(y)), run);
-        });
-        if (m.font.underline() || m.font.strikeOut()) {
-            const int thickness = std::max(1, m.metrics.lineWidth());
-            const int baseline = SatAdd(y, m.ascent);
-            const auto line = [&](int top) {
-                painter_->fillRect(ToQRect(left, top, right, SatAdd(top, thickness)), foreground);
-            };
-            if (m.font.underline()) line(SatSub(SatAdd(baseline, std::max(1, m.metrics.underlinePos())), thickness / 2));
-            if (m.font.strikeOut()) line(SatSub(SatSub(baseline, m.metrics.strikeOutPos()), thickness / 2));
-        }
-        if (!inside) painter_->restore();
+        PaintText(m, text, nullptr, x, y, w, rect, Brush.FillsText() ? std::optional<QColor>(ToQColor(Brush.Color())) : std::nullopt,
+                  foreground, VisibleBounds());
         return h;
     }
 
@@ -475,6 +451,140 @@ int QtCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
     }
     painter_->restore();
     return h;
+}
+
+// Unturned, uncut text: what can be seen of it, from cached glyphs, with a clip only for
+// text that leaves its rectangle. whole: the glyphs of all of a short text, when known.
+void QtCanvas::PaintText(const QtFontState& m, std::string_view text, const GlyphRuns* whole, int x, int y, int w,
+                         const TRect& rect, std::optional<QColor> fill, const QColor& foreground, const TRect& seen) {
+    const int h = m.height;
+    // What can be seen of the text: nothing at all, or a part of a long run.
+    const int left = std::max({x, rect.Left, seen.Left}), right = std::min({SatAdd(x, w), rect.Right, seen.Right});
+    if (left >= right || std::max(y, seen.Top) >= std::min(SatAdd(y, h), seen.Bottom)) return;
+    const bool inside = SatAdd(x, w) <= rect.Right && y >= rect.Top && SatAdd(y, h) <= rect.Bottom;
+    if (!inside) {
+        painter_->save();
+        painter_->setClipRect(ToQRect(rect), Qt::IntersectClip);
+    }
+    if (fill) painter_->fillRect(ToQRect(x, y, SatAdd(x, w), SatAdd(y, h)), *fill);
+    if (painter_->pen().color() != foreground || painter_->pen().style() != Qt::SolidLine)
+        painter_->setPen(foreground);
+    if (whole) {
+        for (const QGlyphRun& run : *whole) painter_->drawGlyphRun(QPointF(x, Near(y)), run);
+    } else {
+        m.ForEachPiece(text, x, left, right, [&](std::string_view piece, int px) {
+            const std::shared_ptr<const GlyphRuns> runs = m.Shaped(piece);
+            for (const QGlyphRun& run : *runs) painter_->drawGlyphRun(QPointF(px, Near(y)), run);
+        });
+    }
+    if (m.font.underline() || m.font.strikeOut()) {
+        const int thickness = std::max(1, m.metrics.lineWidth());
+        const int baseline = SatAdd(y, m.ascent);
+        const auto line = [&](int top) { painter_->fillRect(ToQRect(left, top, right, SatAdd(top, thickness)), foreground); };
+        if (m.font.underline()) line(SatSub(SatAdd(baseline, std::max(1, m.metrics.underlinePos())), thickness / 2));
+        if (m.font.strikeOut()) line(SatSub(SatSub(baseline, m.metrics.strikeOutPos()), thickness / 2));
+    }
+    if (!inside) painter_->restore();
+}
+
+namespace {
+
+// A short unturned, uncut text as DrawText would draw it: its shaped glyphs, place and colours.
+struct QtPreparedText final : TPreparedText {
+    std::shared_ptr<const QtFontState> font;
+    std::shared_ptr<const GlyphRuns> runs;
+    int x = 0, y = 0, w = 0;
+    TRect rect;
+    std::optional<QColor> fill;
+    QColor foreground;
+    // Words joined into one run keep their own runs too: a word out of sight is not drawn
+    // on its own, and its glyphs may reach into sight, so a joined run is drawn whole only
+    // when every word of it is in sight.
+    struct Part {
+        std::shared_ptr<const GlyphRuns> runs;
+        int x, w;
+    };
+    std::vector<Part> parts; // empty unless joined
+    std::size_t Bytes() const override {
+        return sizeof(*this) + (parts.empty() ? 0 : GlyphRunBytes(*runs) + parts.capacity() * sizeof(Part));
+    }
+};
+
+} // namespace
+
+std::shared_ptr<const TPreparedText> QtCanvas::PrepareText(std::string_view text, const TRect& rect,
+                                                           unsigned format) {
+    if ((format & DT_CALCRECT) || text.empty() || text.size() > QtFontState::kPiece || EffectiveRotation() != 0 ||
+        ((format & DT_EXPANDTABS) && text.find('\t') != std::string_view::npos))
+        return nullptr;
+    const QtFontState& m = Metrics();
+    const int w = m.Width(text);
+    if ((format & DT_END_ELLIPSIS) && w > rect.Width()) return nullptr;
+    auto p = std::make_shared<QtPreparedText>();
+    p->font = font_;
+    p->runs = m.Shaped(text);
+    p->x = rect.Left;
+    p->y = (format & DT_SINGLELINE) && (format & DT_BOTTOM) ? SatSub(rect.Bottom, m.height) : rect.Top;
+    p->w = w;
+    p->rect = rect;
+    if (Brush.FillsText()) p->fill = ToQColor(Brush.Color());
+    p->foreground = ToQColor(Font.Color());
+    return p;
+}
+
+void QtCanvas::DrawPrepared(const TPreparedText& prepared, int dx, int dy, const TRect& seen) {
+    const auto* p = dynamic_cast<const QtPreparedText*>(&prepared);
+    if (!p || !painter_) return;
+    TRect rect = p->rect;
+    OffsetRect(rect, dx, dy);
+    const int y = SatAdd(p->y, dy);
+    if (!p->parts.empty()) {
+        const auto& first = p->parts.front();
+        const auto& last = p->parts.back();
+        if (SatAdd(SatAdd(first.x, first.w), dx) <= seen.Left || SatAdd(last.x, dx) >= seen.Right) {
+            for (const auto& part : p->parts)
+                PaintText(*p->font, {}, part.runs.get(), SatAdd(part.x, dx), y, part.w, rect, p->fill, p->foreground,
+                          seen);
+            return;
+        }
+    }
+    PaintText(*p->font, {}, p->runs.get(), SatAdd(p->x, dx), y, p->w, rect, p->fill, p->foreground, seen);
+}
+
+// Two words side by side on one line, in one font and colour, each inside its rectangle, are
+// drawn as one run: what is seen is the same, and the painter is called once.
+std::shared_ptr<const TPreparedText> QtCanvas::JoinPrepared(const TPreparedText& first, const TPreparedText& second) {
+    const auto* a = dynamic_cast<const QtPreparedText*>(&first);
+    const auto* b = dynamic_cast<const QtPreparedText*>(&second);
+    if (!a || !b || a->font != b->font || a->fill || b->fill || a->foreground != b->foreground || a->y != b->y ||
+        b->x != SatAdd(a->x, a->w) || a->runs->size() != 1 || b->runs->size() != 1 || a->w <= 0 || b->w <= 0)
+        return nullptr;
+    const int h = a->font->height;
+    const auto inside = [h](const QtPreparedText& p) {
+        return SatAdd(p.x, p.w) <= p.rect.Right && p.y >= p.rect.Top && SatAdd(p.y, h) <= p.rect.Bottom &&
+               p.x >= p.rect.Left;
+    };
+    if (!inside(*a) || !inside(*b)) return nullptr;
+    const QGlyphRun& ra = a->runs->front();
+    const QGlyphRun& rb = b->runs->front();
+    if (ra.rawFont() != rb.rawFont() || ra.flags() != rb.flags()) return nullptr;
+    QList<quint32> glyphs = ra.glyphIndexes();
+    glyphs.append(rb.glyphIndexes());
+    QList<QPointF> positions = ra.positions();
+    positions.reserve(glyphs.size());
+    const QPointF shift(b->x - a->x, 0);
+    for (const QPointF& p : rb.positions()) positions.append(p + shift);
+    QGlyphRun run = ra;
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    auto joined = std::make_shared<QtPreparedText>(*a);
+    joined->runs = std::make_shared<const GlyphRuns>(GlyphRuns{run});
+    joined->w = SatAdd(a->w, b->w);
+    joined->rect = TRect{std::min(a->rect.Left, b->rect.Left), std::max(a->rect.Top, b->rect.Top),
+                         std::max(a->rect.Right, b->rect.Right), std::min(a->rect.Bottom, b->rect.Bottom)};
+    if (a->parts.empty()) joined->parts.push_back({a->runs, a->x, a->w});
+    joined->parts.push_back({b->runs, b->x, b->w});
+    return joined;
 }
 
 void QtCanvas::Rectangle(int x1, int y1, int x2, int y2) {

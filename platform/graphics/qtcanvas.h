@@ -3,12 +3,16 @@
 
 #include "platform/graphics/canvas.h"
 
+#include <QColor>
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QString>
 
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 class QPainter;
 
@@ -32,6 +36,10 @@ public:
     void PushClipRect(const TRect& r) override;
     void PopClip() override;
     TRect VisibleBounds() const override;
+    std::shared_ptr<const TPreparedText> PrepareText(std::string_view text, const TRect& rect,
+                                                     unsigned format) override;
+    void DrawPrepared(const TPreparedText& prepared, int dx, int dy, const TRect& seen) override;
+    std::shared_ptr<const TPreparedText> JoinPrepared(const TPreparedText& first, const TPreparedText& second) override;
 
     QPainter* Painter() const { return painter_; }
 
@@ -52,6 +60,8 @@ public:
 
 private:
     const QtFontState& Metrics();
+    void PaintText(const QtFontState& m, std::string_view text, const QList<QGlyphRun>* whole, int x, int y, int w,
+                   const TRect& rect, std::optional<QColor> fill, const QColor& foreground, const TRect& seen);
 
     QPainter* painter_;
     // The states of the fonts used last, Font's first (while fontShape_ is Font's shape

@@ -87,8 +87,8 @@ std::unique_ptr<TTreeNode> TTreeNodes::ParseData(std::span<const std::uint8_t> d
         node->stateIndex_ = Read32(d, b + 8);
         node->overlayIndex_ = Read32(d, b + 12);
         node->data_ = static_cast<std::uint32_t>(Read32(d, b + 16));
-        node->text_ =
-            StoredTextToUtf8(std::string_view(reinterpret_cast<const char*>(d.data() + b + 25), len));
+        node->AssignText(
+            StoredTextToUtf8(std::string_view(reinterpret_cast<const char*>(d.data() + b + 25), len)));
         node->index_ = parent->Count();
         parent->children_.push_back(std::move(owned));
         ++count;

@@ -24,8 +24,14 @@ TTreeNode::~TTreeNode() {
     }
 }
 
-void TTreeNode::SetText(std::string_view text) {
+void TTreeNode::AssignText(std::string_view text) {
+    static std::uint64_t serials = 0; // GUI thread only, as all of the tree
     text_.assign(text);
+    textSerial_ = ++serials;
+}
+
+void TTreeNode::SetText(std::string_view text) {
+    AssignText(text);
     labelStamp_ = 0;
     RowChanged();
     if (owner_) owner_->SortAfterInsert(this);
@@ -178,7 +184,7 @@ TTreeNode* TTreeNodes::InsertAt(TTreeNode* parent, int row, std::string_view tex
     model_->BeginInsert(parent, row);
     auto owned = std::unique_ptr<TTreeNode>(new TTreeNode(this, parent));
     TTreeNode* n = owned.get();
-    n->text_.assign(text);
+    n->AssignText(text);
     parent->children_.insert(parent->children_.begin() + row, std::move(owned));
     for (std::size_t i = static_cast<std::size_t>(row); i < parent->children_.size(); ++i)
         parent->children_[i]->index_ = static_cast<int>(i);

@@ -30,6 +30,10 @@ class TTreeNode {
     ~TTreeNode();
 
     const std::string& Text() const { return text_; }
+    // Names this node's caption as it is now: a new number, never used before, for every
+    // caption set, so that what is kept for a caption (its layout) is found again by it
+    // and never confused with another node's. 0 for the empty caption of a new node.
+    std::uint64_t TextSerial() const { return textSerial_; }
     // Redraws the node's row (and relays out the column for the new label width).
     void SetText(std::string_view text);
 
@@ -100,6 +104,8 @@ class TTreeNode {
     int index_ = 0;
     int absoluteIndex_ = 0;
     std::string text_;
+    std::uint64_t textSerial_ = 0;
+    void AssignText(std::string_view text);
     int imageIndex_ = 0;
     int selectedIndex_ = 0;
     int stateIndex_ = -1;

@@ -457,6 +457,11 @@ void TCustomTreeView::SetParentComponent(TComponent* parent) {
     if (align_ != TAlign::alNone) ApplyAlign();
 }
 
+void TCustomTreeView::Loaded() {
+    TComponent::Loaded();
+    if (align_ != TAlign::alNone) ApplyAlign();
+}
+
 std::string TCustomTreeView::GetNodeText(TTreeNode* node) {
     return node ? node->Text() : std::string();
 }

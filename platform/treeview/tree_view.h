@@ -238,6 +238,9 @@ class TCustomTreeView : public QTreeView, public TComponent {
 
     // Widgets nested in the stored form take their parent's widget as their Qt parent.
     void SetParentComponent(TComponent* parent) override;
+    // Aligns again once the form is read: a stored Left, Top, Width or Height that comes
+    // after Align in the text must not move an aligned view off its edge.
+    void Loaded() override;
     // Drops the popup menu when it goes away.
     void Notification(TComponent* component, TOperation operation) override;
 

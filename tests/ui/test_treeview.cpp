@@ -469,10 +469,10 @@ class TTreeForm : public QWidget, public TComponent {
 TClassRegistry TreeFormRegistry() {
     TClassRegistry r;
     r.Register<TTreeForm>("TTreeForm", {WidgetProperty("Width"), WidgetProperty("Height")});
-    r.Register<TCustomTreeView>("TCustomTreeView",
-                                TCustomTreeView::PublishedProperties(
-                                    {"Left", "Top", "Width", "Height", "Color", "Font", "HideSelection",
-                                     "Indent", "Items", "ShowRoot", "SortType", "TabOrder"}));
+    r.Register<TCustomTreeView>(
+        "TCustomTreeView", TCustomTreeView::PublishedProperties(
+                               {"Left", "Top", "Width", "Height", "Align", "Color", "Font", "HideSelection",
+                                "Indent", "Items", "ShowRoot", "SortType", "TabOrder"}));
     return r;
 }
 
@@ -507,6 +507,35 @@ TEST(TreeViewForm, ATreeOnAFormReadsAndWritesTheSameText) {
     EXPECT_EQ(tree->Font().Style(), static_cast<TFontStyles>(fsBold));
     EXPECT_EQ(tree->Items().WriteData().size(), 800u);
     EXPECT_EQ(WriteComponent(*root, registry), text);
+}
+
+// Geometry that comes after Align in the text (the writer puts it first, a hand-made or
+// older text may not) must not leave an aligned view off its edge, or reading the written
+// text again would move it.
+TEST(TreeViewForm, AnAlignedTreeSitsOnItsEdgeWhereverItsGeometryIsInTheText) {
+    struct Case {
+        const char* align;
+        QRect placed; // on a 300 x 200 form, with Left 1, Top 2, Width 50, Height 40 read after Align
+    };
+    const Case cases[] = {
+        {"alNone", QRect(1, 2, 50, 40)},      {"alTop", QRect(0, 0, 300, 40)},
+        {"alBottom", QRect(0, 160, 300, 40)}, {"alLeft", QRect(0, 0, 50, 200)},
+        {"alRight", QRect(250, 0, 50, 200)},  {"alClient", QRect(0, 0, 300, 200)},
+    };
+    const TClassRegistry registry = TreeFormRegistry();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.align);
+        const std::string text = std::string("object Form1: TTreeForm\n  Width = 300\n  Height = 200\n"
+                                             "  object Tree1: TCustomTreeView\n    Align = ") +
+                                 k.align +
+                                 "\n    Left = 1\n    Top = 2\n    Width = 50\n    Height = 40\n  end\nend\n";
+        std::unique_ptr<TComponent> first = ReadComponent(text, registry);
+        EXPECT_EQ(dynamic_cast<QWidget*>(first->FindComponent("Tree1"))->geometry(), k.placed);
+        const std::string written = WriteComponent(*first, registry);
+        std::unique_ptr<TComponent> again = ReadComponent(written, registry);
+        EXPECT_EQ(dynamic_cast<QWidget*>(again->FindComponent("Tree1"))->geometry(), k.placed);
+        EXPECT_EQ(WriteComponent(*again, registry), written);
+    }
 }
 
 } // namespace

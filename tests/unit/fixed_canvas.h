@@ -74,7 +74,7 @@ public:
     }
     void DrawFocusRect(const TRect& r) override { focusRects.push_back(r); }
     void Draw(int x, int y, const TBitmap& b) override {
-        bitmaps.push_back(BitmapOut{TRect{x, y, x + b.Width(), y + b.Height()}, false});
+        bitmaps.push_back(BitmapOut{TRect{x, y, SatAdd(x, b.Width()), SatAdd(y, b.Height())}, false});
     }
     void StretchDraw(const TRect& r, const TBitmap&) override { bitmaps.push_back(BitmapOut{r, true}); }
     void PushClipRect(const TRect& r) override { clips.push_back(r); ++clipDepth; }

@@ -169,6 +169,33 @@ TEST(Streaming, AFormReadAndWrittenAgainGivesTheSameTextAndNodeData) {
     EXPECT_EQ(WriteComponent(form, registry), text);
 }
 
+TEST(Streaming, CaptionsWithNulAndNonUtf8BytesKeepEveryCharacterAndWriteBackStable) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string stored;  // the value as the text holds it
+        std::string caption; // what it reads as: UTF-8
+    };
+    const Case cases[] = {
+        {"NUL inside", "'a'#0'b'", "a\0b"s},
+        {"NUL only", "#0#0", "\0\0"s},
+        {"Windows-1252 bytes", "'caf\xE9 '#150' \x80'", "caf\u00E9 \u2013 \u20AC"},
+        {"both", "#0'\xF6\xFF'#0#150'x'", "\0\u00F6\u00FF\0\u2013x"s},
+        {"UTF-8 with NUL stays as it is", "'\xC3\xA9'#0'\xE2\x82\xAC'", "\u00E9\0\u20AC"s},
+    };
+    const TClassRegistry registry = MakeRegistry();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::unique_ptr<TComponent> first =
+            ReadComponent("object F: TSampleForm\n  Caption = " + k.stored + "\nend\n", registry);
+        EXPECT_EQ(dynamic_cast<TSampleForm&>(*first).Caption, k.caption);
+        const std::string written = WriteComponent(*first, registry);
+        std::unique_ptr<TComponent> again = ReadComponent(written, registry);
+        EXPECT_EQ(dynamic_cast<TSampleForm&>(*again).Caption, k.caption);
+        EXPECT_EQ(WriteComponent(*again, registry), written);
+    }
+}
+
 TEST(Streaming, EventsBindToTheFormsMethodsAndLoadedRunsAfterTheWholeForm) {
     const std::string text = "object F: TSampleForm\n"
                              "  object First: TSample\n"

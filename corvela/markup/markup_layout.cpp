@@ -1,0 +1,321 @@
+#include "corvela/markup/markup_layout.h"
+
+#include "platform/graphics/qtcanvas.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <typeinfo>
+
+namespace corvela {
+
+namespace {
+
+// Far enough from the ends of int that moving a kept layout by the distance between two
+// such places cannot saturate where the renderer itself would not.
+constexpr int kNear = 1 << 24;
+bool Near(int v) { return v > -kNear && v < kNear; }
+bool Near(const TRect& r) { return Near(r.Left) && Near(r.Top) && Near(r.Right) && Near(r.Bottom); }
+
+std::size_t HeapBytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
+
+} // namespace
+
+TMarkupLayout::TMarkupLayout(std::string markup) : markup_(std::move(markup)) {}
+
+const std::string& TMarkupLayout::Resolved() {
+    if (!resolvedValid_) {
+        try {
+            resolved_ = ResolveMarkup(markup_);
+        } catch (const std::exception&) {
+            resolved_.clear(); // out of memory on an absurd caption: nothing is laid out, as in the renderer
+        }
+        resolvedValid_ = true;
+    }
+    return resolved_;
+}
+
+bool TMarkupLayout::Context::Same(const Context& o, bool shapeOnly) const {
+    if (!Font.SameShape(o.Font)) return false;
+    return shapeOnly || (Font.Color() == o.Font.Color() && BrushColor == o.BrushColor && BrushClear == o.BrushClear &&
+                         Pen == o.Pen && Rotation == o.Rotation);
+}
+
+TMarkupLayout::Context TMarkupLayout::ContextOf(const TCanvas& canvas) {
+    Context c;
+    c.Font.Assign(canvas.Font);
+    c.BrushColor = canvas.Brush.Color();
+    c.BrushClear = canvas.Brush.Style() == TBrushStyle::bsClear;
+    c.Pen = canvas.Pen.Color;
+    c.Rotation = canvas.EffectiveRotation();
+    return c;
+}
+
+// Only the Qt canvas's work is kept: other canvases (test canvases, probes that watch the
+// drawing) see every call.
+bool TMarkupLayout::Keeps(const TCanvas& canvas, const TRect& rect) {
+    return typeid(canvas) == typeid(QtCanvas) && Near(rect);
+}
+
+int TMarkupLayout::MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListRef images, bool scaleImages,
+                                 bool wordWrap, double imageScale, int limit, int* widthOut) {
+    Measured& m = measured_;
+    const bool keeps = Keeps(canvas, rect);
+    if (keeps && m.valid && m.width == rect.Width() && m.height == rect.Height() && m.limit == limit &&
+        m.images == images && m.scaleImages == scaleImages && m.wordWrap == wordWrap && m.imageScale == imageScale &&
+        m.context.Same(ContextOf(canvas), true)) {
+        if (widthOut) *widthOut = m.resultWidth;
+        return m.result;
+    }
+    std::string hitHref, plainText, focusHref;
+    int width = 0, height = 0, anchorCount = 0, hitAnchor = -1;
+    TRect hitRect;
+    RenderResolvedBlock(canvas, Resolved(), rect, images, 0, 0, -1, -1, 1, false, true, scaleImages, false, true,
+                        false, wordWrap, imageScale, clBlue, clNone, clNone, clGray, hitHref, plainText, focusHref,
+                        width, height, anchorCount, hitAnchor, hitRect, limit);
+    if (keeps) {
+        m.valid = true;
+        m.context = ContextOf(canvas);
+        m.width = rect.Width();
+        m.height = rect.Height();
+        m.limit = limit;
+        m.images = images;
+        m.scaleImages = scaleImages;
+        m.wordWrap = wordWrap;
+        m.imageScale = imageScale;
+        m.result = height;
+        m.resultWidth = width;
+    }
+    if (widthOut) *widthOut = width;
+    return height;
+}
+
+void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, TMarkupPaint& out) {
+    Painted& p = painted_;
+    const bool keeps = Keeps(canvas, rect);
+    if (keeps && p.valid && p.origin.Width() == rect.Width() && p.origin.Height() == rect.Height() &&
+        p.style == style && p.context.Same(ContextOf(canvas), false)) {
+        p.recording.Replay(canvas, rect.Left - p.origin.Left, rect.Top - p.origin.Top);
+        out = p.out;
+        return;
+    }
+    std::string hitHref;
+    int hitAnchor = -1;
+    TRect hitRect;
+    const auto render = [&](TCanvas& c) {
+        RenderResolvedBlock(c, Resolved(), rect, style.Images, 0, 0, style.FocusAnchor, style.HoverAnchor,
+                            style.ShadowOffset, false, false, style.ScaleImages, style.AsSelected, style.BlinkVisible,
+                            style.HoverOnly, style.WordWrap, style.ImageScale, style.AnchorColor,
+                            style.HoverBackColor, style.HoverColor, style.ShadowColor, hitHref, out.PlainText,
+                            out.FocusHref, out.BlockWidth, out.BlockHeight, out.AnchorCount, hitAnchor, hitRect);
+    };
+    if (!keeps) {
+        p.valid = false;
+        render(canvas);
+        return;
+    }
+    // Recorded, then drawn from the recording: the drawing is the same either way.
+    const Context context = ContextOf(canvas);
+    p.valid = false;
+    p.recording = TCanvasRecording();
+    {
+        TRecordingCanvas recorder(canvas, p.recording);
+        render(recorder);
+    }
+    p.recording.Replay(canvas, 0, 0);
+    if (!p.recording.Reusable()) {
+        p.recording = TCanvasRecording();
+        return;
+    }
+    p.valid = true;
+    p.context = context;
+    p.origin = rect;
+    p.style = style;
+    p.out = out;
+}
+
+TMarkupHit TMarkupLayout::HitTest(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, int x, int y,
+                                  int limit) {
+    HitEvents& h = hits_;
+    const bool keeps = Keeps(canvas, rect) && Near(x) && Near(y);
+    if (keeps && h.valid && h.origin.Width() == rect.Width() && h.origin.Height() == rect.Height() &&
+        h.limit == limit && h.style == style && h.context.Same(ContextOf(canvas), true))
+        return Answer(h, x, y, rect.Left - h.origin.Left, rect.Top - h.origin.Top);
+
+    TMarkupHit hit;
+    std::string plainText, focusHref;
+    int width = 0, height = 0, anchorCount = 0;
+    h.valid = false;
+    h.map = TMarkupHitMap();
+    h.lines = Lines();
+    RenderResolvedBlock(canvas, Resolved(), rect, style.Images, x, y, style.FocusAnchor, style.HoverAnchor,
+                        style.ShadowOffset, true, true, style.ScaleImages, style.AsSelected, style.BlinkVisible,
+                        style.HoverOnly, style.WordWrap, style.ImageScale, style.AnchorColor, style.HoverBackColor,
+                        style.HoverColor, style.ShadowColor, hit.Href, plainText, focusHref, width, height,
+                        anchorCount, hit.Anchor, hit.Rect, limit, keeps ? &h.map : nullptr);
+    if (!keeps) return hit;
+    // The lines of the events, so that an answer starts at the line under the point.
+    Lines& l = h.lines;
+    std::size_t start = 0;
+    int reach = std::numeric_limits<int>::min();
+    int top = 0;
+    bool topSeen = false;
+    for (std::size_t i = 0; i < h.map.Events.size(); ++i) {
+        const TMarkupHitEvent& e = h.map.Events[i];
+        if (e.kind == TMarkupHitEvent::Text || e.kind == TMarkupHitEvent::Picture) {
+            reach = std::max(reach, e.bottom);
+            if (!topSeen) top = e.top, topSeen = true;
+        }
+        if (e.kind == TMarkupHitEvent::LineEnd) {
+            l.start.push_back(start);
+            l.top.push_back(topSeen ? top : std::numeric_limits<int>::max());
+            l.reach.push_back(reach);
+            start = i + 1;
+            topSeen = false;
+        }
+    }
+    if (start < h.map.Events.size()) { // a layout cut short by running out of memory
+        l.start.push_back(start);
+        l.top.push_back(topSeen ? top : std::numeric_limits<int>::max());
+        l.reach.push_back(reach);
+    }
+    h.valid = true;
+    h.context = ContextOf(canvas);
+    h.origin = rect;
+    h.style = style;
+    h.limit = limit;
+    return hit;
+}
+
+// The hit test the events were recorded from, for the point (x, y) with the caption moved
+// by (dx, dy): the same comparisons in the same order. No event on a line whose bands all
+// end above the point can match it, so the walk starts at the first line that reaches
+// down past the point and ends once nothing can change any more.
+TMarkupHit TMarkupLayout::Answer(const HitEvents& h, int x, int y, int dx, int dy) const {
+    TMarkupHit hit;
+    x -= dx;
+    y -= dy;
+    const auto& events = h.map.Events;
+    const Lines& l = h.lines;
+    const auto first = std::upper_bound(l.reach.begin(), l.reach.end(), y);
+    if (first == l.reach.end()) return hit;
+    std::size_t line = static_cast<std::size_t>(first - l.reach.begin());
+    // The lines passed over could have stopped the layout before the line found.
+    if (line > 0) {
+        const TMarkupHitEvent& end = events[l.start[line] - 1];
+        if (end.rect.Top >= h.limit) return hit;
+    }
+    bool pending = false;
+    int pendingAnchor = 0;
+    for (std::size_t i = l.start[line]; i < events.size(); ++i) {
+        const TMarkupHitEvent& e = events[i];
+        switch (e.kind) {
+        case TMarkupHitEvent::Text: {
+            const int px = SatSub(x, e.lineLeft);
+            if (SatSub(e.lineWidth, e.width) <= px && px <= e.lineWidth && e.top < y && y < e.bottom) {
+                hit.Href = h.map.Hrefs[static_cast<std::size_t>(e.href)];
+                pending = true;
+                pendingAnchor = e.anchor;
+            }
+            break;
+        }
+        case TMarkupHitEvent::Picture: {
+            const int px = SatSub(x, e.lineLeft);
+            if (px > e.lineWidth && SatAdd(e.lineWidth, e.width) > px && e.top < y && y < e.bottom)
+                hit.Href = h.map.Hrefs[static_cast<std::size_t>(e.href)];
+            break;
+        }
+        case TMarkupHitEvent::AnchorEnd:
+            if (pending && e.anchor == pendingAnchor) {
+                hit.Rect = e.rect;
+                OffsetRect(hit.Rect, dx, dy);
+                if (e.leftRelative) hit.Rect.Left = e.rect.Left;
+                hit.Anchor = e.anchor;
+                pending = false;
+            }
+            break;
+        case TMarkupHitEvent::LineEnd:
+            if (e.rect.Top >= h.limit && !pending) return hit;
+            ++line;
+            // Lines further down start at or below the point: only a pending anchor's end matters.
+            if (!pending && (line >= l.top.size() || l.top[line] >= y)) return hit;
+            break;
+        }
+    }
+    return hit;
+}
+
+std::size_t TMarkupLayout::Bytes() const {
+    std::size_t bytes = sizeof(*this) + HeapBytes(markup_) + HeapBytes(resolved_);
+    if (painted_.valid) bytes += painted_.recording.Bytes() + HeapBytes(painted_.out.PlainText);
+    bytes += hits_.map.Events.capacity() * sizeof(TMarkupHitEvent);
+    for (const std::string& s : hits_.map.Hrefs) bytes += sizeof(std::string) + HeapBytes(s);
+    bytes += hits_.lines.start.capacity() * (sizeof(std::size_t) + 2 * sizeof(int));
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------------------
+// The cache
+// ---------------------------------------------------------------------------------------
+
+TMarkupLayout& TMarkupLayoutCache::Get(std::uint64_t key, const std::string& markup, bool compareMarkup) {
+    auto it = map_.find(key);
+    if (it != map_.end()) {
+        Entry& e = *it->second;
+        if (e.layout->Markup().size() == markup.size() && (!compareMarkup || e.layout->Markup() == markup)) {
+            order_.splice(order_.begin(), order_, it->second);
+            return *e.layout;
+        }
+        Erase(key);
+    }
+    order_.push_front(Entry{key, std::make_unique<TMarkupLayout>(markup), 0});
+    map_[key] = order_.begin();
+    Used(key);
+    return *order_.front().layout;
+}
+
+void TMarkupLayoutCache::Used(std::uint64_t key) {
+    auto it = map_.find(key);
+    if (it == map_.end()) return;
+    Entry& e = *it->second;
+    const std::size_t now = e.layout->Bytes();
+    bytes_ = bytes_ - e.bytes + now;
+    e.bytes = now;
+    Shrink(budget_, key);
+}
+
+void TMarkupLayoutCache::Erase(std::uint64_t key) {
+    auto it = map_.find(key);
+    if (it == map_.end()) return;
+    bytes_ -= it->second->bytes;
+    order_.erase(it->second);
+    map_.erase(it);
+}
+
+void TMarkupLayoutCache::Clear() {
+    order_.clear();
+    map_.clear();
+    bytes_ = 0;
+}
+
+void TMarkupLayoutCache::SetBudget(std::size_t bytes) {
+    budget_ = bytes;
+    Shrink(budget_, 0);
+}
+
+// The layout in use stays even when it alone is over the budget: its caller holds it.
+void TMarkupLayoutCache::Shrink(std::size_t target, std::uint64_t keep) {
+    while (bytes_ > target && !order_.empty()) {
+        auto last = std::prev(order_.end());
+        if (last->key == keep && map_.count(keep) && last == map_[keep]) {
+            if (order_.size() == 1) break;
+            order_.splice(order_.begin(), order_, last);
+            continue;
+        }
+        bytes_ -= last->bytes;
+        map_.erase(last->key);
+        order_.pop_back();
+    }
+}
+
+} // namespace corvela

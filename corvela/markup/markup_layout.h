@@ -1,0 +1,166 @@
+// A caption laid out once and kept: painting and hit tests reuse it until the caption, the
+// rectangle's size, the font or the style that shapes it changes.
+//
+//   TMarkupStyle         the settings of a block call besides the text, the rectangle and the canvas
+//   TMarkupLayout        one caption: its resolved text, its measured height, its drawing (a
+//                        recording replayed where the rectangle now is) and its hit events
+//   TMarkupLayoutCache   layouts by a key the owner chooses (a node's caption serial), least
+//                        recently used going first past a byte budget
+//
+// Results are exactly those of RenderMarkupBlock on the same arguments: the layout runs the
+// renderer itself the first time and keeps what it did. Only the Qt canvas's work is kept;
+// on any other canvas, or far out where coordinates would saturate, every call renders afresh.
+#pragma once
+
+#include "corvela/markup/render.h"
+#include "platform/graphics/recording_canvas.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace corvela {
+
+struct TMarkupStyle {
+    TImageListRef Images = nullptr;
+    int FocusAnchor = -1;
+    int HoverAnchor = -1;
+    int ShadowOffset = 1;
+    bool ScaleImages = false;
+    bool AsSelected = false;
+    bool BlinkVisible = true;
+    bool HoverOnly = false;
+    bool WordWrap = true;
+    double ImageScale = 1.0;
+    TColor AnchorColor = clBlue;
+    TColor HoverBackColor = clNone;
+    TColor HoverColor = clNone;
+    TColor ShadowColor = clGray;
+    bool operator==(const TMarkupStyle&) const = default;
+};
+
+// The outputs of a painting block call.
+struct TMarkupPaint {
+    std::string PlainText;
+    std::string FocusHref;
+    int BlockWidth = 0;
+    int BlockHeight = 0;
+    int AnchorCount = 0;
+};
+
+// The outputs of a hit-testing block call: the anchor's href under the point (empty when
+// none), and for a text hit the anchor's number and rectangle (-1 and empty otherwise).
+struct TMarkupHit {
+    std::string Href;
+    int Anchor = -1;
+    TRect Rect;
+};
+
+class TMarkupLayout {
+public:
+    explicit TMarkupLayout(std::string markup);
+
+    const std::string& Markup() const { return markup_; }
+
+    // MeasureMarkupHeight; width, when given, receives the widest line's width.
+    int MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListRef images, bool scaleImages, bool wordWrap,
+                      double imageScale, int limit, int* width = nullptr);
+    // RenderMarkupBlock drawing at rect (no hit point).
+    void Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, TMarkupPaint& out);
+    // RenderMarkupBlock hit-testing (x, y) in rect, measuring only, with MeasureLimit limit.
+    TMarkupHit HitTest(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, int x, int y, int limit);
+
+    // What the layout holds, for a cache's budget.
+    std::size_t Bytes() const;
+
+private:
+    // The canvas state a layout depends on.
+    struct Context {
+        TFont Font;
+        TColor BrushColor = clNone;
+        bool BrushClear = false;
+        TColor Pen = clNone;
+        int Rotation = 0;
+        bool Same(const Context& o, bool shapeOnly) const;
+    };
+    static Context ContextOf(const TCanvas& canvas);
+    static bool Keeps(const TCanvas& canvas, const TRect& rect);
+
+    struct Measured {
+        bool valid = false;
+        Context context;
+        int width = 0, height = 0, limit = 0;
+        TImageListRef images = nullptr;
+        bool scaleImages = false, wordWrap = true;
+        double imageScale = 1.0;
+        int result = 0;
+        int resultWidth = 0;
+    };
+    struct Painted {
+        bool valid = false;
+        Context context;
+        TRect origin;
+        TMarkupStyle style;
+        TCanvasRecording recording;
+        TMarkupPaint out;
+    };
+    struct Lines { // per line of the hit events: where its events start, its top, the lowest bottom so far
+        std::vector<std::size_t> start;
+        std::vector<int> top;
+        std::vector<int> reach;
+    };
+    struct HitEvents {
+        bool valid = false;
+        Context context;
+        TRect origin;
+        TMarkupStyle style;
+        int limit = 0;
+        TMarkupHitMap map;
+        Lines lines;
+    };
+    TMarkupHit Answer(const HitEvents& h, int x, int y, int dx, int dy) const;
+
+    std::string markup_;
+    std::string resolved_;
+    bool resolvedValid_ = false;
+    const std::string& Resolved();
+    Measured measured_;
+    Painted painted_;
+    HitEvents hits_;
+};
+
+class TMarkupLayoutCache {
+public:
+    explicit TMarkupLayoutCache(std::size_t budget = kDefaultBudget) : budget_(budget) {}
+
+    // The layout kept under key for markup, made as needed; valid until the next call. A key
+    // names one markup for good (a node's caption serial); with compareMarkup, a layout kept
+    // for other markup under the key (a hash that collided) is made again.
+    TMarkupLayout& Get(std::uint64_t key, const std::string& markup, bool compareMarkup = false);
+    // Call after using a layout: its size may have grown.
+    void Used(std::uint64_t key);
+    void Erase(std::uint64_t key);
+    void Clear();
+
+    void SetBudget(std::size_t bytes);
+    std::size_t Budget() const { return budget_; }
+    std::size_t Bytes() const { return bytes_; }
+
+    static constexpr std::size_t kDefaultBudget = 4u << 20;
+
+private:
+    struct Entry {
+        std::uint64_t key;
+        std::unique_ptr<TMarkupLayout> layout;
+        std::size_t bytes;
+    };
+    void Shrink(std::size_t target, std::uint64_t keep);
+    std::list<Entry> order_; // used last at the front
+    std::unordered_map<std::uint64_t, std::list<Entry>::iterator> map_;
+    std::size_t bytes_ = 0;
+    std::size_t budget_;
+};
+
+} // namespace corvela

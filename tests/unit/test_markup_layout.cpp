@@ -1,0 +1,279 @@
+// A kept layout must answer exactly as the renderer does: the same pixels when its drawing
+// is replayed somewhere else, the same anchor, href and rectangle for every hit point, the
+// same height. Each case is laid out once at one place and then asked at another.
+#include "corvela/markup/markup_layout.h"
+#include "platform/graphics/qtcanvas.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <climits>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace corvela {
+namespace {
+
+struct LayoutCase {
+    const char* name;
+    std::string markup;
+    TMarkupStyle style;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+TMarkupStyle Style(int focus = -1, bool selected = false, bool hoverOnly = false, bool wrap = true) {
+    TMarkupStyle s;
+    s.FocusAnchor = focus;
+    s.AsSelected = selected;
+    s.HoverOnly = hoverOnly;
+    s.HoverAnchor = hoverOnly ? 1 : -1;
+    s.HoverColor = hoverOnly ? clRed : clNone;
+    s.HoverBackColor = hoverOnly ? clYellow : clNone;
+    s.WordWrap = wrap;
+    s.AnchorColor = clGreen;
+    return s;
+}
+
+std::vector<LayoutCase> Cases() {
+    return {
+        {"params", R"(<B>Brand</B> : <A href="brand">IBM</A>, <A href="cpu">Pentium 4</A> at <A href="mhz">2400</A> MHz)", Style()},
+        {"focused", R"(Memory: <A href="mem">512 MB</A> and <A href="disk">80 GB</A> disk)", Style(1)},
+        {"selected", R"(Memory: <A href="mem">512 MB</A> and <A href="disk">80 GB</A> disk)", Style(0, true)},
+        {"hover", R"(<A href="a">first</A> <A href="b">second anchor</A> <A href="c">third</A>)", Style(-1, false, true)},
+        {"wrapped anchor",
+         R"(Words before <A href="long">an anchor long enough to wrap over several lines of the block</A> after)",
+         Style(0)},
+        {"unclosed anchors", R"(<A href="x">one <A href="y">two</A> three <A href="z">four five six seven eight)",
+         Style()},
+        {"pictures", R"(<A href="pic"><IMG src="RES://Arrow.bmp"></A> x <IMG src="RES://dot.png" align="middle"> <A href="t">text</A>)",
+         Style()},
+        {"fonts", R"(<FONT face="DejaVu Serif" size="12" color="clRed" bgcolor="#00FF00">big</FONT> <I>it</I> <U>u</U> <S>s</S> x<SUB>2</SUB> y<SUP>3</SUP>)",
+         Style()},
+        {"shadow and turned", R"(<SHADOW>shade <A href="s">on</A></SHADOW> <R A="90">up</R> after)", Style()},
+        {"lists and indents", R"(<UL><LI>one <A href="l1">x</A><UL><LI>two</UL><LI>three</UL><IN X="40">indented <A href="i">y</A>)",
+         Style()},
+        {"paragraphs", R"(<P align="right">right <A href="r">r</A></P><P align="center" bgcolor="#FFFF00">centre</P><HR>below <Z>hidden</Z> shown)",
+         Style()},
+        {"body and entities", R"(<BODY bgcolor="#E0E0FF">a &amp; b &lt;c&gt; <A href="e">&quot;q&quot;</A></BODY>)", Style()},
+        {"no wrap", R"(<A href="nw">a caption that does not wrap and is cut with an ellipsis at the right edge</A>)",
+         Style(-1, false, false, false)},
+        {"tabs and blanks", "a\tb   <A href=\"tb\">c\td</A>  e", Style()},
+        {"empty", "", Style()},
+    };
+}
+
+constexpr int kWidth = 220, kHeight = 90;
+
+QImage Blank() {
+    QImage image(kWidth + 40, kHeight + 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+void Prepare(TCanvas& canvas) {
+    canvas.Font.SetName("DejaVu Sans");
+    canvas.Font.SetSize(9);
+    canvas.Font.SetColor(clBlack);
+    canvas.Brush.SetColor(clWhite);
+    canvas.Pen.Color = clBlue;
+}
+
+TMarkupPaint PaintDirect(QImage& image, const LayoutCase& c, const TRect& rect, TFont* fontAfter = nullptr) {
+    QPainter painter(&image);
+    QtCanvas canvas(&painter);
+    Prepare(canvas);
+    const TMarkupStyle& s = c.style;
+    TMarkupPaint out;
+    std::string hitHref;
+    int hitAnchor = -1;
+    TRect hitRect;
+    RenderMarkupBlock(canvas, c.markup, rect, s.Images, 0, 0, s.FocusAnchor, s.HoverAnchor, s.ShadowOffset, false,
+                      false, s.ScaleImages, s.AsSelected, s.BlinkVisible, s.HoverOnly, s.WordWrap, s.ImageScale,
+                      s.AnchorColor, s.HoverBackColor, s.HoverColor, s.ShadowColor, hitHref, out.PlainText,
+                      out.FocusHref, out.BlockWidth, out.BlockHeight, out.AnchorCount, hitAnchor, hitRect);
+    if (fontAfter) fontAfter->Assign(canvas.Font);
+    return out;
+}
+
+TMarkupPaint PaintKept(TMarkupLayout& layout, QImage& image, const LayoutCase& c, const TRect& rect,
+                       TFont* fontAfter = nullptr) {
+    QPainter painter(&image);
+    QtCanvas canvas(&painter);
+    Prepare(canvas);
+    TMarkupPaint out;
+    layout.Paint(canvas, rect, c.style, out);
+    if (fontAfter) fontAfter->Assign(canvas.Font);
+    return out;
+}
+
+class KeptLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(KeptLayout, ReplaysTheSamePixelsAndOutputsWhereverTheRowMoves) {
+    const LayoutCase& c = GetParam();
+    const TRect first{10, 8, 10 + kWidth, 8 + kHeight}, moved{27, 31, 27 + kWidth, 31 + kHeight};
+    QImage direct = Blank(), scratch = Blank(), kept = Blank(), again = Blank();
+    TFont directFont, keptFont;
+    const TMarkupPaint want = PaintDirect(direct, c, moved, &directFont);
+
+    TMarkupLayout layout(c.markup);
+    PaintKept(layout, scratch, c, first); // recorded here
+    const TMarkupPaint got = PaintKept(layout, kept, c, moved, &keptFont);
+    PaintKept(layout, again, c, moved);
+
+    EXPECT_TRUE(kept == direct) << "replayed drawing differs";
+    EXPECT_TRUE(again == direct) << "second replay differs";
+    EXPECT_EQ(got.PlainText, want.PlainText);
+    EXPECT_EQ(got.FocusHref, want.FocusHref);
+    EXPECT_EQ(got.BlockWidth, want.BlockWidth);
+    EXPECT_EQ(got.BlockHeight, want.BlockHeight);
+    EXPECT_EQ(got.AnchorCount, want.AnchorCount);
+    EXPECT_TRUE(keptFont.SameShape(directFont) && keptFont.Color() == directFont.Color());
+
+    // Partly out of sight on the left: words out of sight are not drawn, as by the renderer.
+    for (const int left : {-37, -90}) {
+        const TRect cut{left, 31, left + kWidth, 31 + kHeight};
+        QImage cutDirect = Blank(), cutKept = Blank();
+        PaintDirect(cutDirect, c, cut);
+        PaintKept(layout, cutKept, c, cut);
+        EXPECT_TRUE(cutKept == cutDirect) << "replayed drawing differs at left " << left;
+    }
+}
+
+TEST_P(KeptLayout, AnswersEveryHitPointAsTheRendererDoes) {
+    const LayoutCase& c = GetParam();
+    const TRect first{4, 3, 4 + kWidth, 3 + kHeight}, moved{31, 17, 31 + kWidth, 17 + kHeight};
+    // A row that shows two lines, and no limit at all.
+    for (const int limit : {30, INT_MAX}) {
+        TMarkupLayout layout(c.markup);
+        QtCanvas canvas;
+        Prepare(canvas);
+        layout.HitTest(canvas, first, c.style, first.Left + 5, first.Top + 5, limit); // recorded here
+        int hits = 0;
+        for (int y = moved.Top - 2; y < moved.Bottom + 2; y += 2) {
+            for (int x = moved.Left - 2; x < moved.Right + 2; x += 3) {
+                const TMarkupHit got = layout.HitTest(canvas, moved, c.style, x, y, limit);
+                const TMarkupStyle& s = c.style;
+                std::string href, plain, focusHref;
+                int w = 0, h = 0, anchors = 0, anchor = -1;
+                TRect rect;
+                RenderMarkupBlock(canvas, c.markup, moved, s.Images, x, y, s.FocusAnchor, s.HoverAnchor,
+                                  s.ShadowOffset, true, true, s.ScaleImages, s.AsSelected, s.BlinkVisible,
+                                  s.HoverOnly, s.WordWrap, s.ImageScale, s.AnchorColor, s.HoverBackColor,
+                                  s.HoverColor, s.ShadowColor, href, plain, focusHref, w, h, anchors, anchor, rect,
+                                  limit);
+                ASSERT_EQ(got.Href, href) << "at " << x << "," << y << " limit " << limit;
+                ASSERT_EQ(got.Anchor, anchor) << "at " << x << "," << y << " limit " << limit;
+                if (anchor >= 0) {
+                    ASSERT_EQ(got.Rect.Left, rect.Left) << "at " << x << "," << y;
+                    ASSERT_EQ(got.Rect.Top, rect.Top) << "at " << x << "," << y;
+                    ASSERT_EQ(got.Rect.Right, rect.Right) << "at " << x << "," << y;
+                    ASSERT_EQ(got.Rect.Bottom, rect.Bottom) << "at " << x << "," << y;
+                }
+                hits += !href.empty();
+            }
+        }
+        if (c.markup.find("href") != std::string::npos) {
+            EXPECT_GT(hits, 0) << "the grid never met an anchor";
+        }
+    }
+}
+
+TEST_P(KeptLayout, MeasuresTheHeightTheRendererMeasures) {
+    const LayoutCase& c = GetParam();
+    TMarkupLayout layout(c.markup);
+    QtCanvas canvas;
+    Prepare(canvas);
+    for (const int limit : {1, 30, INT_MAX}) {
+        for (const TRect& r : {TRect{0, 0, kWidth, kHeight}, TRect{50, 70, 50 + kWidth, 70 + kHeight}}) {
+            int width = -1;
+            EXPECT_EQ(layout.MeasureHeight(canvas, r, nullptr, false, c.style.WordWrap, 1.0, limit, &width),
+                      MeasureMarkupHeight(canvas, c.markup, r, nullptr, false, c.style.WordWrap, 1.0, limit));
+            std::string href, plain;
+            int wantWidth = 0, wantHeight = 0;
+            if (limit == INT_MAX) {
+                RenderMarkup(canvas, c.markup, r, nullptr, 0, 0, false, true, false, true, true, c.style.WordWrap,
+                             1.0, clBlue, href, plain, wantWidth, wantHeight);
+                EXPECT_EQ(width, wantWidth);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Captions, KeptLayout, ::testing::ValuesIn(Cases()), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
+
+// The kept drawing follows what it was made for: another font, look or size lays out anew.
+TEST(KeptLayoutKeys, AChangeOfFontStyleOrSizeIsNotAnsweredFromTheKeptDrawing) {
+    const LayoutCase c{"params", R"(<B>Brand</B> : <A href="brand">IBM</A> and more words here)", Style()};
+    const TRect r{0, 0, kWidth, kHeight};
+    TMarkupLayout layout(c.markup);
+    QImage scratch = Blank();
+    PaintKept(layout, scratch, c, r);
+
+    auto check = [&](const LayoutCase& cc, const TRect& rect, const std::function<void(TCanvas&)>& change) {
+        QImage direct = Blank(), kept = Blank();
+        {
+            QPainter p(&direct);
+            QtCanvas canvas(&p);
+            Prepare(canvas);
+            change(canvas);
+            TMarkupPaint out;
+            TMarkupLayout fresh(cc.markup);
+            fresh.Paint(canvas, rect, cc.style, out);
+        }
+        {
+            QPainter p(&kept);
+            QtCanvas canvas(&p);
+            Prepare(canvas);
+            change(canvas);
+            TMarkupPaint out;
+            layout.Paint(canvas, rect, cc.style, out);
+        }
+        EXPECT_TRUE(kept == direct);
+    };
+    check(c, r, [](TCanvas& cv) { cv.Font.SetSize(14); });
+    check(c, r, [](TCanvas& cv) { cv.Font.SetColor(clRed); });
+    check(c, r, [](TCanvas& cv) { cv.Brush.SetColor(clYellow); });
+    check(c, TRect{0, 0, 60, kHeight}, [](TCanvas&) {});
+    check(LayoutCase{"", c.markup, Style(0, true)}, r, [](TCanvas&) {});
+}
+
+TEST(KeptLayoutCache, StaysWithinItsBudgetAndKeepsWhatWasUsedLast) {
+    TMarkupLayoutCache cache(64 * 1024);
+    QImage image = Blank();
+    QPainter painter(&image);
+    QtCanvas canvas(&painter);
+    Prepare(canvas);
+    std::size_t most = 0;
+    for (std::uint64_t k = 1; k <= 400; ++k) {
+        const std::string markup = "caption " + std::to_string(k) + R"( with <A href="p">a param</A> and words)";
+        TMarkupPaint out;
+        cache.Get(k, markup).Paint(canvas, TRect{0, 0, kWidth, kHeight}, Style(), out);
+        cache.Used(k);
+        most = std::max(most, cache.Bytes());
+        cache.Get(1, "caption 1 with <A href=\"p\">a param</A> and words"); // kept in use
+        cache.Used(1);
+    }
+    EXPECT_LE(most, cache.Budget());
+    EXPECT_GT(cache.Bytes(), 0u);
+    EXPECT_EQ(cache.Get(1, "caption 1 with <A href=\"p\">a param</A> and words").Markup(),
+              "caption 1 with <A href=\"p\">a param</A> and words");
+    // A key whose markup is not the kept one, asked to compare, gets a layout of its own.
+    EXPECT_EQ(cache.Get(1, "other text of the same length as caption 1 with a param!!!!", true).Markup(),
+              "other text of the same length as caption 1 with a param!!!!");
+    cache.SetBudget(0);
+    EXPECT_EQ(cache.Bytes(), 0u);
+}
+
+} // namespace
+} // namespace corvela
