@@ -34,15 +34,27 @@ public:
     // Keeps value under key, evicting the entries used longest ago to make room. valueBytes
     // is what the value holds beyond its own object (heap buffers, shared data).
     void Put(Key key, Value value, std::size_t valueBytes) {
-        Erase(key);
         const std::size_t bytes = EntryBytes(valueBytes);
-        if (bytes > budget_) return;
-        Shrink(budget_ - bytes);
-        auto [it, inserted] = map_.try_emplace(std::move(key), Entry{std::move(value), bytes, {}});
-        (void)inserted;
-        order_.push_front(&it->first);
-        it->second.use = order_.begin();
+        if (bytes > budget_) {
+            Erase(key);
+            return;
+        }
+        // One lookup for a new key and for a known one alike; the entry goes to the front,
+        // so making room afterwards evicts others first, and it fits on its own.
+        Entry entry{std::move(value), bytes, {}};
+        auto [it, inserted] =
+            map_.try_emplace(std::move(key), std::move(entry)); // leaves entry alone if known
+        if (inserted) {
+            order_.push_front(&it->first);
+            it->second.use = order_.begin();
+        } else {
+            it->second.value = std::move(entry.value);
+            bytes_ -= it->second.bytes;
+            it->second.bytes = bytes;
+            order_.splice(order_.begin(), order_, it->second.use);
+        }
         bytes_ += bytes;
+        Shrink(budget_);
     }
 
     template <class K> void Erase(const K& key) {

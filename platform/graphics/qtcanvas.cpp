@@ -521,7 +521,7 @@ std::shared_ptr<const TPreparedText> QtCanvas::PrepareText(std::string_view text
     const int w = m.Width(text);
     if ((format & DT_END_ELLIPSIS) && w > rect.Width()) return nullptr;
     auto p = std::make_shared<QtPreparedText>();
-    p->font = font_;
+    p->font = fonts_[0];
     p->runs = m.Shaped(text);
     p->x = rect.Left;
     p->y = (format & DT_SINGLELINE) && (format & DT_BOTTOM) ? SatSub(rect.Bottom, m.height) : rect.Top;

@@ -370,5 +370,22 @@ TEST(LruCache, EvictsLeastRecentlyUsedAndKeepsNothingLargerThanItsBudget) {
     EXPECT_EQ(*held, 1) << "a value handed out outlives its entry";
 }
 
+TEST(LruCache, PuttingAKnownKeyReplacesItsValueAndSizeAndMarksItUsed) {
+    TLruCache<std::string, std::shared_ptr<int>> cache(100000);
+    cache.Put("a", std::make_shared<int>(1), 0);
+    cache.Put("b", std::make_shared<int>(2), 0);
+    const std::size_t before = cache.Bytes();
+    cache.Put("a", std::make_shared<int>(3), 100);
+    EXPECT_EQ(cache.Count(), 2u);
+    EXPECT_EQ(cache.Bytes(), before + 100);
+    EXPECT_EQ(**cache.Find(std::string("a")), 3);
+    cache.SetBudget(cache.Bytes() - 1); // one must go: b, used longest ago
+    EXPECT_FALSE(cache.Find(std::string("b")));
+    EXPECT_TRUE(cache.Find(std::string("a")));
+    cache.Put("a", std::make_shared<int>(4), 1000000); // too large now: dropped, not kept stale
+    EXPECT_FALSE(cache.Find(std::string("a")));
+    EXPECT_EQ(cache.Bytes(), 0u);
+}
+
 } // namespace
 } // namespace corvela
