@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <string_view>
 
@@ -406,7 +407,7 @@ TPlainShaper::TPlainShaper(const QFont& font) : raw_(QRawFont::fromFont(font)), 
         // Controls, and the soft hyphen that shaping hides.
         const bool special = (c >= 0x7F && c <= 0x9F) || c == 0xAD;
         if (special || glyphs[i] == 0 || glyphs[i] >= kGlyphs) continue;
-        slots_[i] = {glyphs[i], 0, kPlain};
+        slots_[i] = {static_cast<std::uint16_t>(glyphs[i]), kPlain, 0};
         plainGlyphs.push_back(glyphs[i]);
     }
     const TRuleReach reach = ReadRuleReach(raw_.fontTable("GSUB"), raw_.fontTable("GPOS"), plainGlyphs);
@@ -470,10 +471,12 @@ void TPlainShaper::Calibrate(char16_t from, char16_t to) const {
         for (qsizetype i = 0; i < line.size() - (closed ? 1 : 0); ++i) {
             Slot& s = slots_[line[i].unicode() - kFirst];
             const bool last = i + 1 == line.size();
-            if (laidGlyphs[i] != s.glyph || laidAt[i].y() != baseline_ || last)
+            const double advance = last ? 0 : (laidAt[i + 1].x() - laidAt[i].x()) * 64;
+            if (laidGlyphs[i] != s.glyph || laidAt[i].y() != baseline_ || last ||
+                advance != std::round(advance) || std::abs(advance) > 1e9)
                 s.flags = 0;
             else
-                s.advance = laidAt[i + 1].x() - laidAt[i].x();
+                s.advance = static_cast<std::int32_t>(advance);
         }
     }
 }
@@ -520,9 +523,9 @@ template <class Text, class Step> bool TPlainShaper::Walk(Text text, Step step) 
 }
 
 template <class Text> bool TPlainShaper::WidthOf(Text text, int& width) const {
-    double x = 0; // sums of 1/64 pixel steps: exact, as the layout's fixed point
+    std::int64_t x = 0;
     if (!Walk(text, [&](const Slot& s, std::size_t) { x += s.advance; })) return false;
-    width = qRound(x);
+    width = qRound(static_cast<double>(x) / 64);
     return true;
 }
 
@@ -533,14 +536,14 @@ template <class Text> bool TPlainShaper::ShapeOf(Text text, QGlyphRun& run, int&
     QList<QPointF> positions(n);
     quint32* g = glyphs.data();
     QPointF* at = positions.data();
-    double x = 0;
+    std::int64_t x = 0;
     const bool plain = Walk(text, [&](const Slot& s, std::size_t i) {
         g[i] = s.glyph;
-        at[i] = QPointF(x, baseline_);
+        at[i] = QPointF(static_cast<double>(x) / 64, baseline_);
         x += s.advance;
     });
     if (!plain) return false;
-    const int w = qRound(x);
+    const int w = qRound(static_cast<double>(x) / 64);
     run.setRawFont(raw_);
     run.setGlyphIndexes(glyphs);
     run.setPositions(positions);

@@ -76,10 +76,11 @@ class TPlainShaper {
 
   private:
     enum : std::uint8_t { kPlain = 1, kPairStart = 2 };
+    // Advances in 1/64 pixel, the layout's own fixed point: sums of them are exact.
     struct Slot {
-        quint32 glyph = 0;
-        double advance = 0;
+        std::uint16_t glyph = 0;
         std::uint8_t flags = 0;
+        std::int32_t advance = 0;
     };
 
     // Calls step(slot, index) per character; false as soon as one is not plain.
