@@ -170,16 +170,12 @@ public:
     // What DrawText(text, rect, format) would draw now with the current font, brush and
     // turned font, ready to be drawn again by DrawPrepared moved by (dx, dy); null when this
     // canvas cannot prepare such a call (the caller then draws the text itself).
-    virtual std::shared_ptr<const TPreparedText> PrepareText(std::string_view, const TRect&, unsigned) {
-        return nullptr;
-    }
+    virtual std::shared_ptr<TPreparedText> PrepareText(std::string_view, const TRect&, unsigned) { return nullptr; }
     // Draws text prepared by this kind of canvas; seen is VisibleBounds() as it is now.
     virtual void DrawPrepared(const TPreparedText&, int /*dx*/, int /*dy*/, const TRect& /*seen*/) {}
-    // One prepared text that draws what first and then second draw (the next word on the
-    // same line, in the same font and colours), or null when they cannot be one.
-    virtual std::shared_ptr<const TPreparedText> JoinPrepared(const TPreparedText&, const TPreparedText&) {
-        return nullptr;
-    }
+    // Makes first draw second too, after what it draws (the next word on the same line, in
+    // the same font and colours); false, changing nothing, when they cannot be one.
+    virtual bool JoinPrepared(TPreparedText& /*first*/, const TPreparedText& /*second*/) { return false; }
 
     // The turned font: text is drawn with the current font turned angle degrees counter-
     // clockwise until the font changes in any way (the canvas then selects its own font

@@ -497,23 +497,44 @@ struct QtPreparedText final : TPreparedText {
     TRect rect;
     std::optional<QColor> fill;
     QColor foreground;
-    // Words joined into one run keep their own runs too: a word out of sight is not drawn
-    // on its own, and its glyphs may reach into sight, so a joined run is drawn whole only
-    // when every word of it is in sight.
+    // Words joined into one line of text. A word out of sight is not drawn on its own (its
+    // glyphs may still reach into sight), so the words are drawn as one run only when all
+    // are in sight. That run is made when the line is drawn a second time: a caption drawn
+    // once does not pay for it.
     struct Part {
         std::shared_ptr<const GlyphRuns> runs;
         int x, w;
     };
     std::vector<Part> parts; // empty unless joined
-    std::size_t Bytes() const override {
-        return sizeof(*this) + (parts.empty() ? 0 : GlyphRunBytes(*runs) + parts.capacity() * sizeof(Part));
-    }
+    mutable std::shared_ptr<const GlyphRuns> joinedRuns;
+    mutable bool drawnOnce = false;
+    std::size_t bytes = sizeof(QtPreparedText); // with the joined run to come
+    std::size_t Bytes() const override { return bytes; }
+    const GlyphRuns& JoinedRuns() const;
 };
+
+const GlyphRuns& QtPreparedText::JoinedRuns() const {
+    if (!joinedRuns) {
+        const QGlyphRun& first = parts.front().runs->front();
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        for (const Part& part : parts) {
+            const QGlyphRun& r = part.runs->front();
+            glyphs.append(r.glyphIndexes());
+            const QPointF shift(part.x - x, 0);
+            for (const QPointF& p : r.positions()) positions.append(p + shift);
+        }
+        QGlyphRun run = first;
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        joinedRuns = std::make_shared<const GlyphRuns>(GlyphRuns{run});
+    }
+    return *joinedRuns;
+}
 
 } // namespace
 
-std::shared_ptr<const TPreparedText> QtCanvas::PrepareText(std::string_view text, const TRect& rect,
-                                                           unsigned format) {
+std::shared_ptr<TPreparedText> QtCanvas::PrepareText(std::string_view text, const TRect& rect, unsigned format) {
     if ((format & DT_CALCRECT) || text.empty() || text.size() > QtFontState::kPiece || EffectiveRotation() != 0 ||
         ((format & DT_EXPANDTABS) && text.find('\t') != std::string_view::npos))
         return nullptr;
@@ -541,50 +562,54 @@ void QtCanvas::DrawPrepared(const TPreparedText& prepared, int dx, int dy, const
     if (!p->parts.empty()) {
         const auto& first = p->parts.front();
         const auto& last = p->parts.back();
-        if (SatAdd(SatAdd(first.x, first.w), dx) <= seen.Left || SatAdd(last.x, dx) >= seen.Right) {
+        const bool allSeen = SatAdd(SatAdd(first.x, first.w), dx) > seen.Left && SatAdd(last.x, dx) < seen.Right;
+        if (!allSeen || (!p->joinedRuns && !p->drawnOnce)) {
+            p->drawnOnce = true;
             for (const auto& part : p->parts)
                 PaintText(*p->font, {}, part.runs.get(), SatAdd(part.x, dx), y, part.w, rect, p->fill, p->foreground,
                           seen);
             return;
         }
+        PaintText(*p->font, {}, &p->JoinedRuns(), SatAdd(p->x, dx), y, p->w, rect, p->fill, p->foreground, seen);
+        return;
     }
     PaintText(*p->font, {}, p->runs.get(), SatAdd(p->x, dx), y, p->w, rect, p->fill, p->foreground, seen);
 }
 
 // Two words side by side on one line, in one font and colour, each inside its rectangle, are
 // drawn as one run: what is seen is the same, and the painter is called once.
-std::shared_ptr<const TPreparedText> QtCanvas::JoinPrepared(const TPreparedText& first, const TPreparedText& second) {
-    const auto* a = dynamic_cast<const QtPreparedText*>(&first);
+bool QtCanvas::JoinPrepared(TPreparedText& first, const TPreparedText& second) {
+    auto* a = dynamic_cast<QtPreparedText*>(&first);
     const auto* b = dynamic_cast<const QtPreparedText*>(&second);
     if (!a || !b || a->font != b->font || a->fill || b->fill || a->foreground != b->foreground || a->y != b->y ||
-        b->x != SatAdd(a->x, a->w) || a->runs->size() != 1 || b->runs->size() != 1 || a->w <= 0 || b->w <= 0)
-        return nullptr;
+        b->x != SatAdd(a->x, a->w) || b->runs->size() != 1 || b->w <= 0 || !b->parts.empty())
+        return false;
     const int h = a->font->height;
     const auto inside = [h](const QtPreparedText& p) {
         return SatAdd(p.x, p.w) <= p.rect.Right && p.y >= p.rect.Top && SatAdd(p.y, h) <= p.rect.Bottom &&
                p.x >= p.rect.Left;
     };
-    if (!inside(*a) || !inside(*b)) return nullptr;
-    const QGlyphRun& ra = a->runs->front();
+    if (!inside(*b)) return false;
+    if (a->parts.empty()) {
+        if (a->runs->size() != 1 || a->w <= 0 || !inside(*a)) return false;
+        a->parts.push_back({a->runs, a->x, a->w});
+        a->bytes += sizeof(QtPreparedText::Part) + GlyphRunBytes(*a->runs);
+    }
+    const QGlyphRun& ra = a->parts.front().runs->front();
     const QGlyphRun& rb = b->runs->front();
-    if (ra.rawFont() != rb.rawFont() || ra.flags() != rb.flags()) return nullptr;
-    QList<quint32> glyphs = ra.glyphIndexes();
-    glyphs.append(rb.glyphIndexes());
-    QList<QPointF> positions = ra.positions();
-    positions.reserve(glyphs.size());
-    const QPointF shift(b->x - a->x, 0);
-    for (const QPointF& p : rb.positions()) positions.append(p + shift);
-    QGlyphRun run = ra;
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    auto joined = std::make_shared<QtPreparedText>(*a);
-    joined->runs = std::make_shared<const GlyphRuns>(GlyphRuns{run});
-    joined->w = SatAdd(a->w, b->w);
-    joined->rect = TRect{std::min(a->rect.Left, b->rect.Left), std::max(a->rect.Top, b->rect.Top),
-                         std::max(a->rect.Right, b->rect.Right), std::min(a->rect.Bottom, b->rect.Bottom)};
-    if (a->parts.empty()) joined->parts.push_back({a->runs, a->x, a->w});
-    joined->parts.push_back({b->runs, b->x, b->w});
-    return joined;
+    if (ra.rawFont() != rb.rawFont() || ra.flags() != rb.flags()) {
+        if (a->parts.size() == 1) { // as it was
+            a->bytes -= sizeof(QtPreparedText::Part) + GlyphRunBytes(*a->runs);
+            a->parts.clear();
+        }
+        return false;
+    }
+    a->parts.push_back({b->runs, b->x, b->w});
+    a->bytes += sizeof(QtPreparedText::Part) + GlyphRunBytes(*b->runs);
+    a->w = SatAdd(a->w, b->w);
+    a->rect = TRect{std::min(a->rect.Left, b->rect.Left), std::max(a->rect.Top, b->rect.Top),
+                    std::max(a->rect.Right, b->rect.Right), std::min(a->rect.Bottom, b->rect.Bottom)};
+    return true;
 }
 
 void QtCanvas::Rectangle(int x1, int y1, int x2, int y2) {

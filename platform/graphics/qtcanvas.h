@@ -36,10 +36,9 @@ public:
     void PushClipRect(const TRect& r) override;
     void PopClip() override;
     TRect VisibleBounds() const override;
-    std::shared_ptr<const TPreparedText> PrepareText(std::string_view text, const TRect& rect,
-                                                     unsigned format) override;
+    std::shared_ptr<TPreparedText> PrepareText(std::string_view text, const TRect& rect, unsigned format) override;
     void DrawPrepared(const TPreparedText& prepared, int dx, int dy, const TRect& seen) override;
-    std::shared_ptr<const TPreparedText> JoinPrepared(const TPreparedText& first, const TPreparedText& second) override;
+    bool JoinPrepared(TPreparedText& first, const TPreparedText& second) override;
 
     QPainter* Painter() const { return painter_; }
 

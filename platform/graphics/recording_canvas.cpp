@@ -122,10 +122,10 @@ int TRecordingCanvas::DrawText(std::string_view text, TRect& rect, unsigned form
     auto& ops = out_.ops_;
     if (prepared && !ops.empty() && ops.back().kind == TCanvasRecording::Kind::Text && ops.back().prepared &&
         SameState(out_.states_[static_cast<std::size_t>(ops.back().state)])) {
-        if (auto joined = m.JoinPrepared(*ops.back().prepared, *prepared)) {
-            out_.bytes_ += joined->Bytes();
-            out_.bytes_ -= std::min(out_.bytes_, ops.back().prepared->Bytes());
-            ops.back().prepared = std::move(joined);
+        TPreparedText& last = *ops.back().prepared;
+        const std::size_t before = last.Bytes();
+        if (m.JoinPrepared(last, *prepared)) {
+            out_.bytes_ = out_.bytes_ - std::min(out_.bytes_, before) + last.Bytes();
             return h;
         }
     }

@@ -45,7 +45,7 @@ private:
         int state = 0; // index into states_
         TRect rect;    // the text's or shape's rectangle; a line's end points as Left/Top to Right/Bottom
         std::string text;
-        std::shared_ptr<const TPreparedText> prepared;
+        std::shared_ptr<TPreparedText> prepared;
         TBitmap bitmap;
     };
 
