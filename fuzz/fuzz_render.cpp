@@ -284,7 +284,10 @@ void CheckKeptDrawing(const std::string& markup, const TParams& p, const TCustom
     };
     TRect elsewhere = p.R;
     OffsetRect(elsewhere, 37, -11);
+    // Painted once, recorded the second time, then replayed (a line first in parts, then whole).
     paint(elsewhere, false); // the outputs are the same there unless the moved rectangle saturates
+    paint(elsewhere, false);
+    FUZZ_CHECK(paint(p.R, true) == direct);
     FUZZ_CHECK(paint(p.R, true) == direct);
 }
 

@@ -93,8 +93,10 @@ int TMarkupLayout::MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListR
 void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, TMarkupPaint& out) {
     Painted& p = painted_;
     const bool keeps = Keeps(canvas, rect);
-    if (keeps && p.valid && p.origin.Width() == rect.Width() && p.origin.Height() == rect.Height() &&
-        p.style == style && p.context.Same(ContextOf(canvas), false)) {
+    const Context context = keeps ? ContextOf(canvas) : Context();
+    const bool same = keeps && p.origin.Width() == rect.Width() && p.origin.Height() == rect.Height() &&
+                      p.style == style && p.context.Same(context, false);
+    if (same && p.valid) {
         p.recording.Replay(canvas, rect.Left - p.origin.Left, rect.Top - p.origin.Top);
         out = p.out;
         return;
@@ -109,13 +111,18 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
                             style.HoverBackColor, style.HoverColor, style.ShadowColor, hitHref, out.PlainText,
                             out.FocusHref, out.BlockWidth, out.BlockHeight, out.AnchorCount, hitAnchor, hitRect);
     };
-    if (!keeps) {
+    // A caption is recorded when it is painted the same way a second time: one painted once
+    // (a row scrolled past) costs no more than the renderer.
+    if (!keeps || !same || !p.seen) {
         p.valid = false;
+        p.seen = keeps;
+        p.context = context;
+        p.origin = rect;
+        p.style = style;
         render(canvas);
         return;
     }
     // Recorded, then drawn from the recording: the drawing is the same either way.
-    const Context context = ContextOf(canvas);
     p.valid = false;
     p.recording = TCanvasRecording();
     {

@@ -99,7 +99,8 @@ private:
         int resultWidth = 0;
     };
     struct Painted {
-        bool valid = false;
+        bool seen = false;  // painted once with the key below, not recorded
+        bool valid = false; // recorded with the key below
         Context context;
         TRect origin;
         TMarkupStyle style;

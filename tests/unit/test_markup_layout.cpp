@@ -122,6 +122,7 @@ TEST_P(KeptLayout, ReplaysTheSamePixelsAndOutputsWhereverTheRowMoves) {
     const TMarkupPaint want = PaintDirect(direct, c, moved, &directFont);
 
     TMarkupLayout layout(c.markup);
+    PaintKept(layout, scratch, c, first); // painted by the renderer
     PaintKept(layout, scratch, c, first); // recorded here
     const TMarkupPaint got = PaintKept(layout, kept, c, moved, &keptFont);
     PaintKept(layout, again, c, moved);
@@ -219,6 +220,7 @@ TEST(KeptLayoutKeys, AChangeOfFontStyleOrSizeIsNotAnsweredFromTheKeptDrawing) {
     TMarkupLayout layout(c.markup);
     QImage scratch = Blank();
     PaintKept(layout, scratch, c, r);
+    PaintKept(layout, scratch, c, r); // recorded
 
     auto check = [&](const LayoutCase& cc, const TRect& rect, const std::function<void(TCanvas&)>& change) {
         QImage direct = Blank(), kept = Blank();
