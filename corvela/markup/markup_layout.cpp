@@ -277,10 +277,14 @@ TMarkupLayout& TMarkupLayoutCache::Get(std::uint64_t key, const std::string& mar
     }
     order_.push_front(Entry{key, std::make_unique<TMarkupLayout>(markup), 0});
     map_[key] = order_.begin();
-    Used(key);
-    return *order_.front().layout;
+    Entry& e = order_.front();
+    e.bytes = e.layout->Bytes();
+    bytes_ += e.bytes;
+    Shrink(budget_, &e); // the caller is about to use it
+    return *e.layout;
 }
 
+// The layout has been used: it goes too when it alone is larger than the budget.
 void TMarkupLayoutCache::Used(std::uint64_t key) {
     auto it = map_.find(key);
     if (it == map_.end()) return;
@@ -288,7 +292,7 @@ void TMarkupLayoutCache::Used(std::uint64_t key) {
     const std::size_t now = e.layout->Bytes();
     bytes_ = bytes_ - e.bytes + now;
     e.bytes = now;
-    Shrink(budget_, key);
+    Shrink(budget_, nullptr);
 }
 
 void TMarkupLayoutCache::Erase(std::uint64_t key) {
@@ -307,14 +311,14 @@ void TMarkupLayoutCache::Clear() {
 
 void TMarkupLayoutCache::SetBudget(std::size_t bytes) {
     budget_ = bytes;
-    Shrink(budget_, 0);
+    Shrink(budget_, nullptr);
 }
 
-// The layout in use stays even when it alone is over the budget: its caller holds it.
-void TMarkupLayoutCache::Shrink(std::size_t target, std::uint64_t keep) {
+// keep: a layout handed out and about to be used stays.
+void TMarkupLayoutCache::Shrink(std::size_t target, const Entry* keep) {
     while (bytes_ > target && !order_.empty()) {
         auto last = std::prev(order_.end());
-        if (last->key == keep && map_.count(keep) && last == map_[keep]) {
+        if (&*last == keep) {
             if (order_.size() == 1) break;
             order_.splice(order_.begin(), order_, last);
             continue;

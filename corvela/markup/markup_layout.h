@@ -140,7 +140,8 @@ public:
     // names one markup for good (a node's caption serial); with compareMarkup, a layout kept
     // for other markup under the key (a hash that collided) is made again.
     TMarkupLayout& Get(std::uint64_t key, const std::string& markup, bool compareMarkup = false);
-    // Call after using a layout: its size may have grown.
+    // Call after using a layout: its size may have grown. Afterwards the cache holds at
+    // most its budget, so a layout larger than the budget is not kept.
     void Used(std::uint64_t key);
     void Erase(std::uint64_t key);
     void Clear();
@@ -157,7 +158,7 @@ private:
         std::unique_ptr<TMarkupLayout> layout;
         std::size_t bytes;
     };
-    void Shrink(std::size_t target, std::uint64_t keep);
+    void Shrink(std::size_t target, const Entry* keep);
     std::list<Entry> order_; // used last at the front
     std::unordered_map<std::uint64_t, std::list<Entry>::iterator> map_;
     std::size_t bytes_ = 0;

@@ -372,7 +372,10 @@ QColor ToQColor(TColor c) {
 TRect QtCanvas::VisibleBounds() const {
     if (!painter_ || !painter_->device()) return TCanvas::VisibleBounds();
     const QPaintDevice* d = painter_->device();
-    QRectF r = painter_->combinedTransform().inverted().mapRect(QRectF(0, 0, d->width(), d->height()));
+    const QTransform t = painter_->combinedTransform();
+    const QRectF surface(0, 0, d->width(), d->height());
+    // A moved painter (the usual one) needs no inverting.
+    QRectF r = t.type() <= QTransform::TxTranslate ? surface.translated(-t.dx(), -t.dy()) : t.inverted().mapRect(surface);
     if (painter_->hasClipping()) r = r.intersected(painter_->clipBoundingRect());
     const auto at = [](double v) { return static_cast<int>(std::clamp(v, -double(kFar), double(kFar))); };
     // One pixel more on each side: antialiased edges and rounding stay inside.

@@ -275,6 +275,17 @@ TEST(KeptLayoutCache, StaysWithinItsBudgetAndKeepsWhatWasUsedLast) {
               "other text of the same length as caption 1 with a param!!!!");
     cache.SetBudget(0);
     EXPECT_EQ(cache.Bytes(), 0u);
+
+    // Larger than the whole budget: usable until it has been used, then not kept.
+    for (const std::uint64_t key : {0u, 7u}) {
+        TMarkupLayout& big = cache.Get(key, "a caption <A href=\"p\">with a param</A>");
+        TMarkupPaint out;
+        big.Paint(canvas, TRect{0, 0, kWidth, kHeight}, Style(), out);
+        big.Paint(canvas, TRect{0, 0, kWidth, kHeight}, Style(), out);
+        EXPECT_EQ(out.AnchorCount, 1);
+        cache.Used(key);
+        EXPECT_EQ(cache.Bytes(), 0u);
+    }
 }
 
 } // namespace
