@@ -7,7 +7,7 @@
 //   corvela_callgrind_driver hit <id> <iterations>      only the hit tests (for gen1k, gen1m)
 //
 // Measures, each dumped as "<id>/<measure>" with the iteration count in the dump name:
-//   warm.corvela    the renderer on the same caption again (measure, then paint)
+//   warm.corvela    the same caption again, as the control paints it: from its kept layout
 //   warm.static     a prepared QStaticText of the plain text, only drawn (the glyph-blit floor)
 //   warm.document   a QTextDocument laid out once, only drawn
 //   cold.corvela    the renderer on a stream of captions never seen (fresh words and numbers)
@@ -16,7 +16,8 @@
 //   hit.corvela     one hit test as the control does it on a mouse move over the row
 //   hit.anchorat    QTextDocument::documentLayout()->anchorAt on a laid-out document
 // Every cold stream uses its own seeds, so no way profits from another's caches; one
-// uninstrumented run of each warm measure comes first, and of each cold way on a warm-up
+// uninstrumented run of each warm measure comes first (two for the control's, which keeps a
+// caption's drawing when it is painted a second time), and of each cold way on a warm-up
 // stream of its own (glyph images are rendered once per process, and not by whichever way
 // happens to run first).
 
@@ -123,13 +124,16 @@ void RunCaption(const Caption& caption, int iterations) {
     QImage image(kBlockWidth, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
 
-    // Warm: the node's kept layout.
+    // Warm: the node's kept layout, as it is once the row has been painted twice (the first
+    // paint is the renderer's own, the second keeps the drawing), as QStaticText is prepared
+    // and the document laid out before they are measured.
     {
         TMarkupLayout layout(markup);
         auto paint = [&](int) {
             QPainter painter(&image);
             PaintWithRenderer(painter, layout, rect, font);
         };
+        paint(0);
         paint(0);
         Measure(caption.Id, "warm.corvela", iterations, paint);
     }
