@@ -35,10 +35,11 @@ const std::string& TMarkupLayout::Resolved() {
     return resolved_;
 }
 
-bool TMarkupLayout::Context::Same(const Context& o, bool shapeOnly) const {
-    if (!Font.SameShape(o.Font)) return false;
-    return shapeOnly || (Font.Color() == o.Font.Color() && BrushColor == o.BrushColor && BrushClear == o.BrushClear &&
-                         Pen == o.Pen && Rotation == o.Rotation);
+bool TMarkupLayout::Context::Matches(const TCanvas& canvas, bool shapeOnly) const {
+    if (!Font.SameShape(canvas.Font)) return false;
+    return shapeOnly || (Font.Color() == canvas.Font.Color() && BrushColor == canvas.Brush.Color() &&
+                         BrushClear == (canvas.Brush.Style() == TBrushStyle::bsClear) && Pen == canvas.Pen.Color &&
+                         Rotation == canvas.EffectiveRotation());
 }
 
 TMarkupLayout::Context TMarkupLayout::ContextOf(const TCanvas& canvas) {
@@ -63,16 +64,20 @@ int TMarkupLayout::MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListR
     const bool keeps = Keeps(canvas, rect);
     if (keeps && m.valid && m.width == rect.Width() && m.height == rect.Height() && m.limit == limit &&
         m.images == images && m.scaleImages == scaleImages && m.wordWrap == wordWrap && m.imageScale == imageScale &&
-        m.context.Same(ContextOf(canvas), true)) {
+        m.context.Matches(canvas, true)) {
         if (widthOut) *widthOut = m.resultWidth;
         return m.result;
     }
+    TMarkupStyle style; // as MeasureMarkupHeight measures
+    style.Images = images;
+    style.ScaleImages = scaleImages;
+    style.WordWrap = wordWrap;
+    style.ImageScale = imageScale;
     std::string hitHref, plainText, focusHref;
     int width = 0, height = 0, anchorCount = 0, hitAnchor = -1;
     TRect hitRect;
-    RenderResolvedBlock(canvas, Resolved(), rect, images, 0, 0, -1, -1, 1, false, true, scaleImages, false, true,
-                        false, wordWrap, imageScale, clBlue, clNone, clNone, clGray, hitHref, plainText, focusHref,
-                        width, height, anchorCount, hitAnchor, hitRect, limit);
+    RenderResolvedBlock(canvas, Resolved(), rect, style, 0, 0, false, true, hitHref, plainText, focusHref, width,
+                        height, anchorCount, hitAnchor, hitRect, limit);
     if (keeps) {
         m.valid = true;
         m.context = ContextOf(canvas);
@@ -93,9 +98,8 @@ int TMarkupLayout::MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListR
 void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, TMarkupPaint& out) {
     Painted& p = painted_;
     const bool keeps = Keeps(canvas, rect);
-    const Context context = keeps ? ContextOf(canvas) : Context();
     const bool same = keeps && p.origin.Width() == rect.Width() && p.origin.Height() == rect.Height() &&
-                      p.style == style && p.context.Same(context, false);
+                      p.style == style && p.context.Matches(canvas, false);
     if (same && p.valid) {
         p.recording.Replay(canvas, rect.Left - p.origin.Left, rect.Top - p.origin.Top);
         out = p.out;
@@ -105,18 +109,15 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
     int hitAnchor = -1;
     TRect hitRect;
     const auto render = [&](TCanvas& c) {
-        RenderResolvedBlock(c, Resolved(), rect, style.Images, 0, 0, style.FocusAnchor, style.HoverAnchor,
-                            style.ShadowOffset, false, false, style.ScaleImages, style.AsSelected, style.BlinkVisible,
-                            style.HoverOnly, style.WordWrap, style.ImageScale, style.AnchorColor,
-                            style.HoverBackColor, style.HoverColor, style.ShadowColor, hitHref, out.PlainText,
-                            out.FocusHref, out.BlockWidth, out.BlockHeight, out.AnchorCount, hitAnchor, hitRect);
+        RenderResolvedBlock(c, Resolved(), rect, style, 0, 0, false, false, hitHref, out.PlainText, out.FocusHref,
+                            out.BlockWidth, out.BlockHeight, out.AnchorCount, hitAnchor, hitRect);
     };
     // A caption is recorded when it is painted the same way a second time: one painted once
     // (a row scrolled past) costs no more than the renderer.
     if (!keeps || !same || !p.seen) {
         p.valid = false;
         p.seen = keeps;
-        p.context = context;
+        if (keeps && !same) p.context = ContextOf(canvas);
         p.origin = rect;
         p.style = style;
         render(canvas);
@@ -135,7 +136,6 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
         return;
     }
     p.valid = true;
-    p.context = context;
     p.origin = rect;
     p.style = style;
     p.out = out;
@@ -146,7 +146,7 @@ TMarkupHit TMarkupLayout::HitTest(TCanvas& canvas, const TRect& rect, const TMar
     HitEvents& h = hits_;
     const bool keeps = Keeps(canvas, rect) && Near(x) && Near(y);
     if (keeps && h.valid && h.origin.Width() == rect.Width() && h.origin.Height() == rect.Height() &&
-        h.limit == limit && h.style == style && h.context.Same(ContextOf(canvas), true))
+        h.limit == limit && h.style == style && h.context.Matches(canvas, true))
         return Answer(h, x, y, rect.Left - h.origin.Left, rect.Top - h.origin.Top);
 
     TMarkupHit hit;
@@ -155,11 +155,8 @@ TMarkupHit TMarkupLayout::HitTest(TCanvas& canvas, const TRect& rect, const TMar
     h.valid = false;
     h.map = TMarkupHitMap();
     h.lines = Lines();
-    RenderResolvedBlock(canvas, Resolved(), rect, style.Images, x, y, style.FocusAnchor, style.HoverAnchor,
-                        style.ShadowOffset, true, true, style.ScaleImages, style.AsSelected, style.BlinkVisible,
-                        style.HoverOnly, style.WordWrap, style.ImageScale, style.AnchorColor, style.HoverBackColor,
-                        style.HoverColor, style.ShadowColor, hit.Href, plainText, focusHref, width, height,
-                        anchorCount, hit.Anchor, hit.Rect, limit, keeps ? &h.map : nullptr);
+    RenderResolvedBlock(canvas, Resolved(), rect, style, x, y, true, true, hit.Href, plainText, focusHref, width,
+                        height, anchorCount, hit.Anchor, hit.Rect, limit, keeps ? &h.map : nullptr);
     if (!keeps) return hit;
     // The lines of the events, so that an answer starts at the line under the point.
     Lines& l = h.lines;

@@ -1,7 +1,6 @@
 // A caption laid out once and kept: painting and hit tests reuse it until the caption, the
 // rectangle's size, the font or the style that shapes it changes.
 //
-//   TMarkupStyle         the settings of a block call besides the text, the rectangle and the canvas
 //   TMarkupLayout        one caption: its resolved text, its measured height, its drawing (a
 //                        recording replayed where the rectangle now is) and its hit events
 //   TMarkupLayoutCache   layouts by a key the owner chooses (a node's caption serial), least
@@ -22,24 +21,6 @@
 #include <unordered_map>
 
 namespace corvela {
-
-struct TMarkupStyle {
-    TImageListRef Images = nullptr;
-    int FocusAnchor = -1;
-    int HoverAnchor = -1;
-    int ShadowOffset = 1;
-    bool ScaleImages = false;
-    bool AsSelected = false;
-    bool BlinkVisible = true;
-    bool HoverOnly = false;
-    bool WordWrap = true;
-    double ImageScale = 1.0;
-    TColor AnchorColor = clBlue;
-    TColor HoverBackColor = clNone;
-    TColor HoverColor = clNone;
-    TColor ShadowColor = clGray;
-    bool operator==(const TMarkupStyle&) const = default;
-};
 
 // The outputs of a painting block call.
 struct TMarkupPaint {
@@ -83,7 +64,8 @@ private:
         bool BrushClear = false;
         TColor Pen = clNone;
         int Rotation = 0;
-        bool Same(const Context& o, bool shapeOnly) const;
+        // Whether canvas is in this state (only its font's shape, with shapeOnly).
+        bool Matches(const TCanvas& canvas, bool shapeOnly) const;
     };
     static Context ContextOf(const TCanvas& canvas);
     static bool Keeps(const TCanvas& canvas, const TRect& rect);

@@ -846,36 +846,33 @@ bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageL
     } catch (const std::exception&) {
         Markup.clear(); // out of memory on an absurd caption: nothing is laid out
     }
-    return RenderResolvedBlock(Canvas, Markup, ARect, Images, HitX, HitY, FocusAnchor, HoverAnchor, ShadowOffset,
-                               HitTestOnly, MeasureOnly, ScaleImages, AsSelected, BlinkVisible, HoverOnly, WordWrap,
-                               ImageScale, AnchorColor, HoverBackColor, HoverColor, ShadowColor, HitHref, PlainText,
+    TMarkupStyle style;
+    style.Images = Images;
+    style.FocusAnchor = FocusAnchor;
+    style.HoverAnchor = HoverAnchor;
+    style.ShadowOffset = ShadowOffset;
+    style.ScaleImages = ScaleImages;
+    style.AsSelected = AsSelected;
+    style.BlinkVisible = BlinkVisible;
+    style.HoverOnly = HoverOnly;
+    style.WordWrap = WordWrap;
+    style.ImageScale = ImageScale;
+    style.AnchorColor = AnchorColor;
+    style.HoverBackColor = HoverBackColor;
+    style.HoverColor = HoverColor;
+    style.ShadowColor = ShadowColor;
+    return RenderResolvedBlock(Canvas, Markup, ARect, style, HitX, HitY, HitTestOnly, MeasureOnly, HitHref, PlainText,
                                FocusHref, BlockWidth, BlockHeight, AnchorCount, HitAnchor, HitRect, MeasureLimit);
 }
 
-bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images, int HitX,
-                         int HitY, int FocusAnchor, int HoverAnchor, int ShadowOffset, bool HitTestOnly,
-                         bool MeasureOnly, bool ScaleImages, bool AsSelected, bool BlinkVisible, bool HoverOnly,
-                         bool WordWrap, double ImageScale, TColor AnchorColor, TColor HoverBackColor,
-                         TColor HoverColor, TColor ShadowColor, std::string& HitHref, std::string& PlainText,
-                         std::string& FocusHref, int& BlockWidth, int& BlockHeight, int& AnchorCount,
-                         int& HitAnchor, TRect& HitRect, int MeasureLimit, TMarkupHitMap* HitMap) {
+bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                         int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
+                         std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
+                         int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit, TMarkupHitMap* HitMap) {
     TMarkupDrawState s;
-    s.HitMap = HitMap;
+    static_cast<TMarkupStyle&>(s) = Style;
     s.ARect = ARect;
-    s.Images = Images;
-    s.FocusAnchor = FocusAnchor;
-    s.HoverAnchor = HoverAnchor;
-    s.ShadowOffset = ShadowOffset;
-    s.ScaleImages = ScaleImages;
-    s.AsSelected = AsSelected;
-    s.BlinkVisible = BlinkVisible;
-    s.HoverOnly = HoverOnly;
-    s.WordWrap = WordWrap;
-    s.ImageScale = ImageScale;
-    s.AnchorColor = AnchorColor;
-    s.HoverBackColor = HoverBackColor;
-    s.HoverColor = HoverColor;
-    s.ShadowColor = ShadowColor;
+    s.HitMap = HitMap;
     s.HitHref = &HitHref;
     s.PlainText = &PlainText;
     s.FocusHref = &FocusHref;
@@ -896,7 +893,7 @@ bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect
     HitAnchor = -1;
     PlainText.clear();
     FocusHref.clear();
-    s.DrawFormat = kMarkupDrawFormat | (WordWrap ? 0u : static_cast<unsigned>(DT_END_ELLIPSIS));
+    s.DrawFormat = kMarkupDrawFormat | (s.WordWrap ? 0u : static_cast<unsigned>(DT_END_ELLIPSIS));
 
     bool result = false;
     try {

@@ -45,11 +45,8 @@ struct TMarkupHitMap {
     std::vector<std::string> Hrefs;
 };
 
-// The drawing state of one block call. The parameters of the call are copied in; the
-// by-reference outputs are written through the pointers.
-struct TMarkupDrawState {
-    // --- parameters of the block call
-    TRect ARect;
+// The settings of a block call besides the text, the rectangle, the hit point and the mode.
+struct TMarkupStyle {
     TImageListRef Images = nullptr;
     int FocusAnchor = -1;
     int HoverAnchor = -1;
@@ -64,6 +61,13 @@ struct TMarkupDrawState {
     TColor HoverBackColor = clNone;
     TColor HoverColor = clNone;
     TColor ShadowColor = clGray;
+    bool operator==(const TMarkupStyle&) const = default;
+};
+
+// The drawing state of one block call. The settings of the call are its style; the
+// by-reference outputs are written through the pointers.
+struct TMarkupDrawState : TMarkupStyle {
+    TRect ARect;
 
     // --- outputs of the block call
     std::string* HitHref = nullptr;
@@ -139,17 +143,14 @@ bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageL
                        int& HitAnchor, TRect& HitRect, int MeasureLimit = std::numeric_limits<int>::max());
 
 // RenderMarkupBlock on a caption whose entities and hash tags are already resolved, with
-// the hit events of a measuring call recorded into HitMap when it is given. A recording
-// call follows the layout past MeasureLimit while an anchor is open, so that the events
-// answer every hit point as a call with that limit would.
-bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images, int HitX,
-                         int HitY, int FocusAnchor, int HoverAnchor, int ShadowOffset, bool HitTestOnly,
-                         bool MeasureOnly, bool ScaleImages, bool AsSelected, bool BlinkVisible, bool HoverOnly,
-                         bool WordWrap, double ImageScale, TColor AnchorColor, TColor HoverBackColor,
-                         TColor HoverColor, TColor ShadowColor, std::string& HitHref, std::string& PlainText,
-                         std::string& FocusHref, int& BlockWidth, int& BlockHeight, int& AnchorCount,
-                         int& HitAnchor, TRect& HitRect, int MeasureLimit = std::numeric_limits<int>::max(),
-                         TMarkupHitMap* HitMap = nullptr);
+// the settings in Style, and the hit events of a measuring call recorded into HitMap when
+// it is given. A recording call follows the layout past MeasureLimit while an anchor is
+// open, so that the events answer every hit point as a call with that limit would.
+bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                         int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
+                         std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
+                         int& AnchorCount, int& HitAnchor, TRect& HitRect,
+                         int MeasureLimit = std::numeric_limits<int>::max(), TMarkupHitMap* HitMap = nullptr);
 
 // The caption as the block renderer lays it out: block entities and hash tags resolved.
 std::string ResolveMarkup(std::string Markup);
