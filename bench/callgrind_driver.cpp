@@ -123,6 +123,8 @@ void RunCaption(const Caption& caption, int iterations) {
     const TRect rect = Rect(0, 0, kBlockWidth, height);
     QImage image(kBlockWidth, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
+    // A warm paint is a repaint: the row's background, then the caption, alike for every way.
+    const QRect row(0, 0, kBlockWidth, height);
 
     // Warm: the node's kept layout, as it is once the row has been painted twice (the first
     // paint is the renderer's own, the second keeps the drawing), as QStaticText is prepared
@@ -131,6 +133,7 @@ void RunCaption(const Caption& caption, int iterations) {
         TMarkupLayout layout(markup);
         auto paint = [&](int) {
             QPainter painter(&image);
+            painter.fillRect(row, Qt::white);
             PaintWithRenderer(painter, layout, rect, font);
         };
         paint(0);
@@ -144,6 +147,7 @@ void RunCaption(const Caption& caption, int iterations) {
         text.prepare(QTransform(), qfont);
         auto draw = [&](int) {
             QPainter painter(&image);
+            painter.fillRect(row, Qt::white);
             painter.setFont(qfont);
             painter.drawStaticText(0, 0, text);
         };
@@ -154,6 +158,7 @@ void RunCaption(const Caption& caption, int iterations) {
         const auto doc = LaidOutDocument(markup, qfont);
         auto draw = [&](int) {
             QPainter painter(&image);
+            painter.fillRect(row, Qt::white);
             doc->drawContents(&painter);
         };
         draw(0);

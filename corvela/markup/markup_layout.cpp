@@ -101,7 +101,7 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
     const bool same = keeps && p.origin.Width() == rect.Width() && p.origin.Height() == rect.Height() &&
                       p.style == style && p.context.Matches(canvas, false);
     if (same && p.valid) {
-        p.recording.Replay(canvas, rect.Left - p.origin.Left, rect.Top - p.origin.Top);
+        p.recording.Replay(canvas, rect.Left - p.origin.Left, rect.Top - p.origin.Top, &p.kept);
         out = p.out;
         return;
     }
@@ -116,6 +116,7 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
     // (a row scrolled past) costs no more than the renderer.
     if (!keeps || !same || !p.seen) {
         p.valid = false;
+        p.kept.reset();
         p.seen = keeps;
         if (keeps && !same) p.context = ContextOf(canvas);
         p.origin = rect;
@@ -126,15 +127,17 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
     // Recorded, then drawn from the recording: the drawing is the same either way.
     p.valid = false;
     p.recording = TCanvasRecording();
+    p.kept.reset();
     {
         TRecordingCanvas recorder(canvas, p.recording);
         render(recorder);
     }
-    p.recording.Replay(canvas, 0, 0);
     if (!p.recording.Reusable()) {
+        p.recording.Replay(canvas, 0, 0);
         p.recording = TCanvasRecording();
         return;
     }
+    p.recording.Replay(canvas, 0, 0, &p.kept);
     p.valid = true;
     p.origin = rect;
     p.style = style;
@@ -252,6 +255,7 @@ TMarkupHit TMarkupLayout::Answer(const HitEvents& h, int x, int y, int dx, int d
 std::size_t TMarkupLayout::Bytes() const {
     std::size_t bytes = sizeof(*this) + HeapBytes(markup_) + HeapBytes(resolved_);
     if (painted_.valid) bytes += painted_.recording.Bytes() + HeapBytes(painted_.out.PlainText);
+    if (painted_.kept) bytes += painted_.kept->Bytes();
     bytes += hits_.map.Events.capacity() * sizeof(TMarkupHitEvent);
     for (const std::string& s : hits_.map.Hrefs) bytes += sizeof(std::string) + HeapBytes(s);
     bytes += hits_.lines.start.capacity() * (sizeof(std::size_t) + 2 * sizeof(int));

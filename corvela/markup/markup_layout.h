@@ -87,6 +87,7 @@ private:
         TRect origin;
         TMarkupStyle style;
         TCanvasRecording recording;
+        std::unique_ptr<TKeptPixels> kept; // the pixels the recording left, where the canvas keeps them
         TMarkupPaint out;
     };
     struct Lines { // per line of the hit events: where its events start, its top, the lowest bottom so far

@@ -513,8 +513,50 @@ struct QtPreparedText final : TPreparedText {
     mutable bool drawnOnce = false;
     std::size_t bytes = sizeof(QtPreparedText); // with the joined run to come
     std::size_t Bytes() const override { return bytes; }
+    bool Reach(TRect& out) const override;
     const GlyphRuns& JoinedRuns() const;
 };
+
+// What PaintText can touch: the cell (its fill), the glyphs' ink with a margin for hinting
+// and antialiasing, and the lines; cut to the rectangle when the text leaves it, as drawn.
+bool QtPreparedText::Reach(TRect& out) const {
+    const QtFontState& m = *font;
+    const int h = m.height;
+    QRectF ink;
+    const auto add = [&](const GlyphRuns& runs, int px) {
+        for (const QGlyphRun& run : runs) ink |= run.boundingRect().translated(px, Near(y));
+    };
+    if (parts.empty()) {
+        add(*runs, x);
+    } else {
+        for (const Part& part : parts) add(*part.runs, part.x);
+    }
+    constexpr int kMargin = 2;
+    const auto at = [](double v) { return static_cast<int>(std::clamp(v, -double(kFar), double(kFar))); };
+    TRect r{x, y, SatAdd(x, w), SatAdd(y, h)};
+    if (!ink.isEmpty()) {
+        r.Left = std::min(r.Left, at(std::floor(ink.left())) - kMargin);
+        r.Top = std::min(r.Top, at(std::floor(ink.top())) - kMargin);
+        r.Right = std::max(r.Right, at(std::ceil(ink.right())) + kMargin);
+        r.Bottom = std::max(r.Bottom, at(std::ceil(ink.bottom())) + kMargin);
+    }
+    if (m.font.underline() || m.font.strikeOut()) {
+        const int thickness = std::max(1, m.metrics.lineWidth());
+        const int baseline = SatAdd(y, m.ascent);
+        const auto line = [&](int top) {
+            r.Top = std::min(r.Top, top);
+            r.Bottom = std::max(r.Bottom, SatAdd(top, thickness));
+        };
+        if (m.font.underline()) line(SatSub(SatAdd(baseline, std::max(1, m.metrics.underlinePos())), thickness / 2));
+        if (m.font.strikeOut()) line(SatSub(SatSub(baseline, m.metrics.strikeOutPos()), thickness / 2));
+    }
+    const bool inside = SatAdd(x, w) <= rect.Right && y >= rect.Top && SatAdd(y, h) <= rect.Bottom;
+    if (!inside)
+        r = TRect{std::max(r.Left, rect.Left), std::max(r.Top, rect.Top), std::min(r.Right, rect.Right),
+                  std::min(r.Bottom, rect.Bottom)};
+    out = r;
+    return true;
+}
 
 const GlyphRuns& QtPreparedText::JoinedRuns() const {
     if (!joinedRuns) {

@@ -22,9 +22,56 @@ TRect Moved(TRect r, int dx, int dy) {
     return r;
 }
 
+TRect Union(const TRect& a, const TRect& b) {
+    if (a.Right <= a.Left || a.Bottom <= a.Top) return b;
+    if (b.Right <= b.Left || b.Bottom <= b.Top) return a;
+    return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+                 std::max(a.Bottom, b.Bottom)};
+}
+
 } // namespace
 
-void TCanvasRecording::Replay(TCanvas& target, int dx, int dy) const {
+bool TCanvasRecording::Reach(TRect& out) const {
+    if (reachKnown_ < 0) {
+        TRect reach{};
+        bool known = true;
+        for (const Op& op : ops_) {
+            TRect r = op.rect;
+            switch (op.kind) {
+            case Kind::Text: known = op.prepared && op.prepared->Reach(r); break;
+            case Kind::Line: // the pixels between the end points, both included
+                r = TRect{std::min(op.rect.Left, op.rect.Right), std::min(op.rect.Top, op.rect.Bottom),
+                          SatAdd(std::max(op.rect.Left, op.rect.Right), 1),
+                          SatAdd(std::max(op.rect.Top, op.rect.Bottom), 1)};
+                break;
+            case Kind::Draw:
+                r.Right = SatAdd(r.Left, op.bitmap.Width());
+                r.Bottom = SatAdd(r.Top, op.bitmap.Height());
+                break;
+            case Kind::PushClip:
+            case Kind::PopClip: r = TRect{}; break; // a clip only takes away
+            default: break;
+            }
+            if (!known) break;
+            reach = Union(reach, r);
+        }
+        reachKnown_ = known ? 1 : 0;
+        reach_ = reach;
+    }
+    out = reach_;
+    return reachKnown_ == 1;
+}
+
+void TCanvasRecording::Replay(TCanvas& target, int dx, int dy, std::unique_ptr<TKeptPixels>* kept) const {
+    TRect reach;
+    if (kept && Reach(reach)) {
+        OffsetRect(reach, dx, dy);
+        auto draw = [&] { Replay(target, dx, dy, nullptr); };
+        target.DrawKeeping(*kept, reach, TPoint{dx, dy}, TDrawing(draw));
+        Apply(target, end_.Font, end_.Brush, end_.Pen, end_.Rotation);
+        target.MoveTo(SatAdd(endPenPos_.X, dx), SatAdd(endPenPos_.Y, dy));
+        return;
+    }
     int applied = -1;
     // What can be seen changes only with the clip.
     TRect seen = target.VisibleBounds();

@@ -22,7 +22,12 @@ class TCanvasRecording {
 public:
     // Draws the calls again on target, each with the font, brush and pen it was made with,
     // and leaves target's font, brush, pen and pen position as the recorded work left them.
-    void Replay(TCanvas& target, int dx, int dy) const;
+    // With kept, a target that can keep the pixels the drawing left (TCanvas::DrawKeeping)
+    // keeps them there and puts them back when it is drawn again over the same pixels.
+    void Replay(TCanvas& target, int dx, int dy, std::unique_ptr<TKeptPixels>* kept = nullptr) const;
+
+    // The pixels the drawing can reach, unmoved; false when some call's reach is not known.
+    bool Reach(TRect& out) const;
 
     // False when the drawing asked what was visible (and so depends on where it was made):
     // such a recording is drawn once and not kept.
@@ -55,6 +60,8 @@ private:
     TPoint endPenPos_;
     bool reusable_ = true;
     std::size_t bytes_ = 0;
+    mutable int reachKnown_ = -1; // worked out on first use: -1 not yet, 0 unknown, 1 in reach_
+    mutable TRect reach_;
 };
 
 class TRecordingCanvas : public TCanvas {

@@ -144,6 +144,19 @@ TEST_P(KeptLayout, ReplaysTheSamePixelsAndOutputsWhereverTheRowMoves) {
         PaintKept(layout, cutKept, c, cut);
         EXPECT_TRUE(cutKept == cutDirect) << "replayed drawing differs at left " << left;
     }
+
+    // Repaints over pixels that are not plain: the same ones again (the kept pixels stand in)
+    // and then ones with a dot in the caption (drawn anew).
+    QImage striped = Blank();
+    for (int x = 0; x < striped.width(); x += 5)
+        for (int y = 0; y < striped.height(); ++y) striped.setPixel(x, y, qRgb(200, 220, 255));
+    for (int repaint = 0; repaint < 4; ++repaint) {
+        if (repaint == 3) striped.setPixel(moved.Left + 3, moved.Top + 4, qRgb(255, 0, 0));
+        QImage k = striped, d = striped;
+        PaintDirect(d, c, moved);
+        PaintKept(layout, k, c, moved);
+        EXPECT_TRUE(k == d) << "repaint " << repaint << " over stripes differs";
+    }
 }
 
 TEST_P(KeptLayout, AnswersEveryHitPointAsTheRendererDoes) {

@@ -1,0 +1,80 @@
+// A shown control repainting its rows: with pixels kept (a repaint over the same row puts
+// back what the caption left there) the window shows exactly what it shows without them,
+// through whole repaints, a repaint of a small part, a selection and a scroll.
+#include "corvela/control/corvela.h"
+#include "platform/graphics/qtcanvas.h"
+#include "unit/demo_tree.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace corvela {
+namespace {
+
+// The window's pixels as the screen has them (its backing store), not a fresh render.
+QImage Screen(QWidget& w) {
+    QApplication::processEvents();
+    QWindow* window = w.window()->windowHandle();
+    return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(KeptRows, TheWindowShowsWhatItShowsWithoutKeptPixels) {
+    TCorvela ctl;
+    ctl.resize(320, 240);
+    testing::AddDemoNodes(ctl.Items());
+    for (int i = 0; i < 40; ++i)
+        ctl.Items().Add(nullptr, "Row " + std::to_string(i) + R"( with <A href="p">a param</A> and <I>more</I>)");
+    for (int i = 0; i < ctl.Items().Count(); ++i) ctl.Items().Item(i)->Expand(false);
+    ctl.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctl));
+
+    // The steps, each followed by a look at the screen.
+    const std::vector<std::function<void()>> steps = {
+        [&] { ctl.viewport()->repaint(); },
+        [&] { ctl.viewport()->repaint(); },
+        [&] { ctl.viewport()->repaint(); },
+        [&] { ctl.viewport()->repaint(QRect(30, 20, 40, 12)); },
+        [&] { ctl.viewport()->repaint(); },
+        [&] { ctl.SetSelected(ctl.Items().Item(2)); ctl.viewport()->repaint(); },
+        [&] { ctl.verticalScrollBar()->setValue(ctl.verticalScrollBar()->value() + 3); ctl.viewport()->repaint(); },
+        [&] { ctl.verticalScrollBar()->setValue(0); ctl.viewport()->repaint(); },
+    };
+    TTreeNode* const selected = ctl.Selected();
+    std::vector<QImage> with;
+    std::size_t keptBytes = 0;
+    for (const auto& step : steps) {
+        step();
+        with.push_back(Screen(ctl));
+        keptBytes = std::max(keptBytes, ctl.LayoutBytes());
+    }
+
+    QtCanvas::SetKeepsPixels(false);
+    ctl.SetSelected(selected);
+    ctl.verticalScrollBar()->setValue(0);
+    ctl.InvalidateLayouts();
+    std::size_t plainBytes = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        steps[i]();
+        EXPECT_TRUE(Screen(ctl) == with[i]) << "step " << i << " differs";
+
+        plainBytes = std::max(plainBytes, ctl.LayoutBytes());
+    }
+    QtCanvas::SetKeepsPixels(true);
+    // The rows' pixels were kept at all: on this surface the control does keep them.
+    EXPECT_GT(keptBytes, plainBytes + 10 * 1024);
+}
+
+} // namespace
+} // namespace corvela

@@ -1,0 +1,221 @@
+// Kept pixels stand in for drawing only where the drawing would leave exactly them: the same
+// drawing, placed the same way to the pixel, over the same pixels, with the same painter.
+// Each case counts how often the drawing really runs and compares the pixels with drawing
+// that keeps nothing, over three repaints.
+#include "corvela/markup/render.h"
+#include "platform/graphics/qtcanvas.h"
+#include "platform/graphics/recording_canvas.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace corvela {
+namespace {
+
+constexpr int kW = 120, kH = 60;
+const TRect kReach{10, 12, 90, 40};
+
+QImage Background(QImage::Format format) {
+    QImage image(kW, kH, format);
+    QPainter p(&image);
+    p.fillRect(image.rect(), Qt::white);
+    for (int x = 0; x < kW; x += 7) p.fillRect(x, 0, 3, kH, QColor(230, 240, 255));
+    return image;
+}
+
+// A drawing inside kReach: text, a fill, a line; it leaves a pen of its own.
+void Drawing(QPainter& p) {
+    p.fillRect(QRect(12, 14, 20, 6), QColor(255, 200, 0, 160));
+    p.setPen(QColor(20, 90, 30));
+    p.drawText(QPoint(14, 34), QStringLiteral("Kept 42"));
+    p.drawLine(12, 38, 80, 38);
+}
+
+struct KeepCase {
+    const char* name;
+    QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    std::function<void(QPainter&)> setup = [](QPainter&) {};
+    std::function<void(QImage&)> between = [](QImage&) {};
+    bool kept = true; // the calls after the first are answered from the kept pixels
+    bool transparent = false;
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
+
+class KeptPixels : public ::testing::TestWithParam<KeepCase> {};
+
+TEST_P(KeptPixels, StandInForTheDrawingOnlyWhereItWouldLeaveTheSamePixels) {
+    const KeepCase& c = GetParam();
+    QImage ground = Background(c.format);
+    if (c.transparent) ground.fill(Qt::transparent);
+    std::unique_ptr<TKeptPixels> memo;
+    int runs = 0;
+    for (int call = 0; call < 3; ++call) {
+        // Each call is a repaint: it starts from the same pixels, but for the change between.
+        QImage kept = ground, plain = ground;
+        QPen penAfter;
+        {
+            QPainter p(&kept);
+            c.setup(p);
+            QtCanvas canvas(&p);
+            auto draw = [&] {
+                ++runs;
+                Drawing(p);
+            };
+            canvas.DrawKeeping(memo, kReach, TPoint{0, 0}, TDrawing(draw));
+            penAfter = p.pen();
+        }
+        {
+            QPainter p(&plain);
+            c.setup(p);
+            Drawing(p);
+            EXPECT_EQ(penAfter, p.pen()) << "call " << call;
+        }
+        ASSERT_TRUE(kept == plain) << "pixels differ after call " << call;
+        c.between(ground);
+    }
+    EXPECT_EQ(runs, c.kept ? 1 : 3) << "the drawing ran " << runs << " times in 3 calls";
+}
+
+std::vector<KeepCase> KeepCases() {
+    // A pixel of another colour after every call.
+    const auto dot = [](int x, int y) { return [x, y, n = 0](QImage& i) mutable { i.setPixel(x, y, qRgb(++n, 2, 3)); }; };
+    return {
+        {"same pixels"},
+        {"same pixels on RGB32", QImage::Format_RGB32},
+        {"changed pixel in reach", QImage::Format_ARGB32_Premultiplied, [](QPainter&) {}, dot(40, 20), false},
+        {"changed pixel out of reach", QImage::Format_ARGB32_Premultiplied, [](QPainter&) {}, dot(100, 50), true},
+        {"moved by whole pixels", QImage::Format_ARGB32_Premultiplied, [](QPainter& p) { p.translate(7, -3); }},
+        {"moved by part of a pixel", QImage::Format_ARGB32_Premultiplied,
+         [](QPainter& p) { p.translate(0.5, 0); }, [](QImage&) {}, false},
+        {"scaled", QImage::Format_ARGB32_Premultiplied, [](QPainter& p) { p.scale(1.5, 1.5); }, [](QImage&) {},
+         false},
+        {"half opaque", QImage::Format_ARGB32_Premultiplied, [](QPainter& p) { p.setOpacity(0.5); },
+         [](QImage&) {}, false},
+        {"other composition", QImage::Format_ARGB32_Premultiplied,
+         [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Multiply); }, [](QImage&) {}, false},
+        {"rectangle clip across the reach", QImage::Format_ARGB32_Premultiplied,
+         [](QPainter& p) { p.setClipRect(QRect(30, 0, 40, kH)); }},
+        {"rounded clip", QImage::Format_ARGB32_Premultiplied,
+         [](QPainter& p) {
+             QPainterPath path;
+             path.addEllipse(QRectF(5, 5, 90, 40));
+             p.setClipPath(path);
+         },
+         [](QImage&) {}, false},
+        {"16-bit image", QImage::Format_RGB16, [](QPainter&) {}, [](QImage&) {}, false},
+        {"unpremultiplied image", QImage::Format_ARGB32, [](QPainter&) {}, [](QImage&) {}, false},
+        {"transparent image", QImage::Format_ARGB32_Premultiplied, [](QPainter&) {}, [](QImage&) {}, true, true},
+        {"text without antialiasing", QImage::Format_ARGB32_Premultiplied,
+         [](QPainter& p) { p.setRenderHint(QPainter::TextAntialiasing, false); }},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Painters, KeptPixels, ::testing::ValuesIn(KeepCases()), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+});
+
+// A change of painter between calls (here the hints) is not answered from pixels kept under
+// the other one.
+TEST(KeptPixelsKey, AnotherPainterSettingDrawsAgain) {
+    QImage kept = Background(QImage::Format_ARGB32_Premultiplied), plain = kept;
+    std::unique_ptr<TKeptPixels> memo;
+    int runs = 0;
+    for (const bool antialiased : {true, false, true}) {
+        for (QImage* image : {&kept, &plain}) {
+            QPainter p(image);
+            p.fillRect(image->rect(), Qt::white);
+            p.setRenderHint(QPainter::TextAntialiasing, antialiased);
+            if (image == &plain) {
+                Drawing(p);
+                continue;
+            }
+            QtCanvas canvas(&p);
+            auto draw = [&] {
+                ++runs;
+                Drawing(p);
+            };
+            canvas.DrawKeeping(memo, kReach, TPoint{0, 0}, TDrawing(draw));
+        }
+        ASSERT_TRUE(kept == plain);
+    }
+    EXPECT_EQ(runs, 3);
+}
+
+// What a recording can touch: every pixel its replay changes lies inside its reach.
+TEST(RecordingReach, HoldsEveryPixelTheReplayChanges) {
+    const std::vector<std::string> captions = {
+        R"(<B>Brand</B> : <A href="brand">IBM</A>, <A href="cpu">Pentium 4</A> at 2400 MHz)",
+        R"(<FONT face="DejaVu Serif" size="36"><I>fjJ Wq&gt;</I></FONT> after)",
+        "a\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81 o\xCC\xA3\xCC\xA3\xCC\xA3\xCC\xA3\xCC\xA3",
+        R"(<U><S><FONT size="20">under and struck</FONT></S></U> <A href="u">param</A>)",
+        R"(<SHADOW>shade <A href="s">on</A></SHADOW> and <FONT bgcolor="#FFFF00">filled</FONT>)",
+        R"(<P align="center" bgcolor="#FFFF00">centre</P><HR>below <IMG src="RES://Arrow.bmp">)",
+        R"(<I><FONT size="28">ƒ</FONT></I><SUB>low</SUB><SUP>high</SUP>)",
+    };
+    for (const std::string& markup : captions) {
+        QImage image(600, 400, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        QtCanvas canvas(&painter);
+        canvas.Font.SetName("DejaVu Sans");
+        canvas.Font.SetSize(9);
+        canvas.Brush.SetStyle(TBrushStyle::bsClear);
+        const TRect rect{200, 150, 400, 250};
+        TCanvasRecording recording;
+        {
+            TRecordingCanvas recorder(canvas, recording);
+            TMarkupStyle style;
+            style.FocusAnchor = 0;
+            style.ShadowOffset = 2;
+            std::string href, plain, focus;
+            int w = 0, h = 0, anchors = 0, anchor = -1;
+            TRect hitRect;
+            RenderResolvedBlock(recorder, ResolveMarkup(markup), rect, style, 0, 0, false, false, href, plain,
+                                focus, w, h, anchors, anchor, hitRect);
+        }
+        recording.Replay(canvas, 0, 0);
+        painter.end();
+        TRect reach;
+        ASSERT_TRUE(recording.Reach(reach)) << markup;
+        int changed = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) != 0) {
+                    ++changed;
+                    ASSERT_TRUE(x >= reach.Left && x < reach.Right && y >= reach.Top && y < reach.Bottom)
+                        << "pixel " << x << "," << y << " outside " << reach.Left << "," << reach.Top << " "
+                        << reach.Right << "," << reach.Bottom << " for " << markup;
+                }
+        EXPECT_GT(changed, 0) << markup;
+    }
+}
+
+// Text the canvas cannot prepare (cut with an ellipsis) has no known reach: never kept.
+TEST(RecordingReach, IsUnknownForTextDrawnAsItComes) {
+    QImage image(300, 60, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    QtCanvas canvas(&painter);
+    TCanvasRecording recording;
+    {
+        TRecordingCanvas recorder(canvas, recording);
+        TRect r{0, 0, 40, 20};
+        recorder.DrawText("a caption far too long for its place", r, DT_SINGLELINE | DT_END_ELLIPSIS);
+    }
+    TRect reach;
+    EXPECT_FALSE(recording.Reach(reach));
+}
+
+} // namespace
+} // namespace corvela
