@@ -65,8 +65,8 @@ void DrawSystemIcon(TCanvas& Canvas, int X, int Y, std::string_view Source, bool
     TBitmap canvasBitmap;
     canvasBitmap.SetSize(size, size); // white, as a fresh bitmap
     canvasBitmap.Draw(0, 0, icon);
-    StretchBitmap(Canvas, TRect{X, Y, X + ScaleSize(size, ScaleFactor), Y + ScaleSize(size, ScaleFactor)},
-                  canvasBitmap);
+    const int scaled = ScaleSize(size, ScaleFactor);
+    StretchBitmap(Canvas, TRect{X, Y, SatAdd(X, scaled), SatAdd(Y, scaled)}, canvasBitmap);
 }
 
 bool IsDirectory(std::string_view Path) {
