@@ -118,6 +118,10 @@ if has captions; then
     done | table "Warm, the same caption again (Ir per caption, 320 px wide):" \
         "caption chars TCorvela QStaticText QTextDocument /static /doc"
     for cap in $captions; do
+        echo "$cap ${chars[$cap]} $(get "$cap/warm.replayed") $(get "$cap/warm.static") $(get "$cap/warm.document")"
+    done | table "Warm without kept pixels: the kept drawing replayed (Ir per caption):" \
+        "caption chars TCorvela QStaticText QTextDocument /static /doc"
+    for cap in $captions; do
         echo "$cap ${chars[$cap]} $(get "$cap/cold.corvela") $(get "$cap/cold.drawtext") $(get "$cap/cold.document")"
     done | table "Cold, captions never seen (Ir per caption):" \
         "caption chars TCorvela drawText QTextDocument /drawText /doc"

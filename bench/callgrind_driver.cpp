@@ -8,6 +8,8 @@
 //
 // Measures, each dumped as "<id>/<measure>" with the iteration count in the dump name:
 //   warm.corvela    the same caption again, as the control paints it: from its kept layout
+//                   (over the same row background, so the kept pixels are put back)
+//   warm.replayed   the same, kept pixels off: the kept drawing replayed
 //   warm.static     a prepared QStaticText of the plain text, only drawn (the glyph-blit floor)
 //   warm.document   a QTextDocument laid out once, only drawn
 //   cold.corvela    the renderer on a stream of captions never seen (fresh words and numbers)
@@ -139,6 +141,10 @@ void RunCaption(const Caption& caption, int iterations) {
         paint(0);
         paint(0);
         Measure(caption.Id, "warm.corvela", iterations, paint);
+        // The same without kept pixels: the kept drawing replayed every time.
+        QtCanvas::SetKeepsPixels(false);
+        Measure(caption.Id, "warm.replayed", iterations, paint);
+        QtCanvas::SetKeepsPixels(true);
     }
     {
         QStaticText text(QtCanvas::DecodeText(MarkupToPlainText(markup)));
