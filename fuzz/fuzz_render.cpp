@@ -269,9 +269,12 @@ void CheckKeptDrawing(const std::string& markup, const TParams& p, const TCustom
                       const QImage& direct, const TResult& r) {
     TMarkupLayout layout(markup);
     const TMarkupStyle style = StyleOf(p, images);
-    auto paint = [&](const TRect& at, bool check) {
+    auto paint = [&](const TRect& at, bool check, bool striped = false) {
         QImage image(direct.size(), QImage::Format_RGB32);
         image.fill(Qt::white);
+        if (striped)
+            for (int x = 0; x < image.width(); x += 3)
+                for (int y = 0; y < image.height(); ++y) image.setPixel(x, y, qRgb(200, 230, 255 - y % 200));
         QPainter painter(&image);
         QtCanvas canvas(&painter);
         SetUp(canvas, p);
@@ -289,6 +292,9 @@ void CheckKeptDrawing(const std::string& markup, const TParams& p, const TCustom
     paint(elsewhere, false);
     FUZZ_CHECK(paint(p.R, true) == direct);
     FUZZ_CHECK(paint(p.R, true) == direct);
+    // Over other pixels it draws again; over those same pixels once more, the kept pixels
+    // stand in and must be what it drew.
+    FUZZ_CHECK(paint(p.R, true, true) == paint(p.R, true, true));
 }
 
 // A kept layout answers every point as the renderer does, whatever point it was made for.

@@ -36,7 +36,8 @@ struct QtKeptPixels final : TKeptPixels {
     quint32 colour = 0;
     QImage before;           // unless uniform
     QImage after;
-    QPen pen;                // the painter's pen as the drawing left it
+    bool setsPen = false;    // the drawing leaves the painter's pen set, to pen
+    QPen pen;
     unsigned misses = 0;     // paints since the pixels under the drawing were last as kept
     std::size_t Bytes() const override {
         return sizeof(*this) + static_cast<std::size_t>(before.sizeInBytes() + after.sizeInBytes());
@@ -127,7 +128,7 @@ void QtCanvas::DrawKeeping(std::unique_ptr<TKeptPixels>& kept, const TRect& reac
             painter_->setCompositionMode(QPainter::CompositionMode_Source);
             painter_->drawImage(QPoint(area.left() - tx, area.top() - ty), k->after);
             painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
-            if (painter_->pen() != k->pen) painter_->setPen(k->pen);
+            if (k->setsPen && painter_->pen() != k->pen) painter_->setPen(k->pen);
             k->misses = 0;
             return;
         }
@@ -146,8 +147,11 @@ void QtCanvas::DrawKeeping(std::unique_ptr<TKeptPixels>& kept, const TRect& reac
     fresh->colour = *Row(*image, area.top(), area.left());
     fresh->uniform = AllOf(*image, area, fresh->colour);
     if (!fresh->uniform) fresh->before = image->copy(area);
+    const unsigned penWrites = penWrites_;
+    const QPen pen = painter_->pen();
     draw();
     fresh->after = image->copy(area);
+    fresh->setsPen = penWrites_ != penWrites || painter_->pen() != pen;
     fresh->pen = painter_->pen();
     kept = std::move(fresh);
 }

@@ -75,6 +75,7 @@ private:
     std::array<std::shared_ptr<const QtFontState>, 8> fonts_;
     std::uint64_t fontShape_ = ~std::uint64_t{0};
     int clipDepth_ = 0;
+    unsigned penWrites_ = 0; // drawing that leaves the painter's pen set, counted (see DrawKeeping)
 };
 
 } // namespace corvela

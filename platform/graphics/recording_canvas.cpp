@@ -22,6 +22,11 @@ TRect Moved(TRect r, int dx, int dy) {
     return r;
 }
 
+TRect Intersection(const TRect& a, const TRect& b) {
+    return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                 std::min(a.Bottom, b.Bottom)};
+}
+
 TRect Union(const TRect& a, const TRect& b) {
     if (a.Right <= a.Left || a.Bottom <= a.Top) return b;
     if (b.Right <= b.Left || b.Bottom <= b.Top) return a;
@@ -35,6 +40,7 @@ bool TCanvasRecording::Reach(TRect& out) const {
     if (reachKnown_ < 0) {
         TRect reach{};
         bool known = true;
+        std::vector<TRect> clips; // drawing inside a clip reaches no further than the clip
         for (const Op& op : ops_) {
             TRect r = op.rect;
             switch (op.kind) {
@@ -49,11 +55,15 @@ bool TCanvasRecording::Reach(TRect& out) const {
                 r.Bottom = SatAdd(r.Top, op.bitmap.Height());
                 break;
             case Kind::PushClip:
-            case Kind::PopClip: r = TRect{}; break; // a clip only takes away
+                clips.push_back(clips.empty() ? op.rect : Intersection(clips.back(), op.rect));
+                continue;
+            case Kind::PopClip:
+                if (!clips.empty()) clips.pop_back();
+                continue;
             default: break;
             }
             if (!known) break;
-            reach = Union(reach, r);
+            reach = Union(reach, clips.empty() ? r : Intersection(r, clips.back()));
         }
         reachKnown_ = known ? 1 : 0;
         reach_ = reach;

@@ -153,6 +153,41 @@ TEST(KeptPixelsKey, AnotherPainterSettingDrawsAgain) {
     EXPECT_EQ(runs, 3);
 }
 
+// After a repaint answered from kept pixels the painter holds the pen the drawing would have
+// left: the text's colour after text, the caller's own pen after drawing that sets none.
+TEST(KeptPixelsPen, IsLeftAsTheDrawingWouldLeaveIt) {
+    for (const bool withText : {true, false}) {
+        TCanvasRecording recording;
+        {
+            QImage scratch(kW, kH, QImage::Format_ARGB32_Premultiplied);
+            QPainter p(&scratch);
+            QtCanvas canvas(&p);
+            canvas.Font.SetColor(clGreen);
+            TRecordingCanvas recorder(canvas, recording);
+            recorder.Brush.SetColor(clYellow);
+            recorder.Rectangle(12, 14, 40, 30);
+            TRect r{14, 16, 90, 36};
+            if (withText) recorder.DrawText("Kept", r, DT_SINGLELINE | DT_NOPREFIX);
+        }
+        std::unique_ptr<TKeptPixels> memo;
+        for (const QColor& callerPen : {QColor(Qt::red), QColor(Qt::blue), QColor(Qt::red), QColor(Qt::blue)}) {
+            QPen left[2];
+            QImage images[2] = {Background(QImage::Format_ARGB32_Premultiplied),
+                                Background(QImage::Format_ARGB32_Premultiplied)};
+            for (int keeps = 0; keeps < 2; ++keeps) {
+                QPainter p(&images[keeps]);
+                p.setPen(callerPen);
+                QtCanvas canvas(&p);
+                recording.Replay(canvas, 0, 0, keeps ? &memo : nullptr);
+                left[keeps] = p.pen();
+            }
+            EXPECT_TRUE(images[0] == images[1]);
+            EXPECT_EQ(left[1], left[0]) << (withText ? "with text" : "without text") << ", caller's pen "
+                                        << callerPen.name().toStdString();
+        }
+    }
+}
+
 // What a recording can touch: every pixel its replay changes lies inside its reach.
 TEST(RecordingReach, HoldsEveryPixelTheReplayChanges) {
     const std::vector<std::string> captions = {
