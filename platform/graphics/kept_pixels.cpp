@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QRegion>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -26,6 +27,7 @@ std::atomic<bool> gKeepsPixels{true};
 // Larger areas are drawn each time: keeping them would cost more memory than it saves time.
 constexpr qsizetype kMaxKeptPixels = 256 * 1024;
 constexpr double kFarPixel = 1 << 24;
+constexpr int kFarReach = 1 << 28;
 
 struct QtKeptPixels final : TKeptPixels {
     QImage::Format format = QImage::Format_Invalid;
@@ -99,7 +101,10 @@ void QtCanvas::DrawKeeping(std::unique_ptr<TKeptPixels>& kept, const TRect& reac
     const int tx = static_cast<int>(t.dx()), ty = static_cast<int>(t.dy());
 
     // What the drawing can change: its reach within the image and the clips.
-    QRect area = QRect(QPoint(reach.Left, reach.Top), QPoint(reach.Right - 1, reach.Bottom - 1)).translated(tx, ty);
+    // Far reaches (a picture at the end of int) are cut first, so that moving them cannot overflow.
+    const auto cut = [](int v) { return std::clamp(v, -kFarReach, kFarReach); };
+    QRect area = QRect(QPoint(cut(reach.Left), cut(reach.Top)), QPoint(cut(reach.Right) - 1, cut(reach.Bottom) - 1))
+                     .translated(tx, ty);
     area &= image->rect();
     const QRegion system = engine->systemClip();
     if (system.rectCount() == 1) {

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -151,6 +152,33 @@ TEST(KeptPixelsKey, AnotherPainterSettingDrawsAgain) {
         ASSERT_TRUE(kept == plain);
     }
     EXPECT_EQ(runs, 3);
+}
+
+// A reach over the whole range of int (a picture at its end) on a moved painter: kept for
+// what the image shows, with no overflow on the way.
+TEST(KeptPixelsKey, AReachOverAllOfIntIsKeptForWhatTheImageShows) {
+    std::unique_ptr<TKeptPixels> memo;
+    int runs = 0;
+    for (int call = 0; call < 2; ++call) {
+        QImage image = Background(QImage::Format_RGB32), plain = image;
+        {
+            QPainter p(&image);
+            p.translate(3, 5);
+            QtCanvas canvas(&p);
+            auto draw = [&] {
+                ++runs;
+                Drawing(p);
+            };
+            canvas.DrawKeeping(memo, TRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, TPoint{0, 0}, TDrawing(draw));
+        }
+        {
+            QPainter p(&plain);
+            p.translate(3, 5);
+            Drawing(p);
+        }
+        EXPECT_TRUE(image == plain);
+    }
+    EXPECT_EQ(runs, 1);
 }
 
 // After a repaint answered from kept pixels the painter holds the pen the drawing would have
