@@ -18,8 +18,8 @@
 //   hit.corvela     one hit test as the control does it on a mouse move over the row
 //   hit.anchorat    QTextDocument::documentLayout()->anchorAt on a laid-out document
 // Every cold stream uses its own seeds, so no way profits from another's caches; one
-// uninstrumented run of each warm measure comes first (two for the control's, which keeps a
-// caption's drawing when it is painted a second time), and of each cold way on a warm-up
+// uninstrumented run of each warm measure comes first (three for the control's, which keeps
+// a caption's drawing when it is painted a second time), and of each cold way on a warm-up
 // stream of its own (glyph images are rendered once per process, and not by whichever way
 // happens to run first).
 
@@ -128,9 +128,10 @@ void RunCaption(const Caption& caption, int iterations) {
     // A warm paint is a repaint: the row's background, then the caption, alike for every way.
     const QRect row(0, 0, kBlockWidth, height);
 
-    // Warm: the node's kept layout, as it is once the row has been painted twice (the first
-    // paint is the renderer's own, the second keeps the drawing), as QStaticText is prepared
-    // and the document laid out before they are measured.
+    // Warm: the node's kept layout, as it is once the row has been painted three times (the
+    // first paint is the renderer's own, the second keeps the drawing, the third joins the
+    // words of a line into one run), as QStaticText is prepared and the document laid out
+    // before they are measured.
     {
         TMarkupLayout layout(markup);
         auto paint = [&](int) {
@@ -138,8 +139,7 @@ void RunCaption(const Caption& caption, int iterations) {
             painter.fillRect(row, Qt::white);
             PaintWithRenderer(painter, layout, rect, font);
         };
-        paint(0);
-        paint(0);
+        for (int i = 0; i < 3; ++i) paint(0);
         Measure(caption.Id, "warm.corvela", iterations, paint);
         // The same without kept pixels: the kept drawing replayed every time.
         QtCanvas::SetKeepsPixels(false);
