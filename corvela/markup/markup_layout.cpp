@@ -101,7 +101,7 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
     const bool same = keeps && p.origin.Width() == rect.Width() && p.origin.Height() == rect.Height() &&
                       p.style == style && p.context.Matches(canvas, false);
     if (same && p.valid) {
-        p.recording.Replay(canvas, rect.Left - p.origin.Left, rect.Top - p.origin.Top, &p.kept);
+        p.recording.Replay(canvas, rect.Left - p.origin.Left, rect.Top - p.origin.Top, Kept());
         out = p.out;
         return;
     }
@@ -137,7 +137,7 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
         p.recording = TCanvasRecording();
         return;
     }
-    p.recording.Replay(canvas, 0, 0, &p.kept);
+    p.recording.Replay(canvas, 0, 0, Kept());
     p.valid = true;
     p.origin = rect;
     p.style = style;
@@ -262,6 +262,14 @@ std::size_t TMarkupLayout::Bytes() const {
     return bytes;
 }
 
+std::size_t TMarkupLayout::DropPixels() {
+    if (!painted_.kept) return 0;
+    pixelsAllowed_ = false;
+    const std::size_t bytes = painted_.kept->Bytes();
+    painted_.kept.reset();
+    return bytes;
+}
+
 // ---------------------------------------------------------------------------------------
 // The cache
 // ---------------------------------------------------------------------------------------
@@ -272,11 +280,14 @@ TMarkupLayout& TMarkupLayoutCache::Get(std::uint64_t key, const std::string& mar
         Entry& e = *it->second;
         if (e.layout->Markup().size() == markup.size() && (!compareMarkup || e.layout->Markup() == markup)) {
             order_.splice(order_.begin(), order_, it->second);
+            if (e.withPixels) pixelOrder_.splice(pixelOrder_.begin(), pixelOrder_, e.pixelAt);
+            // Pixels let go for room are kept again once there is room.
+            if (!e.layout->PixelsAllowed() && bytes_ <= budget_ / 2) e.layout->AllowPixels();
             return *e.layout;
         }
         Erase(key);
     }
-    order_.push_front(Entry{key, std::make_unique<TMarkupLayout>(markup), 0});
+    order_.push_front(Entry{key, std::make_unique<TMarkupLayout>(markup), 0, false, {}});
     map_[key] = order_.begin();
     Entry& e = order_.front();
     e.bytes = e.layout->Bytes();
@@ -293,18 +304,32 @@ void TMarkupLayoutCache::Used(std::uint64_t key) {
     const std::size_t now = e.layout->Bytes();
     bytes_ = bytes_ - e.bytes + now;
     e.bytes = now;
+    if (e.layout->HasPixels() != e.withPixels) {
+        if (e.withPixels) {
+            pixelOrder_.erase(e.pixelAt);
+        } else {
+            pixelOrder_.push_front(&e);
+            e.pixelAt = pixelOrder_.begin();
+        }
+        e.withPixels = !e.withPixels;
+    }
     Shrink(budget_, nullptr);
+}
+
+void TMarkupLayoutCache::Remove(std::list<Entry>::iterator it) {
+    if (it->withPixels) pixelOrder_.erase(it->pixelAt);
+    bytes_ -= it->bytes;
+    map_.erase(it->key);
+    order_.erase(it);
 }
 
 void TMarkupLayoutCache::Erase(std::uint64_t key) {
     auto it = map_.find(key);
-    if (it == map_.end()) return;
-    bytes_ -= it->second->bytes;
-    order_.erase(it->second);
-    map_.erase(it);
+    if (it != map_.end()) Remove(it->second);
 }
 
 void TMarkupLayoutCache::Clear() {
+    pixelOrder_.clear();
     order_.clear();
     map_.clear();
     bytes_ = 0;
@@ -315,8 +340,17 @@ void TMarkupLayoutCache::SetBudget(std::size_t bytes) {
     Shrink(budget_, nullptr);
 }
 
-// keep: a layout handed out and about to be used stays.
+// keep: a layout handed out and about to be used stays. Kept pixels go first, least recently
+// used first: a layout without them still replays its drawing, one evicted lays out anew.
 void TMarkupLayoutCache::Shrink(std::size_t target, const Entry* keep) {
+    while (bytes_ > target && !pixelOrder_.empty()) {
+        Entry& e = *pixelOrder_.back();
+        pixelOrder_.pop_back();
+        e.withPixels = false;
+        const std::size_t freed = std::min(e.bytes, e.layout->DropPixels());
+        e.bytes -= freed;
+        bytes_ -= freed;
+    }
     while (bytes_ > target && !order_.empty()) {
         auto last = std::prev(order_.end());
         if (&*last == keep) {
@@ -324,9 +358,7 @@ void TMarkupLayoutCache::Shrink(std::size_t target, const Entry* keep) {
             order_.splice(order_.begin(), order_, last);
             continue;
         }
-        bytes_ -= last->bytes;
-        map_.erase(last->key);
-        order_.pop_back();
+        Remove(last);
     }
 }
 
