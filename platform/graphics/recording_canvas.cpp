@@ -76,12 +76,16 @@ void TCanvasRecording::Replay(TCanvas& target, int dx, int dy, std::unique_ptr<T
     TRect reach;
     if (kept && Reach(reach)) {
         OffsetRect(reach, dx, dy);
-        auto draw = [&] { Replay(target, dx, dy, nullptr); };
+        auto draw = [&] { DrawOps(target, dx, dy); };
         target.DrawKeeping(*kept, reach, TPoint{dx, dy}, TDrawing(draw));
-        Apply(target, end_.Font, end_.Brush, end_.Pen, end_.Rotation);
-        target.MoveTo(SatAdd(endPenPos_.X, dx), SatAdd(endPenPos_.Y, dy));
-        return;
+    } else {
+        DrawOps(target, dx, dy);
     }
+    Apply(target, end_.Font, end_.Brush, end_.Pen, end_.Rotation);
+    target.MoveTo(SatAdd(endPenPos_.X, dx), SatAdd(endPenPos_.Y, dy));
+}
+
+void TCanvasRecording::DrawOps(TCanvas& target, int dx, int dy) const {
     int applied = -1;
     // What can be seen changes only with the clip.
     TRect seen = target.VisibleBounds();
@@ -118,8 +122,6 @@ void TCanvasRecording::Replay(TCanvas& target, int dx, int dy, std::unique_ptr<T
             break;
         }
     }
-    Apply(target, end_.Font, end_.Brush, end_.Pen, end_.Rotation);
-    target.MoveTo(SatAdd(endPenPos_.X, dx), SatAdd(endPenPos_.Y, dy));
 }
 
 TRecordingCanvas::TRecordingCanvas(TCanvas& measurer, TCanvasRecording& out) : measurer_(measurer), out_(out) {

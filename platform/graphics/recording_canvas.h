@@ -37,6 +37,8 @@ public:
 
 private:
     friend class TRecordingCanvas;
+    // The calls alone, each with its state, moved by (dx, dy).
+    void DrawOps(TCanvas& target, int dx, int dy) const;
     enum class Kind : unsigned char { Text, Rectangle, Line, FocusRect, Draw, StretchDraw, PushClip, PopClip };
     struct State {
         TFont Font;
