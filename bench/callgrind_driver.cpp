@@ -143,6 +143,7 @@ void RunCaption(const Caption& caption, int iterations) {
         Measure(caption.Id, "warm.corvela", iterations, paint);
         // The same without kept pixels: the kept drawing replayed every time.
         QtCanvas::SetKeepsPixels(false);
+        paint(0); // words of a line are joined on the first replay: the kept paints did not replay
         Measure(caption.Id, "warm.replayed", iterations, paint);
         QtCanvas::SetKeepsPixels(true);
     }

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace corvela {
 
@@ -25,9 +26,192 @@ namespace {
 std::atomic<bool> gKeepsPixels{true};
 
 // Larger areas are drawn each time: keeping them would cost more memory than it saves time.
+// Over pixels of one colour only what the drawing changed is kept, so larger areas are
+// worth it there: up to what a big screen shows, and what a look over them costs.
 constexpr qsizetype kMaxKeptPixels = 256 * 1024;
+constexpr qsizetype kMaxKeptOverOneColour = 8 * 1024 * 1024;
+constexpr std::size_t kMaxChangedBytes = 4 * 1024 * 1024;
 constexpr double kFarPixel = 1 << 24;
 constexpr int kFarReach = 1 << 28;
+
+// The rows of a 32-bit image, with the lookups done once.
+class Rows {
+public:
+    explicit Rows(const QImage& image) : bits_(image.constBits()), bytesPerLine_(image.bytesPerLine()) {}
+    const quint32* At(int y, int x) const {
+        return reinterpret_cast<const quint32*>(bits_ + static_cast<qsizetype>(y) * bytesPerLine_) + x;
+    }
+
+private:
+    const uchar* bits_;
+    qsizetype bytesPerLine_;
+};
+
+// What a drawing changed in an area whose pixels were all one colour: the runs of changed
+// pixels along each row (changed pixels a few apart make one run, the pixels between
+// included), and their pixels as one byte each, an index into the 255 colours the drawing
+// left most often. Antialiased text in a few colours leaves a few hundred colours, most of
+// them rarely; a pixel of any other colour is the escape byte and the colour itself.
+class ChangedPixels {
+public:
+    // Keeps what differs from colour in area; false, keeping nothing, when that would take
+    // more memory than the area's pixels, or more than limit.
+    bool Keep(const Rows& rows, const QRect& area, quint32 colour, std::size_t limit);
+    // Puts the pixels back into area, whose pixels are all the colour again. They are written
+    // into the image's memory: the painter's raster engine draws straight into that memory,
+    // and area lies inside every clip, so this leaves what drawing them there would.
+    void Put(const Rows& rows, const QRect& area) const;
+    std::size_t Bytes() const {
+        return rowRuns_.capacity() * sizeof(quint32) + runs_.capacity() * sizeof(Run) + indices_.capacity() +
+               escaped_.capacity() * sizeof(quint32) + palette_.capacity() * sizeof(quint32);
+    }
+
+private:
+    static constexpr int kJoinedGap = 4;
+    static constexpr quint8 kEscape = 255;
+    struct Run {
+        quint16 x, length;
+    };
+    std::vector<quint32> rowRuns_; // the runs of row y are runs_[rowRuns_[y]] up to runs_[rowRuns_[y + 1]]
+    std::vector<Run> runs_;
+    std::vector<quint8> indices_;  // per pixel of the runs: into palette_, or kEscape
+    std::vector<quint32> escaped_; // the escaped pixels, in order
+    std::vector<quint32> palette_; // at most kEscape colours
+};
+
+// How often each colour occurs: an open-addressed table that grows.
+class ColourCounts {
+public:
+    ColourCounts() : slots_(kFirstSize) {}
+    quint32& operator[](quint32 colour) {
+        if (2 * (used_ + 1) > slots_.size()) Grow();
+        Slot& s = slots_[SlotOf(colour)];
+        if (!s.used) {
+            s = {colour, 0, true};
+            ++used_;
+        }
+        return s.count;
+    }
+    template <class F> void ForEach(F f) const {
+        for (const Slot& s : slots_)
+            if (s.used) f(s.colour, s.count);
+    }
+    // The colour's count; null when it never occurred.
+    const quint32* Find(quint32 colour) const {
+        const Slot& s = slots_[SlotOf(colour)];
+        return s.used ? &s.count : nullptr;
+    }
+
+private:
+    static constexpr std::size_t kFirstSize = 1024;
+    struct Slot {
+        quint32 colour = 0, count = 0;
+        bool used = false;
+    };
+    // Where the colour is, or the free slot where it would go.
+    std::size_t SlotOf(quint32 colour) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = (colour * 0x9E3779B1u) & mask;
+        while (slots_[i].used && slots_[i].colour != colour) i = (i + 1) & mask;
+        return i;
+    }
+    void Grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& s : old)
+            if (s.used) slots_[SlotOf(s.colour)] = s;
+    }
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
+bool ChangedPixels::Keep(const Rows& rows, const QRect& area, quint32 colour, std::size_t limit) {
+    *this = {};
+    const int width = area.width();
+    if (width > 0xFFFF) return false;
+    limit = std::min(limit, static_cast<std::size_t>(width) * area.height() * sizeof(quint32));
+    // The runs, and how often each colour occurs in them.
+    ColourCounts counts;
+    std::size_t pixels = 0;
+    rowRuns_.reserve(static_cast<std::size_t>(area.height()) + 1);
+    for (int y = 0; y < area.height(); ++y) {
+        rowRuns_.push_back(static_cast<quint32>(runs_.size()));
+        const quint32* p = rows.At(area.top() + y, area.left());
+        for (int x = 0;;) {
+            while (x < width && p[x] == colour) ++x;
+            if (x == width) break;
+            const int start = x;
+            int end = x + 1; // one past the last changed pixel of the run
+            for (x = end; x < width && x - end < kJoinedGap; ++x)
+                if (p[x] != colour) end = x + 1;
+            x = end;
+            runs_.push_back({static_cast<quint16>(start), static_cast<quint16>(end - start)});
+            quint32 last = ~p[start], *count = nullptr;
+            for (int i = start; i < end; ++i) {
+                if (p[i] != last) count = &counts[last = p[i]];
+                ++*count;
+            }
+            pixels += static_cast<std::size_t>(end - start);
+            if (rowRuns_.size() * sizeof(quint32) + runs_.size() * sizeof(Run) + pixels > limit) {
+                *this = {};
+                return false;
+            }
+        }
+    }
+    rowRuns_.push_back(static_cast<quint32>(runs_.size()));
+    runs_.shrink_to_fit();
+
+    // The palette: the colours that occur most often, most often first.
+    std::vector<std::pair<quint32, quint32>> byCount; // (count, colour)
+    counts.ForEach([&](quint32 c, quint32 n) { byCount.emplace_back(n, c); });
+    const std::size_t kept = std::min<std::size_t>(byCount.size(), kEscape);
+    std::partial_sort(byCount.begin(), byCount.begin() + static_cast<std::ptrdiff_t>(kept), byCount.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    ColourCounts index; // colour -> its place in the palette
+    std::size_t escapes = 0;
+    palette_.reserve(kept);
+    for (std::size_t i = 0; i < byCount.size(); ++i) {
+        if (i < kept) {
+            palette_.push_back(byCount[i].second);
+            index[byCount[i].second] = static_cast<quint32>(i);
+        } else {
+            escapes += byCount[i].first;
+        }
+    }
+    if (Bytes() + pixels + escapes * sizeof(quint32) > limit) {
+        *this = {};
+        return false;
+    }
+    indices_.reserve(pixels);
+    escaped_.reserve(escapes);
+    for (std::size_t y = 0; y + 1 < rowRuns_.size(); ++y) {
+        const quint32* row = rows.At(area.top() + static_cast<int>(y), area.left());
+        for (quint32 r = rowRuns_[y]; r < rowRuns_[y + 1]; ++r)
+            for (const quint32* p = row + runs_[r].x; p != row + runs_[r].x + runs_[r].length; ++p) {
+                if (const quint32* i = index.Find(*p)) {
+                    indices_.push_back(static_cast<quint8>(*i));
+                } else {
+                    indices_.push_back(kEscape);
+                    escaped_.push_back(*p);
+                }
+            }
+    }
+    return true;
+}
+
+void ChangedPixels::Put(const Rows& rows, const QRect& area) const {
+    const quint8* index = indices_.data();
+    const quint32* escaped = escaped_.data();
+    const quint32* palette = palette_.data();
+    for (std::size_t y = 0; y + 1 < rowRuns_.size(); ++y) {
+        auto* row = const_cast<quint32*>(rows.At(area.top() + static_cast<int>(y), area.left()));
+        for (quint32 r = rowRuns_[y]; r < rowRuns_[y + 1]; ++r) {
+            quint32* to = row + runs_[r].x;
+            for (int i = 0; i < runs_[r].length; ++i, ++index)
+                to[i] = *index != kEscape ? palette[*index] : *escaped++;
+        }
+    }
+}
 
 struct QtKeptPixels final : TKeptPixels {
     QImage::Format format = QImage::Format_Invalid;
@@ -37,35 +221,40 @@ struct QtKeptPixels final : TKeptPixels {
     bool uniform = false;    // the pixels before were all `colour`
     quint32 colour = 0;
     QImage before;           // unless uniform
-    QImage after;
+    QImage after;            // unless changed holds what the drawing changed
+    ChangedPixels changed;   // over one colour
     bool setsPen = false;    // the drawing leaves the painter's pen set, to pen
     QPen pen;
+    bool keeps = false;      // false: too much to keep this time
     unsigned misses = 0;     // paints since the pixels under the drawing were last as kept
     std::size_t Bytes() const override {
-        return sizeof(*this) + static_cast<std::size_t>(before.sizeInBytes() + after.sizeInBytes());
+        return sizeof(*this) + static_cast<std::size_t>(before.sizeInBytes() + after.sizeInBytes()) + changed.Bytes();
     }
 };
 
-const quint32* Row(const QImage& image, int y, int x) {
-    return reinterpret_cast<const quint32*>(image.constScanLine(y)) + x;
-}
-
-// Whether every pixel of area in image is colour.
-bool AllOf(const QImage& image, const QRect& area, quint32 colour) {
+// Whether every pixel of area in image is colour. Rows are compared with a row of colour by
+// memcmp, the fastest compare the C library has, a piece of a long row at a time.
+bool AllOf(const Rows& rows, const QRect& area, quint32 colour) {
+    constexpr int kPiece = 1024;
+    thread_local std::vector<quint32> line;
+    if (line.empty() || line.front() != colour) line.assign(kPiece, colour);
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        const quint32* p = Row(image, y, area.left());
-        quint32 differs = 0;
-        for (int x = 0; x < area.width(); ++x) differs |= p[x] ^ colour;
-        if (differs) return false;
+        const quint32* p = rows.At(y, area.left());
+        for (int x = 0; x < area.width(); x += kPiece) {
+            const auto n = static_cast<std::size_t>(std::min(kPiece, area.width() - x));
+            if (std::memcmp(p + x, line.data(), n * sizeof(quint32)) != 0) return false;
+        }
     }
     return true;
 }
 
 bool SameAsBefore(const QImage& image, const QRect& area, const QtKeptPixels& k) {
-    if (k.uniform) return AllOf(image, area, k.colour);
+    const Rows rows(image);
+    if (k.uniform) return AllOf(rows, area, k.colour);
+    const Rows before(k.before);
     const std::size_t bytes = static_cast<std::size_t>(area.width()) * sizeof(quint32);
     for (int y = 0; y < area.height(); ++y)
-        if (std::memcmp(Row(image, area.top() + y, area.left()), Row(k.before, y, 0), bytes) != 0) return false;
+        if (std::memcmp(rows.At(area.top() + y, area.left()), before.At(y, 0), bytes) != 0) return false;
     return true;
 }
 
@@ -118,7 +307,8 @@ void QtCanvas::DrawKeeping(std::unique_ptr<TKeptPixels>& kept, const TRect& reac
         area &= clip;
     }
     if (area.isEmpty()) return draw();
-    if (static_cast<qsizetype>(area.width()) * area.height() > kMaxKeptPixels) return draw();
+    const qsizetype pixels = static_cast<qsizetype>(area.width()) * area.height();
+    if (pixels > kMaxKeptOverOneColour) return draw();
 
     const QPoint at(origin.X + tx, origin.Y + ty);
     const QRect relative = area.translated(-at);
@@ -128,11 +318,15 @@ void QtCanvas::DrawKeeping(std::unique_ptr<TKeptPixels>& kept, const TRect& reac
     OffsetRect(seen, -origin.X, -origin.Y);
     auto* k = dynamic_cast<QtKeptPixels*>(kept.get());
     if (k) {
-        if (k->format == format && k->hints == hints && k->area == relative && k->seen == seen &&
+        if (k->keeps && k->format == format && k->hints == hints && k->area == relative && k->seen == seen &&
             SameAsBefore(*image, area, *k)) {
-            painter_->setCompositionMode(QPainter::CompositionMode_Source);
-            painter_->drawImage(QPoint(area.left() - tx, area.top() - ty), k->after);
-            painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+            if (k->after.isNull()) {
+                k->changed.Put(Rows(*image), area);
+            } else {
+                painter_->setCompositionMode(QPainter::CompositionMode_Source);
+                painter_->drawImage(QPoint(area.left() - tx, area.top() - ty), k->after);
+                painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+            }
             if (k->setsPen && painter_->pen() != k->pen) painter_->setPen(k->pen);
             k->misses = 0;
             return;
@@ -149,13 +343,21 @@ void QtCanvas::DrawKeeping(std::unique_ptr<TKeptPixels>& kept, const TRect& reac
     fresh->hints = hints;
     fresh->area = relative;
     fresh->seen = seen;
-    fresh->colour = *Row(*image, area.top(), area.left());
-    fresh->uniform = AllOf(*image, area, fresh->colour);
-    if (!fresh->uniform) fresh->before = image->copy(area);
+    const Rows rows(*image);
+    fresh->colour = *rows.At(area.top(), area.left());
+    fresh->uniform = AllOf(rows, area, fresh->colour);
+    const bool copies = pixels <= kMaxKeptPixels;
+    if (!fresh->uniform && copies) fresh->before = image->copy(area);
     const unsigned penWrites = penWrites_;
     const QPen pen = painter_->pen();
     draw();
-    fresh->after = image->copy(area);
+    if (fresh->uniform && fresh->changed.Keep(Rows(*image), area, fresh->colour, kMaxChangedBytes)) {
+        fresh->keeps = true;
+    } else if (copies) {
+        fresh->after = image->copy(area);
+        fresh->keeps = true;
+    }
+    // Kept or not, the record stays: one that keeps nothing is tried again as rarely as a miss.
     fresh->setsPen = penWrites_ != penWrites || painter_->pen() != pen;
     fresh->pen = painter_->pen();
     kept = std::move(fresh);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace corvela {
@@ -26,11 +27,12 @@ namespace {
 constexpr int kW = 120, kH = 60;
 const TRect kReach{10, 12, 90, 40};
 
-QImage Background(QImage::Format format) {
+// Striped, or all one colour: over one colour only what the drawing changed is kept.
+QImage Background(QImage::Format format, bool striped = true) {
     QImage image(kW, kH, format);
     QPainter p(&image);
     p.fillRect(image.rect(), Qt::white);
-    for (int x = 0; x < kW; x += 7) p.fillRect(x, 0, 3, kH, QColor(230, 240, 255));
+    for (int x = 0; x < kW && striped; x += 7) p.fillRect(x, 0, 3, kH, QColor(230, 240, 255));
     return image;
 }
 
@@ -53,11 +55,11 @@ struct KeepCase {
 
 void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
 
-class KeptPixels : public ::testing::TestWithParam<KeepCase> {};
+class KeptPixels : public ::testing::TestWithParam<std::tuple<KeepCase, bool>> {};
 
 TEST_P(KeptPixels, StandInForTheDrawingOnlyWhereItWouldLeaveTheSamePixels) {
-    const KeepCase& c = GetParam();
-    QImage ground = Background(c.format);
+    const auto& [c, striped] = GetParam();
+    QImage ground = Background(c.format, striped);
     if (c.transparent) ground.fill(Qt::transparent);
     std::unique_ptr<TKeptPixels> memo;
     int runs = 0;
@@ -122,12 +124,102 @@ std::vector<KeepCase> KeepCases() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Painters, KeptPixels, ::testing::ValuesIn(KeepCases()), [](const auto& info) {
-    std::string n = info.param.name;
+INSTANTIATE_TEST_SUITE_P(Painters, KeptPixels, ::testing::Combine(::testing::ValuesIn(KeepCases()), ::testing::Bool()),
+                         [](const auto& info) {
+    std::string n = std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? " striped" : " one colour");
     for (char& ch : n)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return n;
 });
+
+// Big drawings: over one colour what they changed is kept (as few bytes per pixel, however
+// many colours they leave), up to a limit; over other pixels only small areas are kept.
+struct SizeCase {
+    const char* name;
+    QSize size;
+    bool striped;
+    std::function<void(QPainter&, const QSize&)> draw;
+    bool kept;
+    double bytesPerPixel = 1; // what keeping it may take at most
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+// Lines of text in three colours down the whole image.
+void TextLines(QPainter& p, const QSize& size) {
+    const QColor colours[] = {Qt::black, Qt::red, Qt::blue};
+    for (int y = 12, i = 0; y < size.height(); y += 14, ++i) {
+        p.setPen(colours[i % 3]);
+        p.drawText(QPoint(2 + i % 5, y), QStringLiteral("The quick brown fox jumps over the lazy dog, 0123456789"));
+    }
+}
+
+class KeptPixelsSize : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(KeptPixelsSize, KeepsBigDrawingsOverOneColourWithinTheLimit) {
+    const SizeCase& c = GetParam();
+    QImage ground(c.size, QImage::Format_ARGB32_Premultiplied);
+    ground.fill(Qt::white);
+    if (c.striped) {
+        QPainter p(&ground);
+        for (int x = 0; x < c.size.width(); x += 7) p.fillRect(x, 0, 3, c.size.height(), QColor(230, 240, 255));
+    }
+    const TRect reach{0, 0, c.size.width(), c.size.height()};
+    std::unique_ptr<TKeptPixels> memo;
+    int runs = 0;
+    for (int call = 0; call < 3; ++call) {
+        QImage kept = ground, plain = ground;
+        {
+            QPainter p(&kept);
+            QtCanvas canvas(&p);
+            auto draw = [&] {
+                ++runs;
+                c.draw(p, c.size);
+            };
+            canvas.DrawKeeping(memo, reach, TPoint{0, 0}, TDrawing(draw));
+        }
+        {
+            QPainter p(&plain);
+            c.draw(p, c.size);
+        }
+        ASSERT_TRUE(kept == plain) << "pixels differ after call " << call;
+    }
+    EXPECT_EQ(runs, c.kept ? 1 : 3);
+    if (c.kept) {
+        EXPECT_LT(static_cast<double>(memo->Bytes()), c.bytesPerPixel * c.size.width() * c.size.height());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, KeptPixelsSize,
+    ::testing::Values(
+        SizeCase{"text over one colour", {700, 500}, false, TextLines, true},
+        SizeCase{"text over stripes", {700, 500}, true, TextLines, false},
+        // More colours than the palette holds: the rest are kept as they are.
+        SizeCase{"a thousand colours", {700, 500}, false,
+                 [](QPainter& p, const QSize& size) {
+                     TextLines(p, size);
+                     for (int i = 0; i < 1000; ++i)
+                         p.fillRect(i % 500, 200 + i / 500 * 3, 1, 2, QColor::fromRgb(0x10000 + i * 7919));
+                 },
+                 true},
+        // Every pixel changed: more than a drawing may keep.
+        SizeCase{"a fill of four million pixels", {2100, 2100}, false,
+                 [](QPainter& p, const QSize& size) { p.fillRect(QRect(QPoint(0, 0), size), QColor(10, 20, 30)); },
+                 false},
+        // Too wide for the runs: a small area is kept as it is.
+        SizeCase{"wider than 65535 pixels", {70000, 3}, false,
+                 [](QPainter& p, const QSize& size) {
+                     p.fillRect(5, 0, 3, 2, Qt::red);
+                     p.fillRect(size.width() - 9, 1, 4, 2, Qt::blue);
+                 },
+                 true, 4.1}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
 
 // A change of painter between calls (here the hints) is not answered from pixels kept under
 // the other one.
