@@ -130,6 +130,7 @@ bool ChangedPixels::Keep(const Rows& rows, const QRect& area, quint32 colour, st
     const int width = area.width();
     if (width > 0xFFFF) return false;
     limit = std::min(limit, static_cast<std::size_t>(width) * area.height() * sizeof(quint32));
+    if ((static_cast<std::size_t>(area.height()) + 1) * sizeof(quint32) > limit) return false; // tall and thin
     // The runs, and how often each colour occurs in them.
     ColourCounts counts;
     std::size_t pixels = 0;

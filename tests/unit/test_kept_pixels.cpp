@@ -207,6 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"a fill of four million pixels", {2100, 2100}, false,
                  [](QPainter& p, const QSize& size) { p.fillRect(QRect(QPoint(0, 0), size), QColor(10, 20, 30)); },
                  false},
+        // Tall and thin: the rows alone would take more than the pixels.
+        SizeCase{"one pixel wide and tall", {1, 300000}, false,
+                 [](QPainter& p, const QSize&) { p.fillRect(0, 1000, 1, 2, Qt::red); }, false},
         // Too wide for the runs: a small area is kept as it is.
         SizeCase{"wider than 65535 pixels", {70000, 3}, false,
                  [](QPainter& p, const QSize& size) {
