@@ -32,26 +32,21 @@ render_sample() {
 }
 
 # The demo window under a private X server: start it, wait for the window, grab it.
-xvfb_pid="" demo_pid=""
+source scripts/xvfb.sh
+demo_pid=""
 stop_background() {
-    local pid
-    for pid in $demo_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    # shellcheck disable=SC2086 # empty when not started
+    stop_pids $demo_pid $xvfb_pid
     demo_pid="" xvfb_pid=""
 }
 screenshot_demo() {
-    local out=$root/$build/demo-window.png n=99 wid
-    while [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]]; do n=$((n + 1)); done
+    local out=$root/$build/demo-window.png wid
     trap stop_background EXIT
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=:$n QT_QPA_PLATFORM=xcb
-    for _ in $(seq 50); do
-        xdotool getdisplaygeometry >/dev/null 2>&1 && break
-        sleep 0.1
-    done
+    if ! start_private_xvfb; then
+        echo "demo: no X server could be started" >&2
+        exit 1
+    fi
+    export QT_QPA_PLATFORM=xcb
     "$demo" >/dev/null &
     demo_pid=$!
     wid=$(timeout 30 xdotool search --sync --onlyvisible --name 'TCorvela demo' | head -n1) || true

@@ -10,15 +10,15 @@ for tool in Xvfb xdotool; do
     fi
 done
 
+# shellcheck source=../../scripts/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
+
 work=$(mktemp -d)
 state=$work/state
-xvfb_pid="" demo_pid=""
+demo_pid=""
 cleanup() {
-    local pid
-    for pid in $demo_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    # shellcheck disable=SC2086 # empty when not started
+    stop_pids $demo_pid $xvfb_pid
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -50,30 +50,8 @@ wait_for() {
     fail "$what"
 }
 
-# ---- a display of our own: the first free number whose lock our server wins (tests may
-# run in parallel: a server that loses the number to another one exits)
-start_xvfb() {
-    local n owner
-    for ((n = 99; n < 199; n++)); do
-        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-        xvfb_pid=$!
-        for _ in $(seq 50); do
-            owner=""
-            read -r owner 2>/dev/null </tmp/.X$n-lock || true
-            if [[ $owner == "$xvfb_pid" ]] && DISPLAY=:$n xdotool getdisplaygeometry >/dev/null 2>&1; then
-                export DISPLAY=:$n
-                return 0
-            fi
-            kill -0 "$xvfb_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-        xvfb_pid=""
-    done
-    fail "no X server could be started"
-}
+# ---- a display of our own
+start_xvfb() { start_private_xvfb || fail "no X server could be started"; }
 
 # ---- the demo, reporting what it shows into $state; $wid is its window
 start_demo() {

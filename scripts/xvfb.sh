@@ -1,0 +1,39 @@
+# A private X server for scripts that show a window where there is no display (sourced,
+# not run). Needs Xvfb and xdotool.
+#
+#   start_private_xvfb  starts one on the first free display number whose lock it wins
+#                       (others may start servers at the same time: a server that loses the
+#                       number to another exits), sets xvfb_pid and exports DISPLAY; fails
+#                       when none could be started
+#   stop_pids PID...    ends these processes and waits for them
+xvfb_pid=""
+
+stop_pids() {
+    local pid
+    for pid in "$@"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+}
+
+start_private_xvfb() {
+    local n owner
+    for ((n = 99; n < 199; n++)); do
+        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+        xvfb_pid=$!
+        for _ in $(seq 50); do
+            owner=""
+            read -r owner 2>/dev/null </tmp/.X$n-lock || true
+            if [[ $owner == "$xvfb_pid" ]] && DISPLAY=:$n xdotool getdisplaygeometry >/dev/null 2>&1; then
+                export DISPLAY=:$n
+                return 0
+            fi
+            kill -0 "$xvfb_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        stop_pids "$xvfb_pid"
+        xvfb_pid=""
+    done
+    return 1
+}
