@@ -79,27 +79,27 @@ private:
     std::vector<quint32> palette_; // at most kEscape colours
 };
 
-// How often each colour occurs: an open-addressed table that grows.
+// A number per colour (how often it occurs, then its place in the palette): an
+// open-addressed table that grows.
 class ColourCounts {
 public:
     ColourCounts() : slots_(kFirstSize) {}
+    // The colour's number, 0 when it is new.
     quint32& operator[](quint32 colour) {
-        if (2 * (used_ + 1) > slots_.size()) Grow();
-        Slot& s = slots_[SlotOf(colour)];
-        if (!s.used) {
-            s = {colour, 0, true};
+        std::size_t i = SlotOf(colour);
+        if (!slots_[i].used) {
+            if (2 * (used_ + 1) > slots_.size()) {
+                Grow();
+                i = SlotOf(colour);
+            }
+            slots_[i] = {colour, 0, true};
             ++used_;
         }
-        return s.count;
+        return slots_[i].count;
     }
     template <class F> void ForEach(F f) const {
         for (const Slot& s : slots_)
             if (s.used) f(s.colour, s.count);
-    }
-    // The colour's count; null when it never occurred.
-    const quint32* Find(quint32 colour) const {
-        const Slot& s = slots_[SlotOf(colour)];
-        return s.used ? &s.count : nullptr;
     }
 
 private:
@@ -168,15 +168,17 @@ bool ChangedPixels::Keep(const Rows& rows, const QRect& area, quint32 colour, st
     const std::size_t kept = std::min<std::size_t>(byCount.size(), kEscape);
     std::partial_sort(byCount.begin(), byCount.begin() + static_cast<std::ptrdiff_t>(kept), byCount.end(),
                       [](const auto& a, const auto& b) { return a.first > b.first; });
-    ColourCounts index; // colour -> its place in the palette
+    // Each colour's number becomes its place in the palette, or the escape.
     std::size_t escapes = 0;
     palette_.reserve(kept);
     for (std::size_t i = 0; i < byCount.size(); ++i) {
+        const quint32 c = byCount[i].second;
         if (i < kept) {
-            palette_.push_back(byCount[i].second);
-            index[byCount[i].second] = static_cast<quint32>(i);
+            palette_.push_back(c);
+            counts[c] = static_cast<quint32>(i);
         } else {
             escapes += byCount[i].first;
+            counts[c] = kEscape;
         }
     }
     if (Bytes() + pixels + escapes * sizeof(quint32) > limit) {
@@ -189,12 +191,9 @@ bool ChangedPixels::Keep(const Rows& rows, const QRect& area, quint32 colour, st
         const quint32* row = rows.At(area.top() + static_cast<int>(y), area.left());
         for (quint32 r = rowRuns_[y]; r < rowRuns_[y + 1]; ++r)
             for (const quint32* p = row + runs_[r].x; p != row + runs_[r].x + runs_[r].length; ++p) {
-                if (const quint32* i = index.Find(*p)) {
-                    indices_.push_back(static_cast<quint8>(*i));
-                } else {
-                    indices_.push_back(kEscape);
-                    escaped_.push_back(*p);
-                }
+                const auto i = static_cast<quint8>(counts[*p]);
+                indices_.push_back(i);
+                if (i == kEscape) escaped_.push_back(*p);
             }
     }
     return true;

@@ -356,6 +356,7 @@ namespace {
 // the ends of int that Qt's own rectangle arithmetic cannot overflow.
 constexpr int kFar = 1 << 24;
 int Near(int v) { return std::clamp(v, -kFar, kFar); }
+int NearInt(double v) { return static_cast<int>(std::clamp(v, -double(kFar), double(kFar))); }
 QRect ToQRect(int left, int top, int right, int bottom) {
     left = Near(left), top = Near(top), right = Near(right), bottom = Near(bottom);
     return QRect(left, top, std::max(0, right - left), std::max(0, bottom - top));
@@ -377,10 +378,9 @@ TRect QtCanvas::VisibleBounds() const {
     // A moved painter (the usual one) needs no inverting.
     QRectF r = t.type() <= QTransform::TxTranslate ? surface.translated(-t.dx(), -t.dy()) : t.inverted().mapRect(surface);
     if (painter_->hasClipping()) r = r.intersected(painter_->clipBoundingRect());
-    const auto at = [](double v) { return static_cast<int>(std::clamp(v, -double(kFar), double(kFar))); };
     // One pixel more on each side: antialiased edges and rounding stay inside.
-    return TRect{at(std::floor(r.left())) - 1, at(std::floor(r.top())) - 1, at(std::ceil(r.right())) + 1,
-                 at(std::ceil(r.bottom())) + 1};
+    return TRect{NearInt(std::floor(r.left())) - 1, NearInt(std::floor(r.top())) - 1,
+                 NearInt(std::ceil(r.right())) + 1, NearInt(std::ceil(r.bottom())) + 1};
 }
 
 int QtCanvas::TextWidth(std::string_view text) {
@@ -533,13 +533,12 @@ bool QtPreparedText::Reach(TRect& out) const {
         for (const Part& part : parts) add(*part.runs, part.x);
     }
     constexpr int kMargin = 2;
-    const auto at = [](double v) { return static_cast<int>(std::clamp(v, -double(kFar), double(kFar))); };
     TRect r{x, y, SatAdd(x, w), SatAdd(y, h)};
     if (!ink.isEmpty()) {
-        r.Left = std::min(r.Left, at(std::floor(ink.left())) - kMargin);
-        r.Top = std::min(r.Top, at(std::floor(ink.top())) - kMargin);
-        r.Right = std::max(r.Right, at(std::ceil(ink.right())) + kMargin);
-        r.Bottom = std::max(r.Bottom, at(std::ceil(ink.bottom())) + kMargin);
+        r.Left = std::min(r.Left, NearInt(std::floor(ink.left())) - kMargin);
+        r.Top = std::min(r.Top, NearInt(std::floor(ink.top())) - kMargin);
+        r.Right = std::max(r.Right, NearInt(std::ceil(ink.right())) + kMargin);
+        r.Bottom = std::max(r.Bottom, NearInt(std::ceil(ink.bottom())) + kMargin);
     }
     if (m.font.underline() || m.font.strikeOut()) {
         const int thickness = std::max(1, m.metrics.lineWidth());
@@ -552,9 +551,7 @@ bool QtPreparedText::Reach(TRect& out) const {
         if (m.font.strikeOut()) line(SatSub(SatSub(baseline, m.metrics.strikeOutPos()), thickness / 2));
     }
     const bool inside = SatAdd(x, w) <= rect.Right && y >= rect.Top && SatAdd(y, h) <= rect.Bottom;
-    if (!inside)
-        r = TRect{std::max(r.Left, rect.Left), std::max(r.Top, rect.Top), std::min(r.Right, rect.Right),
-                  std::min(r.Bottom, rect.Bottom)};
+    if (!inside) r = IntersectRects(r, rect);
     out = r;
     return true;
 }

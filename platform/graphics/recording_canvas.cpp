@@ -22,18 +22,6 @@ TRect Moved(TRect r, int dx, int dy) {
     return r;
 }
 
-TRect Intersection(const TRect& a, const TRect& b) {
-    return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-                 std::min(a.Bottom, b.Bottom)};
-}
-
-TRect Union(const TRect& a, const TRect& b) {
-    if (a.Right <= a.Left || a.Bottom <= a.Top) return b;
-    if (b.Right <= b.Left || b.Bottom <= b.Top) return a;
-    return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-                 std::max(a.Bottom, b.Bottom)};
-}
-
 } // namespace
 
 bool TCanvasRecording::Reach(TRect& out) const {
@@ -55,7 +43,7 @@ bool TCanvasRecording::Reach(TRect& out) const {
                 r.Bottom = SatAdd(r.Top, op.bitmap.Height());
                 break;
             case Kind::PushClip:
-                clips.push_back(clips.empty() ? op.rect : Intersection(clips.back(), op.rect));
+                clips.push_back(clips.empty() ? op.rect : IntersectRects(clips.back(), op.rect));
                 continue;
             case Kind::PopClip:
                 if (!clips.empty()) clips.pop_back();
@@ -63,7 +51,7 @@ bool TCanvasRecording::Reach(TRect& out) const {
             default: break;
             }
             if (!known) break;
-            reach = Union(reach, clips.empty() ? r : Intersection(r, clips.back()));
+            reach = UnionRects(reach, clips.empty() ? r : IntersectRects(r, clips.back()));
         }
         reachKnown_ = known ? 1 : 0;
         reach_ = reach;

@@ -54,6 +54,20 @@ inline void OffsetRect(TRect& r, int dx, int dy) {
     r.Bottom = SatAdd(r.Bottom, dy);
 }
 
+// The pixels both hold (empty when they do not meet: Right <= Left or Bottom <= Top).
+inline TRect IntersectRects(const TRect& a, const TRect& b) {
+    return TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                 std::min(a.Bottom, b.Bottom)};
+}
+
+// The smallest rectangle holding both; an empty one adds nothing.
+inline TRect UnionRects(const TRect& a, const TRect& b) {
+    if (a.Right <= a.Left || a.Bottom <= a.Top) return b;
+    if (b.Right <= b.Left || b.Bottom <= b.Top) return a;
+    return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+                 std::max(a.Bottom, b.Bottom)};
+}
+
 inline void InflateRect(TRect& r, int dx, int dy) {
     r.Left = SatSub(r.Left, dx);
     r.Right = SatAdd(r.Right, dx);
