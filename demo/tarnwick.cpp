@@ -139,6 +139,8 @@ int main(int argc, char** argv) {
     TApplication Application(argc, argv);
     try {
         Application.Initialize();
+        // --dark: the Fusion style in dark colours, as on a dark desktop.
+        if (QApplication::arguments().contains(QStringLiteral("--dark"))) UseDarkPalette();
         auto form = std::make_unique<TForm1>();
         Form1 = form.get();
         if (const QString state = qEnvironmentVariable("CORVELA_DEMO_STATE"); !state.isEmpty())

@@ -1,7 +1,8 @@
 # A private X server for scripts that show a window where there is no display (sourced,
 # not run). Needs Xvfb and xdotool.
 #
-#   start_private_xvfb  starts one on the first free display number whose lock it wins
+#   start_private_xvfb [WxHxD]
+#                       starts one (1024x768x24 unless told) on the first free display number whose lock it wins
 #                       (others may start servers at the same time: a server that loses the
 #                       number to another exits), sets xvfb_pid and exports DISPLAY; fails
 #                       when none could be started
@@ -17,10 +18,10 @@ stop_pids() {
 }
 
 start_private_xvfb() {
-    local n owner
+    local n owner screen=${1:-1024x768x24}
     for ((n = 99; n < 199; n++)); do
         [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+        Xvfb ":$n" -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
         xvfb_pid=$!
         for _ in $(seq 50); do
             owner=""

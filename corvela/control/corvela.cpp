@@ -197,8 +197,9 @@ unsigned TCorvela::CustomDrawPrePaint() {
 unsigned TCorvela::CustomDrawItemPrePaint(TTreeNode*, unsigned, TColor& textColor, TColor& textBkColor) {
     FCachedIndent = Indent();
     // The plain label disappears into the background; the caption is painted over it.
-    textColor = clWhite;
-    textBkColor = clWhite;
+    // (White in a light palette: the palette's window colour.)
+    textColor = clWindow;
+    textBkColor = clWindow;
     return CDRF_NOTIFYPOSTPAINT;
 }
 
@@ -233,8 +234,9 @@ void TCorvela::CustomDrawItemPostPaint(TCanvas& canvas, TTreeNode* node, const T
         }
         canvas.Rectangle(r);
         if (itemState & CDIS_FOCUS) {
-            canvas.Pen.Color = clWhite;
-            canvas.Brush.SetColor(clWhite);
+            // The frame's dots show the background they are drawn over inverted.
+            canvas.Pen.Color = clWindow;
+            canvas.Brush.SetColor(clWindow);
             canvas.DrawFocusRect(r);
         }
     } else {
@@ -242,7 +244,9 @@ void TCorvela::CustomDrawItemPostPaint(TCanvas& canvas, TTreeNode* node, const T
         canvas.Pen.Color = Color();
         canvas.Rectangle(r);
     }
-    TColor anchorColor = FParamColor;
+    // Whatever the palette, params read on the background they are painted over (the brush
+    // holds it now); the stored colour is kept. A selection's colours are the palette's.
+    TColor anchorColor = ReadableColor(FParamColor, canvas.Brush.Color());
     if (selectedLook) {
         canvas.Brush.SetColor(FSelectionColor);
         canvas.Pen.Color = FSelectionColor;

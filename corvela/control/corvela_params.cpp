@@ -208,8 +208,7 @@ void TCorvela::WriteNodeCaption(TTreeNode* node, const std::string& caption) {
 
 void TCorvela::RecordChange(TTreeNode* node, const std::string& href, const std::string& oldValue,
                             const std::string& newValue) {
-    const std::string name = ParamNameOf(node->Text(), href);
-    const std::string text = "Change " + (name.empty() ? href : name) + " to " + DecodeParamValue(newValue);
+    const std::string text = ChangeText(node->Text(), href, newValue);
     FWrittenCaptions[node] = node->Text();
     QScopedValueRollback<bool> quiet(FUndoQuiet, true); // the change is in the caption already
     FUndoStack->push(new TChangeCommand(*this, node, href, oldValue, newValue, QtCanvas::DecodeText(text)));

@@ -105,6 +105,11 @@ bool CommitParamValue(TParamSite& site, const std::string& href, const std::stri
     return true;
 }
 
+std::string ChangeText(const std::string& caption, const std::string& href, const std::string& newValue) {
+    const std::string name = ParamNameOf(caption, href);
+    return "Change " + (name.empty() ? href : name) + " to " + DecodeParamValue(newValue);
+}
+
 std::string ParamNameOf(const std::string& caption, const std::string& href) {
     // Put a marker where the value stands and read the plain text in front of it:
     //

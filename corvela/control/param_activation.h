@@ -128,6 +128,10 @@ bool CommitParamValue(TParamSite& site, const std::string& href, const std::stri
 // when the caption has no such param or nothing stands in front of it.
 std::string ParamNameOf(const std::string& caption, const std::string& href);
 
+// What an undo entry of a change says: "Change Brand to Dell" (the href where the param
+// has no name; newValue in stored form).
+std::string ChangeText(const std::string& caption, const std::string& href, const std::string& newValue);
+
 class TParamActivation {
 public:
     explicit TParamActivation(TParamSite& site);

@@ -4,7 +4,7 @@
 //   2. Painting and size
 //   3. Params of an item
 //   4. Activation: the site of an item, one session per view
-//   5. Pointer and keys: hover, hand cursor, click, Enter/F2
+//   5. Pointer and keys: hover, hand cursor, click; the keys' param, opening it, undo
 #include "corvela/delegate/markup_delegate.h"
 
 #include "corvela/control/param_activation.h"
@@ -12,9 +12,11 @@
 #include "corvela/markup/markup_layout.h"
 #include "corvela/markup/markup_text.h"
 #include "corvela/markup/render.h"
+#include "platform/forms/application.h"
 #include "platform/graphics/qtcanvas.h"
 
 #include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListView>
@@ -23,6 +25,7 @@
 #include <QPointer>
 #include <QTableView>
 #include <QTreeView>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <climits>
@@ -114,6 +117,12 @@ struct MarkupDelegate::Private {
     // The views whose pointer and keys the delegate follows, and their sessions.
     std::vector<QPointer<QAbstractItemView>> watched;
     std::vector<QPointer<QObject>> sessions;
+    // The param the keys are on (1-based; 0: none), in the item that was current then.
+    QPointer<QAbstractItemView> focusView;
+    QPersistentModelIndex focusIndex;
+    int focusAnchor = 0;
+    QMetaObject::Connection leaving; // another current item drops the framed param
+    QPointer<QUndoStack> undo;
 };
 
 MarkupDelegate::Layout MarkupDelegate::LayOut(const QStyleOptionViewItem& option, const QModelIndex& index,
@@ -182,7 +191,16 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     if (d_->hoverIndex.isValid() && d_->hoverIndex == index && d_->hoverView == opt.widget)
         hoverAnchor = d_->hoverAnchor;
 
+    // What the caption is painted over, for params that must read on it.
+    const QColor background = selected ? opt.palette.color(group, QPalette::Highlight)
+                              : opt.backgroundBrush.style() != Qt::NoBrush
+                                  ? opt.backgroundBrush.color()
+                                  : opt.palette.color(group, (opt.features & QStyleOptionViewItem::Alternate)
+                                                                 ? QPalette::AlternateBase
+                                                                 : QPalette::Base);
+
     painter->save();
+    const TPaletteScope colours(opt.palette);
     QtCanvas canvas(painter);
     {
         TClipGuard clip(canvas, TRect{opt.rect.left(), opt.rect.top(), opt.rect.right() + 1, opt.rect.bottom() + 1});
@@ -192,11 +210,13 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         TMarkupStyle style;
         style.Images = images_;
         style.HoverAnchor = hoverAnchor;
+        style.FocusAnchor = FocusAnchor(qobject_cast<const QAbstractItemView*>(opt.widget), index) - 1;
         style.AsSelected = selected;
         style.HoverOnly = true;
         style.WordWrap = l.wrap;
-        style.AnchorColor = selected ? ToTColor(text) : ToTColor(paramColor_);
-        style.HoverColor = ToTColor(hoverColor_);
+        // Params read on the background whatever the palette; a selection's colours are the palette's.
+        style.AnchorColor = selected ? ToTColor(text) : ReadableColor(ToTColor(paramColor_), ToTColor(background));
+        style.HoverColor = ReadableColor(ToTColor(hoverColor_), ToTColor(background));
         TMarkupPaint out;
         d_->LayoutFor(l.caption).Paint(canvas, l.rect, style, out);
         d_->Used(l.caption);
@@ -297,7 +317,7 @@ MarkupDelegate::Hit MarkupDelegate::HitAt(const QAbstractItemView* view, const Q
 }
 
 MarkupDelegate::Hit MarkupDelegate::FindParam(const QAbstractItemView* view, const QModelIndex& index,
-                                             const QString& href) const {
+                                             const QString& href, int anchor, int* anchors) const {
     Hit hit;
     hit.index = index;
     QStyleOptionViewItem opt = ViewAccess::OptionFor(view, index);
@@ -315,6 +335,8 @@ MarkupDelegate::Hit MarkupDelegate::FindParam(const QAbstractItemView* view, con
         RenderMarkupBlock(probe, l.caption, l.rect, images_, 0, 0, n, -1, 1, false, false, false, true, true, true,
                           l.wrap, 1.0, clBlue, clNone, clNone, clGray, hitHref, plain, focusHref, bw, bh, count, ha,
                           hr);
+        if (anchors) *anchors = count;
+        if (anchor > 0 && n + 1 != anchor) continue;
         if (!probe.found || focusHref.empty() || (!wanted.empty() && !SameText(focusHref, wanted))) continue;
         hit.href = focusHref;
         hit.anchor = n + 1;
@@ -389,6 +411,7 @@ public:
     void Changed(const std::string& href, const std::string& oldValue, const std::string& newValue) override {
         if (!writeFailed_) emit delegate_.paramChanged(index_, Q(href), Q(oldValue), Q(newValue));
     }
+    void Committed(const std::string& href, const std::string& oldValue, const std::string& newValue) override;
 
 private:
     MarkupDelegate& delegate_;
@@ -396,6 +419,51 @@ private:
     QPersistentModelIndex index_;
     bool writeFailed_ = false;
 };
+
+// A user's change as an undo command: undo and redo write the value back into the item's
+// caption the way the change wrote it, without asking the host; an item that is gone takes
+// nothing.
+class MarkupDelegate::ChangeCommand : public QUndoCommand {
+public:
+    ChangeCommand(MarkupDelegate& delegate, QAbstractItemView& view, const QModelIndex& index, std::string href,
+                  std::string oldValue, std::string newValue, const QString& text)
+        : QUndoCommand(text), delegate_(delegate), view_(&view), index_(index), href_(std::move(href)),
+          oldValue_(std::move(oldValue)), newValue_(std::move(newValue)) {}
+    void undo() override { Apply(oldValue_); }
+    void redo() override {
+        if (pushed_) Apply(newValue_);
+        pushed_ = true; // the change is in the caption already when it is pushed
+    }
+
+private:
+    void Apply(const std::string& value) {
+        if (!view_ || !index_.isValid()) return;
+        Site site(delegate_, *view_);
+        site.PointAt(index_);
+        try {
+            CommitParamValue(site, href_, value, TCommitKind::Restore);
+        } catch (const std::exception& e) {
+            ShowError(e.what()); // runs from a key press: never out through the event loop
+        }
+    }
+    MarkupDelegate& delegate_;
+    QPointer<QAbstractItemView> view_;
+    QPersistentModelIndex index_;
+    std::string href_, oldValue_, newValue_;
+    bool pushed_ = false;
+};
+
+void MarkupDelegate::Site::Committed(const std::string& href, const std::string& oldValue,
+                                     const std::string& newValue) {
+    if (writeFailed_ || !delegate_.d_->undo || !index_.isValid()) return;
+    std::string caption;
+    ReadCaption(caption);
+    delegate_.d_->undo->push(new ChangeCommand(delegate_, view_, index_, href, oldValue, newValue,
+                                               Q(ChangeText(caption, href, newValue))));
+}
+
+QUndoStack* MarkupDelegate::undoStack() const { return d_->undo; }
+void MarkupDelegate::setUndoStack(QUndoStack* stack) { d_->undo = stack; }
 
 // The site and the activation of one view. A child of the view made before the activation
 // makes its menu and editors (children of the view too), so the view deletes it, and with
@@ -478,6 +546,64 @@ void MarkupDelegate::SetHover(QAbstractItemView* view, const QModelIndex& index,
     }
 }
 
+int MarkupDelegate::FocusAnchor(const QAbstractItemView* view, const QModelIndex& index) const {
+    const Private& d = *d_;
+    return view && d.focusView == view && index.isValid() && d.focusIndex == index && view->currentIndex() == index
+               ? d.focusAnchor
+               : 0;
+}
+
+void MarkupDelegate::SetFocusAnchor(QAbstractItemView* view, const QModelIndex& index, int anchor) {
+    Private& d = *d_;
+    if (d.focusView && d.focusIndex.isValid()) d.focusView->update(d.focusIndex);
+    d.focusView = view;
+    d.focusIndex = index;
+    d.focusAnchor = anchor;
+    QObject::disconnect(d.leaving);
+    if (view && index.isValid()) {
+        view->update(index);
+        if (QItemSelectionModel* selection = view->selectionModel())
+            d.leaving = connect(selection, &QItemSelectionModel::currentChanged, this,
+                                [this] { SetFocusAnchor(nullptr, QModelIndex(), 0); });
+    }
+}
+
+bool MarkupDelegate::KeyPress(QAbstractItemView* view, QKeyEvent* key) {
+    if (d_->undo) {
+        if (key->matches(QKeySequence::Undo)) {
+            d_->undo->undo();
+            return true;
+        }
+        if (key->matches(QKeySequence::Redo) || key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z) ||
+            key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y)) {
+            d_->undo->redo();
+            return true;
+        }
+    }
+    const QModelIndex current = view->currentIndex();
+    if (!Editable(current)) return false;
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    const int k = key->key();
+    const int focused = FocusAnchor(view, current);
+    if ((k == Qt::Key_Tab && mods == Qt::NoModifier) || k == Qt::Key_Backtab) {
+        // From param to param of the item; past the last (first) one the key leaves it.
+        int count = 0;
+        FindParam(view, current, QString(), -1, &count);
+        const int next = k == Qt::Key_Tab ? focused + 1 : (focused == 0 ? count : focused - 1);
+        if (next >= 1 && next <= count) {
+            SetFocusAnchor(view, current, next);
+            return true;
+        }
+        SetFocusAnchor(nullptr, QModelIndex(), 0);
+        return false;
+    }
+    const bool opens = ((k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_F2 || k == Qt::Key_Space) &&
+                        mods == Qt::NoModifier) ||
+                       (k == Qt::Key_Down && mods == Qt::AltModifier);
+    if (!opens) return false;
+    return Activate(view, FindParam(view, current, QString(), focused));
+}
+
 bool MarkupDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) {
     const QEvent::Type type = event->type();
@@ -497,13 +623,7 @@ bool MarkupDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const
 bool MarkupDelegate::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (auto* view = qobject_cast<QAbstractItemView*>(watched)) {
-        // Enter or F2 opens the first param of the current item.
-        if (type == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_F2;
-            if (opens && (key->modifiers() & ~Qt::KeypadModifier) == 0) return activateParam(view, view->currentIndex());
-        }
-        return false;
+        return type == QEvent::KeyPress && KeyPress(view, static_cast<QKeyEvent*>(event));
     }
     auto* viewport = qobject_cast<QWidget*>(watched);
     auto* view = viewport ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;

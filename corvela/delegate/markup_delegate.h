@@ -5,12 +5,17 @@
 // Each item's text (Qt::DisplayRole, or the role set with setCaptionRole) is a caption in
 // the markup TCorvela uses. The delegate paints it with the markup engine in the view's
 // font and palette, sizes the item to it, and makes its anchors params: the hand cursor
-// and the hovered look over one, and a click on it (or Enter/F2 on the current item, for
-// its first param) opens the same value menu or popup editor as TCorvela opens, at the
+// and the hovered look over one, and a click on it opens the same value menu or popup editor as TCorvela opens, at the
 // param. A chosen value is written back as a whole new caption with
 // setData(index, caption, Qt::EditRole) (or the caption role, when one is set), and
 // paramChanged follows. A model that does not
 // flag an item Qt::ItemIsEditable gets nothing opened on it.
+//
+// Keys, on the view's current item: Tab and Shift+Tab move a dotted focus frame from param
+// to param of the item and leave it past its last (first) param, as they would leave it
+// without params; Enter, Space, F2 and Alt+Down open the framed param (the first one when
+// none is framed). With an undo stack set, each change is a command of it, and Ctrl+Z,
+// Ctrl+Shift+Z and Ctrl+Y on the view take changes back and again.
 //
 // The delegate turns on mouse tracking of the views it paints in and watches their keys;
 // it may serve several views at once. GUI thread only.
@@ -24,6 +29,8 @@
 #include <string>
 
 class QAbstractItemView;
+class QKeyEvent;
+class QUndoStack;
 
 namespace corvela {
 
@@ -57,6 +64,9 @@ public:
     // Value lists of the menu and the list editor are sorted, without case duplicates.
     bool paramListSorted() const { return paramListSorted_; }
     void setParamListSorted(bool sorted) { paramListSorted_ = sorted; }
+    // The stack users' changes go on as commands (not owned; null, the default: no undo).
+    QUndoStack* undoStack() const;
+    void setUndoStack(QUndoStack* stack);
 
     // ---- host hooks, the control's events for an item instead of a node. The index is the
     // view's (a proxy's, when the view shows a proxy model); values are in stored
@@ -119,7 +129,14 @@ private:
     struct Private;
     Layout LayOut(const QStyleOptionViewItem& option, const QModelIndex& index, bool forSize) const;
     Hit HitAt(const QAbstractItemView* view, const QPoint& pos) const;
-    Hit FindParam(const QAbstractItemView* view, const QModelIndex& index, const QString& href) const;
+    // The param href of the item (the first when empty), or its param number anchor (1-based)
+    // when that is given; count receives how many anchors the item has.
+    Hit FindParam(const QAbstractItemView* view, const QModelIndex& index, const QString& href, int anchor = 0,
+                  int* count = nullptr) const;
+    bool KeyPress(QAbstractItemView* view, QKeyEvent* key);
+    int FocusAnchor(const QAbstractItemView* view, const QModelIndex& index) const;
+    void SetFocusAnchor(QAbstractItemView* view, const QModelIndex& index, int anchor);
+    class ChangeCommand;
     bool Activate(QAbstractItemView* view, const Hit& hit);
     void Watch(const QWidget* widget) const;
     void SetHover(QAbstractItemView* view, const QModelIndex& index, int anchor);

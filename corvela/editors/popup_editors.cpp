@@ -290,7 +290,11 @@ void TPopupDatePicker::CloseUp() {
     FDroppedDown = false;
 }
 
-void TPopupDatePicker::Popup(int left, int top, int width) { Open(left, top, width, sizeHint().height()); }
+void TPopupDatePicker::Popup(int left, int top, int width) {
+    // Never narrower than its text and buttons need, however narrow the param.
+    const QSize need = sizeHint();
+    Open(left, top, std::max(width, need.width()), need.height());
+}
 
 void TPopupDatePicker::SetFocus() {
     Activate(*this);
@@ -384,7 +388,11 @@ QString TPopupSpinEdit::textFromValue(int value) const {
     return QString::number(value);
 }
 
-void TPopupSpinEdit::Popup(int left, int top, int width) { Open(left, top, width, sizeHint().height()); }
+void TPopupSpinEdit::Popup(int left, int top, int width) {
+    // Never narrower than its text and buttons need, however narrow the param.
+    const QSize need = sizeHint();
+    Open(left, top, std::max(width, need.width()), need.height());
+}
 
 void TPopupSpinEdit::SetFocus() {
     Activate(*this);

@@ -39,7 +39,7 @@ bool TMarkupLayout::Context::Matches(const TCanvas& canvas, bool shapeOnly) cons
     if (!Font.SameShape(canvas.Font)) return false;
     return shapeOnly || (Font.Color() == canvas.Font.Color() && BrushColor == canvas.Brush.Color() &&
                          BrushClear == (canvas.Brush.Style() == TBrushStyle::bsClear) && Pen == canvas.Pen.Color &&
-                         Rotation == canvas.EffectiveRotation());
+                         Rotation == canvas.EffectiveRotation() && Palette == PaletteKey());
 }
 
 TMarkupLayout::Context TMarkupLayout::ContextOf(const TCanvas& canvas) {
@@ -49,6 +49,7 @@ TMarkupLayout::Context TMarkupLayout::ContextOf(const TCanvas& canvas) {
     c.BrushClear = canvas.Brush.Style() == TBrushStyle::bsClear;
     c.Pen = canvas.Pen.Color;
     c.Rotation = canvas.EffectiveRotation();
+    c.Palette = PaletteKey();
     return c;
 }
 

@@ -72,6 +72,7 @@ private:
         bool BrushClear = false;
         TColor Pen = clNone;
         int Rotation = 0;
+        std::uint64_t Palette = 0; // system colours are resolved in what is kept
         // Whether canvas is in this state (only its font's shape, with shapeOnly).
         bool Matches(const TCanvas& canvas, bool shapeOnly) const;
     };

@@ -6,6 +6,7 @@
 #include <string>
 
 class QApplication;
+class QPalette;
 class QWidget;
 
 namespace corvela {
@@ -26,6 +27,12 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
 using TInputQueryHandler =
     std::function<bool(const std::string& caption, const std::string& prompt, std::string& value)>;
 void SetInputQueryHandler(TInputQueryHandler handler);
+
+// A dark palette for the Fusion style (near-black base, light text, blue highlight), as a
+// program offers for dark desktops; UseDarkPalette sets the style and palette of the
+// application.
+QPalette DarkPalette();
+void UseDarkPalette();
 
 // Initialise, create the main form, run the message loop until the main form closes.
 class TApplication {

@@ -114,12 +114,12 @@ public:
     bool FillsText() const { return style_ == TBrushStyle::bsSolid && color_ != clNone; }
 
 private:
-    TColor color_ = clWhite;
+    TColor color_ = clWindow; // white in a light palette
     TBrushStyle style_ = TBrushStyle::bsSolid;
 };
 
 struct TPen {
-    TColor Color = clBlack;
+    TColor Color = clWindowText; // black in a light palette
 };
 
 // Text made ready to be drawn again: what a canvas worked out for one DrawText call (its

@@ -1,7 +1,11 @@
 #include "platform/graphics/colors.h"
 
+#include <QColor>
 #include <QGuiApplication>
 #include <QPalette>
+
+#include <algorithm>
+#include <cmath>
 
 namespace corvela {
 
@@ -20,10 +24,14 @@ std::uint32_t FromQColor(const QColor& c) {
            (static_cast<std::uint32_t>(c.blue()) << 16);
 }
 
+thread_local const QPalette* tScopePalette = nullptr;
+
+bool HasGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+
 std::uint32_t PaletteColor(int index) {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (!tScopePalette && !HasGuiApplication())
         return index >= 0 && index < static_cast<int>(std::size(kFallback)) ? kFallback[index] : 0;
-    const QPalette pal = QGuiApplication::palette();
+    const QPalette pal = tScopePalette ? *tScopePalette : QGuiApplication::palette();
     switch (index) {
     case 1: // desktop
     case 12: // application work space
@@ -118,6 +126,59 @@ std::span<const TColorName> ColorNames() {
     {"clInfoBk", clInfoBk, true},
     };
     return kNames;
+}
+
+TPaletteScope::TPaletteScope(const QPalette& palette) : previous_(tScopePalette) { tScopePalette = &palette; }
+TPaletteScope::~TPaletteScope() { tScopePalette = previous_; }
+
+std::uint64_t PaletteKey() {
+    if (tScopePalette) return tScopePalette->cacheKey();
+    return HasGuiApplication() ? QGuiApplication::palette().cacheKey() : 0;
+}
+
+namespace {
+
+double Luminance(std::uint32_t rgb) {
+    const auto channel = [](int v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(GetRValue(rgb)) + 0.7152 * channel(GetGValue(rgb)) + 0.0722 * channel(GetBValue(rgb));
+}
+
+std::uint32_t ToRGB(const QColor& c) { return FromQColor(c.toRgb()); }
+
+} // namespace
+
+double ContrastRatio(std::uint32_t rgb1, std::uint32_t rgb2) {
+    const double a = Luminance(rgb1), b = Luminance(rgb2);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+TColor ReadableColor(TColor c, TColor background, double minRatio) {
+    if (c == clNone || c == clDefault || background == clNone || background == clDefault) return c;
+    const std::uint32_t rgb = ColorToRGB(c), bg = ColorToRGB(background);
+    if (ContrastRatio(rgb, bg) >= minRatio) return c;
+    // Toward black on a background that black reads better on, else toward white; the
+    // lightness is searched for the least change that reads, with a margin: the smoothed
+    // edges of small text never reach the colour itself.
+    minRatio = std::min(21.0, minRatio * 1.5);
+    const bool darker = ContrastRatio(0x000000, bg) >= ContrastRatio(0xFFFFFF, bg);
+    const QColor hsl = QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)).toHsl();
+    const float hue = std::max(0.0f, hsl.hslHueF()); // a grey has no hue (-1)
+    const auto shade = [&](double lightness) {
+        return ToRGB(QColor::fromHslF(hue, hsl.hslSaturationF(), static_cast<float>(lightness)));
+    };
+    double near = hsl.lightnessF(), far = darker ? 0.0 : 1.0;
+    if (ContrastRatio(shade(far), bg) < minRatio) {
+        const std::uint32_t extreme = darker ? 0x000000u : 0xFFFFFFu;
+        return static_cast<TColor>(extreme);
+    }
+    for (int i = 0; i < 20; ++i) {
+        const double mid = (near + far) / 2;
+        (ContrastRatio(shade(mid), bg) >= minRatio ? far : near) = mid;
+    }
+    return static_cast<TColor>(shade(far));
 }
 
 std::uint32_t ColorToRGB(TColor c) {

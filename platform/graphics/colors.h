@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+class QPalette;
+
 namespace corvela {
 
 constexpr TColor clNone = 0x1FFFFFFF;
@@ -70,6 +72,32 @@ std::span<const TColorName> ColorNames();
 // The device colour of c as 0x00BBGGRR. System colours come from the application's
 // palette; clNone and clDefault have no device colour and give black.
 std::uint32_t ColorToRGB(TColor c);
+
+// While one lives, system colours come from this palette (a widget's, while it paints)
+// instead of the application's. Scopes nest; each belongs to the thread that made it.
+class TPaletteScope {
+public:
+    explicit TPaletteScope(const QPalette& palette);
+    ~TPaletteScope();
+    TPaletteScope(const TPaletteScope&) = delete;
+    TPaletteScope& operator=(const TPaletteScope&) = delete;
+
+private:
+    const QPalette* previous_;
+};
+
+// Names the palette system colours now come from: what resolved a system colour under one
+// key may be kept and used again while the key stays the same.
+std::uint64_t PaletteKey();
+
+// The contrast of two device colours, from 1 (the same) to 21 (black on white), as
+// readability guidelines measure it: 4.5 is the least for ordinary text.
+double ContrastRatio(std::uint32_t rgb1, std::uint32_t rgb2);
+
+// c where it reads on background with at least minRatio; otherwise the shade of c's hue,
+// darker on a light background and lighter on a dark one, nearest to c that reads with a
+// margin (half as much again) for the smoothed edges of small text.
+TColor ReadableColor(TColor c, TColor background, double minRatio = 4.5);
 
 // Red, green and blue parts of a device colour.
 constexpr int GetRValue(std::uint32_t rgb) { return static_cast<int>(rgb & 0xFF); }

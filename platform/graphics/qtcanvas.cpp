@@ -373,8 +373,13 @@ QColor ToQColor(TColor c) {
 TRect QtCanvas::VisibleBounds() const {
     if (!painter_ || !painter_->device()) return TCanvas::VisibleBounds();
     const QPaintDevice* d = painter_->device();
+    // The transform ends in device pixels (a device pixel ratio above 1 is a scale in it), so the
+    // surface is measured in device pixels too: images and pixmaps give their size in pixels, a
+    // widget and any other device in logical pixels.
     const QTransform t = painter_->combinedTransform();
-    const QRectF surface(0, 0, d->width(), d->height());
+    const bool inPixels = d->devType() == QInternal::Image || d->devType() == QInternal::Pixmap;
+    const qreal ratio = inPixels ? 1.0 : std::max<qreal>(1.0, d->devicePixelRatioF());
+    const QRectF surface(0, 0, std::ceil(d->width() * ratio), std::ceil(d->height() * ratio));
     // A moved painter (the usual one) needs no inverting.
     QRectF r = t.type() <= QTransform::TxTranslate ? surface.translated(-t.dx(), -t.dy()) : t.inverted().mapRect(surface);
     if (painter_->hasClipping()) r = r.intersected(painter_->clipBoundingRect());

@@ -10,6 +10,7 @@
 #include "platform/treeview/node_data.h"
 #include "platform/treeview/tree_model.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
@@ -598,6 +599,9 @@ void TCustomTreeView::scrollTo(const QModelIndex& index, ScrollHint hint) {
 // ---------------------------------------------------------------------------------------
 
 void TCustomTreeView::paintEvent(QPaintEvent* e) {
+    // System colours follow the palette the view sits in: its own palette's base holds its
+    // Color, which is no system colour.
+    const TPaletteScope colours(parentWidget() ? parentWidget()->palette() : QApplication::palette(this));
     paintStageAnswer_ = CustomDrawPrePaint();
     QTreeView::paintEvent(e);
 }

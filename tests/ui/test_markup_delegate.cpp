@@ -1,5 +1,5 @@
 // MarkupDelegate in Qt's own views: painted params, hover, sizes, params by id, and what a
-// click, Enter or F2 opens and writes. Each behaviour runs on a QTableView and a QTreeView
+// click or a key opens and writes, and its undo. Each behaviour runs on a QTableView and a QTreeView
 // over the same QStandardItemModel, driven with QTest offscreen.
 #include "corvela/delegate/markup_delegate.h"
 #include "corvela/editors/popup_editors.h"
@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 
@@ -356,6 +357,95 @@ TEST_P(DelegateTest, EnterAndF2OpenTheFirstParamOfTheCurrentItem) {
     QTest::keyClick(view.get(), Qt::Key_F2);
     EXPECT_EQ(items, (std::vector<std::string>{"Desktop", "Tower"}));
     EXPECT_EQ(changes, (std::vector<std::string>{"2 case Desktop->Tower"}));
+}
+
+// A cell with three params, with keys alone: Tab frames each param in turn (the cell
+// repaints), the opening keys open the framed one, a change of each lands in the caption, and
+// Ctrl+Z takes all three back, Ctrl+Shift+Z does them again.
+TEST_P(DelegateTest, KeysAloneReachAndChangeEveryParamOfACellAndUndoTakesThemBack) {
+    const QString three =
+        R"(A <A href="a" class="LIST" props="x,y">x</A> B <A href="b" class="SPIN">3</A> C <A href="c" class="LIST" props="p,q">p</A>)";
+    model.item(2)->setText(three);
+    QUndoStack undo;
+    delegate->setUndoStack(&undo);
+    RecordChanges();
+    view->setCurrentIndex(Index(2));
+    view->setFocus();
+    const QRect cell = view->visualRect(Index(2));
+    struct Step {
+        Qt::Key open;
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key change;
+    } steps[] = {{Qt::Key_Return, {}, Qt::Key_Down}, {Qt::Key_Space, {}, Qt::Key_Up}, {Qt::Key_Down, Qt::AltModifier, Qt::Key_Down}};
+    for (const Step& step : steps) {
+        const QImage before = Grab().copy(cell);
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        EXPECT_EQ(view->currentIndex(), Index(2)) << "Tab stays in the cell while it has params";
+        EXPECT_NE(Grab().copy(cell), before) << "the focus frame moved";
+        QTest::keyClick(view.get(), step.open, step.modifiers);
+        QWidget* editor = nullptr;
+        for (QWidget* w : {static_cast<QWidget*>(List()), static_cast<QWidget*>(view->findChild<TPopupSpinEdit*>())})
+            if (w && w->isVisible()) editor = w;
+        ASSERT_TRUE(editor) << step.open;
+        QTest::keyClick(editor, step.change);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(view->currentIndex(), Index(2));
+    }
+    EXPECT_EQ(changes, (std::vector<std::string>{"2 a x->y", "2 b 3->4", "2 c p->q"}));
+    EXPECT_EQ(model.item(2)->text().toStdString(),
+              R"(A <A href="a" class="LIST" props="x,y">y</A> B <A href="b" class="SPIN">4</A> C <A href="c" class="LIST" props="p,q">q</A>)");
+    EXPECT_EQ(undo.count(), 3);
+    EXPECT_TRUE(undo.text(2).startsWith("Change ") && undo.text(2).endsWith(" to q")) << undo.text(2).toStdString();
+
+    view->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(model.item(2)->text(), three);
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(model.item(2)->text().toStdString(),
+              R"(A <A href="a" class="LIST" props="x,y">y</A> B <A href="b" class="SPIN">3</A> C <A href="c" class="LIST" props="p,q">p</A>)");
+
+    // Another current item starts with no framed param. Past the last param Tab leaves the cell
+    // as it leaves one without params (a table moves on to the next cell); Shift+Tab comes back
+    // to the last param first.
+    view->setCurrentIndex(Index(1));
+    view->setCurrentIndex(Index(2));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+    EXPECT_EQ(view->currentIndex(), Index(2));
+    QTest::keyClick(view.get(), Qt::Key_Tab);
+    if (GetParam() == ViewKind::Table) {
+        EXPECT_NE(view->currentIndex(), Index(2)) << "the fourth Tab left the cell";
+    }
+    view->setFocus();
+    view->setCurrentIndex(Index(1));
+    view->setCurrentIndex(Index(2));
+    QTest::keyClick(view.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(view.get(), Qt::Key_F2);
+    TPopupListBox* list = List();
+    ASSERT_TRUE(list && list->isVisible());
+    EXPECT_EQ(Items(*list), (std::vector<std::string>{"p", "q"}));
+    QTest::keyClick(list, Qt::Key_Escape);
+}
+
+// Date and number editors show their whole value, however narrow the param.
+TEST_P(DelegateTest, DateAndSpinEditorsAreWideEnoughForTheirText) {
+    model.item(2)->setText(R"(<A href="d" class="DATE">20/01/2001</A> <A href="n" class="SPIN">7</A>)");
+    struct Case {
+        const char* href;
+        std::function<QWidget*()> editor;
+    } cases[] = {
+        {"d", [&]() -> QWidget* { return view->findChild<TPopupDatePicker*>(); }},
+        {"n", [&]() -> QWidget* { return view->findChild<TPopupSpinEdit*>(); }},
+    };
+    for (const auto& [href, find] : cases) {
+        ClickParam(2, href);
+        QWidget* editor = find();
+        ASSERT_TRUE(editor && editor->isVisible()) << href;
+        EXPECT_GE(editor->width(), editor->sizeHint().width()) << href;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
 }
 
 TEST_P(DelegateTest, AProxyBetweenViewAndModelWritesTheSourceRowItShows) {

@@ -704,7 +704,9 @@ TEST_F(ParamTest, EditorWidthsFollowTheParamWidth) {
         ctl.ActivateParam(Node(kName), "p", TRect{0, row.Top, c.w, row.Bottom});
         QWidget* editor = c.editor(ctl);
         ASSERT_TRUE(editor->isVisible());
-        EXPECT_EQ(editor->width(), c.width);
+        // A date or a number is never cut: those editors are as wide as their text and buttons need.
+        const bool fits = std::string(c.cls) != "EDIT";
+        EXPECT_EQ(editor->width(), fits ? std::max(c.width, editor->sizeHint().width()) : c.width);
         Key(editor, Qt::Key_Escape);
     }
 }
