@@ -137,7 +137,23 @@ struct LineCall {
     }
     int GhHeight() { return canvas.TextHeight("gh"); }
     bool HoverStyled() const { return !s.HoverOnly || s.HoverAnchor == *s.AnchorCount; }
-    bool FocusIsCurrent() const { return s.FocusAnchor >= 0 && s.FocusAnchor == *s.AnchorCount - 1; }
+    bool FocusIsCurrent() const {
+        if (s.AnchorFrames) return *s.AnchorCount > 0;
+        return s.FocusAnchor >= 0 && s.FocusAnchor == *s.AnchorCount - 1;
+    }
+    // The current anchor's entry when every anchor is framed at once.
+    TMarkupAnchorFrames& CurrentFrames() {
+        auto& all = *s.AnchorFrames;
+        const auto k = static_cast<std::size_t>(*s.AnchorCount - 1);
+        if (all.size() <= k) all.resize(k + 1);
+        return all[k];
+    }
+    void Frame(const TRect& r) {
+        if (s.AnchorFrames)
+            CurrentFrames().Frames.push_back(r);
+        else
+            canvas.DrawFocusRect(r);
+    }
 
     // The hit map's index of the current anchor's href.
     int HitMapHref() {
@@ -228,7 +244,7 @@ void LineCall::TextRun(std::string_view run) {
         canvas.DrawTextEx(resolved, ls.work, s.DrawFormat);
         canvas.DrawTextEx(resolved, ls.work, s.DrawFormat | DT_CALCRECT);
         w = ls.work.Width();
-        if (s.InAnchor && FocusIsCurrent()) *s.FocusHref = s.AnchorHref;
+        if (s.InAnchor && FocusIsCurrent()) (s.AnchorFrames ? CurrentFrames().Href : *s.FocusHref) = s.AnchorHref;
         ls.work.Left = ls.work.Right;
         ls.work.Top = ls.local.Top;
         ls.work.Right = ls.local.Right;
@@ -286,7 +302,7 @@ void LineCall::FontEnd() {
 // ---------------------------------------------------------------------------------------
 
 void LineCall::AnchorStart(std::string_view tag) {
-    if (!measuring && s.FocusAnchor >= 0 && s.FocusAnchor == *s.AnchorCount) {
+    if (!measuring && (s.AnchorFrames || (s.FocusAnchor >= 0 && s.FocusAnchor == *s.AnchorCount))) {
         s.FocusRect.Left = ls.work.Left;
         s.FocusRect.Top = ls.work.Top;
     }
@@ -350,7 +366,7 @@ void LineCall::AnchorEnd() {
         s.FocusRect.Bottom = SatSub(ls.work.Bottom, imageLift);
         s.FocusRect.Top = SatSub(s.FocusRect.Bottom, GhHeight());
         InflateRect(s.FocusRect, 1, 0);
-        if (!measuring) canvas.DrawFocusRect(s.FocusRect);
+        if (!measuring) Frame(s.FocusRect);
     }
 }
 
@@ -794,7 +810,7 @@ void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& L
         s.FocusRect.Right = L.ls.work.Left;
         s.FocusRect.Bottom = L.ls.work.Bottom;
         InflateRect(s.FocusRect, 1, 0);
-        Canvas.DrawFocusRect(s.FocusRect);
+        L.Frame(s.FocusRect);
         s.FocusRect.Left = SatAdd(LineRect.Left, 1);
         s.FocusRect.Top = s.FocusRect.Bottom;
     }
@@ -865,14 +881,44 @@ bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageL
                                FocusHref, BlockWidth, BlockHeight, AnchorCount, HitAnchor, HitRect, MeasureLimit);
 }
 
+// The block call itself; AnchorFrames, when given, receives every anchor's frames.
+bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                         int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
+                         std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
+                         int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit, TMarkupHitMap* HitMap,
+                         std::vector<TMarkupAnchorFrames>* AnchorFrames);
+
 bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
                          int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
                          std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
                          int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit, TMarkupHitMap* HitMap) {
+    return RenderResolvedBlock(Canvas, Markup, ARect, Style, HitX, HitY, HitTestOnly, MeasureOnly, HitHref,
+                               PlainText, FocusHref, BlockWidth, BlockHeight, AnchorCount, HitAnchor, HitRect,
+                               MeasureLimit, HitMap, nullptr);
+}
+
+int MarkupAnchorFrames(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                       std::vector<TMarkupAnchorFrames>& Frames) {
+    Frames.clear();
+    std::string hitHref, plainText, focusHref;
+    int width = 0, height = 0, count = 0, hitAnchor = -1;
+    TRect hitRect;
+    RenderResolvedBlock(Canvas, Markup, ARect, Style, 0, 0, false, false, hitHref, plainText, focusHref, width,
+                        height, count, hitAnchor, hitRect, std::numeric_limits<int>::max(), nullptr, &Frames);
+    Frames.resize(static_cast<std::size_t>(std::max(count, 0)));
+    return count;
+}
+
+bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                         int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
+                         std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
+                         int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit, TMarkupHitMap* HitMap,
+                         std::vector<TMarkupAnchorFrames>* AnchorFrames) {
     TMarkupDrawState s;
     static_cast<TMarkupStyle&>(s) = Style;
     s.ARect = ARect;
     s.HitMap = HitMap;
+    s.AnchorFrames = AnchorFrames;
     s.HitHref = &HitHref;
     s.PlainText = &PlainText;
     s.FocusHref = &FocusHref;
