@@ -148,6 +148,14 @@ struct LineCall {
         if (all.size() <= k) all.resize(k + 1);
         return all[k];
     }
+    // The focus frame being built for anchor k: each anchor its own when all are framed.
+    TRect& FocusRectOf(int k) {
+        if (!s.AnchorFrames) return s.FocusRect;
+        auto& rects = s.AnchorFocusRects;
+        const auto i = static_cast<std::size_t>(std::max(k, 0));
+        if (rects.size() <= i) rects.resize(i + 1);
+        return rects[i];
+    }
     void Frame(const TRect& r) {
         if (s.AnchorFrames)
             CurrentFrames().Frames.push_back(r);
@@ -303,8 +311,9 @@ void LineCall::FontEnd() {
 
 void LineCall::AnchorStart(std::string_view tag) {
     if (!measuring && (s.AnchorFrames || (s.FocusAnchor >= 0 && s.FocusAnchor == *s.AnchorCount))) {
-        s.FocusRect.Left = ls.work.Left;
-        s.FocusRect.Top = ls.work.Top;
+        TRect& focusRect = FocusRectOf(*s.AnchorCount);
+        focusRect.Left = ls.work.Left;
+        focusRect.Top = ls.work.Top;
     }
     *s.AnchorCount += 1;
     if (HoverStyled()) {
@@ -362,11 +371,12 @@ void LineCall::AnchorEnd() {
         s.AnchorHitPending = false;
     }
     if (FocusIsCurrent()) {
-        s.FocusRect.Right = ls.work.Left;
-        s.FocusRect.Bottom = SatSub(ls.work.Bottom, imageLift);
-        s.FocusRect.Top = SatSub(s.FocusRect.Bottom, GhHeight());
-        InflateRect(s.FocusRect, 1, 0);
-        if (!measuring) Frame(s.FocusRect);
+        TRect& focusRect = FocusRectOf(*s.AnchorCount - 1);
+        focusRect.Right = ls.work.Left;
+        focusRect.Bottom = SatSub(ls.work.Bottom, imageLift);
+        focusRect.Top = SatSub(focusRect.Bottom, GhHeight());
+        InflateRect(focusRect, 1, 0);
+        if (!measuring) Frame(focusRect);
     }
 }
 
@@ -807,12 +817,13 @@ void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& L
     if (LineWidth > *s.BlockWidth) *s.BlockWidth = LineWidth;
     // The focus anchor goes on in the next line: frame this line's part now.
     if (!Measuring && s.InAnchor && L.FocusIsCurrent()) {
-        s.FocusRect.Right = L.ls.work.Left;
-        s.FocusRect.Bottom = L.ls.work.Bottom;
-        InflateRect(s.FocusRect, 1, 0);
-        L.Frame(s.FocusRect);
-        s.FocusRect.Left = SatAdd(LineRect.Left, 1);
-        s.FocusRect.Top = s.FocusRect.Bottom;
+        TRect& focusRect = L.FocusRectOf(*s.AnchorCount - 1);
+        focusRect.Right = L.ls.work.Left;
+        focusRect.Bottom = L.ls.work.Bottom;
+        InflateRect(focusRect, 1, 0);
+        L.Frame(focusRect);
+        focusRect.Left = SatAdd(LineRect.Left, 1);
+        focusRect.Top = focusRect.Bottom;
     }
 }
 

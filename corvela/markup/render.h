@@ -112,6 +112,7 @@ struct TMarkupDrawState : TMarkupStyle {
     // A painting call that frames every anchor at once, keeping the frames here instead of
     // drawing them (FocusAnchor is then ignored).
     std::vector<TMarkupAnchorFrames>* AnchorFrames = nullptr;
+    std::vector<TRect> AnchorFocusRects; // then each anchor's FocusRect
     bool AnchorOpen = false;         // an anchor has begun and not ended, lines regardless
     bool ClipRegion = false;      // a BODY background clip is in force
     bool SavedFontHandle = false; // a turned font is selected

@@ -7,7 +7,9 @@ then, as an AT-SPI client:
   2. Tabs to "Brand" (each Tab must announce one focus, on a param), opens it with Enter,
      moves Up and commits with Enter: the focus must come back to "Brand" and its new
      value "Dell" must be announced;
-  3. Ctrl+Z takes it back ("IBM" announced); the host's "Set customer name" button writes
+  3. the date editor opens announced with the param's name and no calendar cell, Escape
+     brings the focus back to the param;
+  4. Ctrl+Z takes the brand back ("IBM" announced); the host's "Set customer name" button writes
      the name box into the order ("Smith & Sons" announced, without entities).
 Prints what it read and heard; exits 1 with the reason on the first thing that is wrong.
 """
@@ -205,6 +207,36 @@ def run():
     if value_of(by_name["Brand"]) != "Dell":
         return fail("Brand reads %r after the commit" % value_of(by_name["Brand"]))
     print("focus back on %r (%s), value Dell" % (last_focus[1], last_focus[2]))
+
+    # ---- on to the date: its editor carries the param's name, its hidden calendar says
+    # nothing, and Escape brings the focus back to the param
+    for _ in range(4):
+        start = len(heard)
+        key("Tab")
+        settle(lambda: focus_events(start))
+        settle()
+        if focus_events(start) and focus_events(start)[-1][1] == "Order date":
+            break
+    else:
+        return fail("Tab did not reach Order date")
+    start = len(heard)
+    key("Return")
+    settle(lambda: focus_events(start) and focus_events(start)[-1][1] != "Order date")
+    settle()
+    opened = focus_events(start)
+    print("Enter on the date ->", [(h[1], h[2]) for h in opened])
+    if not opened or opened[-1][1] != "Order date" or opened[-1][2] in ("text", "tree"):
+        return fail("the date editor is not announced with the param's name: %r" % opened)
+    if any(h[2] in ("table cell", "table") for h in opened):
+        return fail("the calendar announced focus while hidden: %r" % opened)
+    start = len(heard)
+    key("Escape")
+    settle(lambda: focus_events(start))
+    settle()
+    back = focus_events(start)
+    print("Escape ->", [(h[1], h[2]) for h in back])
+    if not back or back[-1][1] != "Order date" or back[-1][2] != "text":
+        return fail("after Escape the focus is not on the param Order date: %r" % back)
 
     # ---- Ctrl+Z: the undo is announced too
     start = len(heard)

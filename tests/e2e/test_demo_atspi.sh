@@ -13,12 +13,14 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=../../scripts/xvfb.sh
 source "$here/../../scripts/xvfb.sh"
 
+# The system's Python: the client library is a Debian package installed for it.
+py=/usr/bin/python3
 missing=()
-for tool in Xvfb xdotool dbus-run-session python3; do
+for tool in Xvfb xdotool dbus-run-session "$py"; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 [[ -x /usr/libexec/at-spi-bus-launcher ]] || missing+=("at-spi2-core (/usr/libexec/at-spi-bus-launcher)")
-python3 -c 'import pyatspi' 2>/dev/null || missing+=("python3-pyatspi")
+"$py" -c 'import pyatspi' 2>/dev/null || missing+=("python3-pyatspi")
 if ((${#missing[@]})); then
     echo "FAIL: missing: ${missing[*]} (bash scripts/install-deps.sh installs them)" >&2
     exit 1
@@ -29,5 +31,5 @@ trap 'stop_pids "$xvfb_pid"' EXIT
 
 # The session's bus starts the accessibility bus on the first client's request.
 status=0
-timeout 240 dbus-run-session -- python3 "$here/atspi_client.py" "$demo" || status=$?
+timeout 240 dbus-run-session -- "$py" "$here/atspi_client.py" "$demo" || status=$?
 exit "$status"
