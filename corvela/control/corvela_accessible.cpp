@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -55,11 +56,6 @@ QString Plain(const std::string& markup) {
     return Q(out).simplified();
 }
 
-// What a param is called, as the user reads it ("Brand").
-QString NameOf(TTreeNode* node, const std::string& href) {
-    const std::string name = ParamNameOf(node->Text(), href);
-    return name.empty() ? Q(DecodeParamValue(href)) : Plain(name);
-}
 
 QRect ToScreen(QWidget* client, const TRect& r) {
     return QRect(client->mapToGlobal(QPoint(r.Left, r.Top)), QSize(r.Width(), r.Height()));
@@ -161,9 +157,16 @@ class ParamAccessible final : public NodePartAccessible,
     // The value a client was last told of (or could read when the interface was made).
     std::optional<QString> announced;
 
+    // What the caption says of a param, as read for all params of a caption at once.
+    struct Reading {
+        std::string href, cls;
+        QString name, value;
+    };
+
   private:
     std::string Href() const;
-    std::string Class() const;
+    std::string Class() const { return Read().cls; }
+    const Reading& Read() const;
     int anchor_;
 };
 
@@ -256,16 +259,18 @@ class TreeAccessible final : public QAccessibleWidget {
     // Sends the value change of each param of node a reader knows whose value is not what
     // the reader was last told.
     void Announce(TTreeNode* node);
-    bool Knows(TTreeNode* node) const { return items_.count(node) || ParamsOf(node) != params_.end(); }
-    // The anchors of node that are params, in caption order.
-    std::vector<int> ParamAnchors(TTreeNode* node) const {
-        std::vector<int> out;
-        if (!control_) return out;
-        const auto& places = control_->AnchorPlaces(node);
-        for (std::size_t k = 0; k < places.size(); ++k)
-            if (!places[k].href.empty()) out.push_back(static_cast<int>(k));
-        return out;
+    // What the caption of node says of its anchor: read once per caption for all its
+    // params (a reader asks for the name, value, role and text of every param in turn, and
+    // each would scan the whole caption).
+    const ParamAccessible::Reading& ReadingOf(TTreeNode* node, int anchor) {
+        static const ParamAccessible::Reading none;
+        const NodeReading& r = Read(node);
+        return anchor >= 0 && anchor < static_cast<int>(r.anchors.size()) ? r.anchors[static_cast<std::size_t>(anchor)]
+                                                                            : none;
     }
+    // The anchors of node that are params, in caption order.
+    const std::vector<int>& ParamAnchors(TTreeNode* node) { return Read(node).params; }
+    bool Knows(TTreeNode* node) const { return items_.count(node) || ParamsOf(node) != params_.end(); }
 
     int childCount() const override { return static_cast<int>(Rows().size()); }
     QAccessibleInterface* child(int index) const override {
@@ -298,6 +303,7 @@ class TreeAccessible final : public QAccessibleWidget {
         return it != params_.end() && it->first.first == node ? it : params_.end();
     }
     void Drop(TTreeNode* node) {
+        readings_.erase(node);
         if (auto it = items_.find(node); it != items_.end()) {
             QAccessible::deleteAccessibleInterface(it->second);
             items_.erase(it);
@@ -322,6 +328,7 @@ class TreeAccessible final : public QAccessibleWidget {
     }
     void DropAll() {
         rowsValid_ = false;
+        readings_.clear();
         for (const auto& [node, id] : items_)
             QAccessible::deleteAccessibleInterface(id);
         for (const auto& [key, id] : params_)
@@ -336,7 +343,47 @@ class TreeAccessible final : public QAccessibleWidget {
     mutable std::vector<TTreeNode*> rows_;
     mutable std::unordered_map<TTreeNode*, int> rowOf_;
     mutable bool rowsValid_ = false;
-    std::map<TTreeNode*, QAccessible::Id> items_;
+    struct NodeReading {
+        std::uint64_t serial = 0;
+        const void* places = nullptr; // the places it was read with (made afresh when the layout changes)
+        std::size_t placeCount = 0;
+        std::vector<ParamAccessible::Reading> anchors;
+        std::vector<int> params; // the anchors that are params
+    };
+    const NodeReading& Read(TTreeNode* node) {
+        static const NodeReading empty;
+        if (!control_) return empty;
+        const auto& places = control_->AnchorPlaces(node);
+        NodeReading& r = readings_[node];
+        if (r.places == places.data() && r.placeCount == places.size() && r.serial == node->TextSerial() &&
+            r.places)
+            return r;
+        r.anchors.assign(places.size(), ParamAccessible::Reading{});
+        r.params.clear();
+        std::vector<std::string> hrefs;
+        for (const auto& place : places)
+            hrefs.push_back(place.href);
+        // Each param by its own label: several on a line do not take the ones in front into
+        // their names.
+        const std::vector<std::string> names = ParamNamesOf(node->Text(), hrefs, true);
+        const std::vector<TParamFacts> facts = FindParamsFacts(node->Text(), hrefs);
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            ParamAccessible::Reading& a = r.anchors[i];
+            a.href = places[i].href;
+            if (a.href.empty()) continue;
+            r.params.push_back(static_cast<int>(i));
+            // As GetParamInfo and GetParam read them.
+            a.cls = facts[i].cls;
+            a.value = Q(DecodeParamValue(facts[i].value));
+            a.name = names[i].empty() ? Q(DecodeParamValue(a.href)) : Plain(names[i]);
+        }
+        r.serial = node->TextSerial();
+        r.places = places.empty() ? &places : static_cast<const void*>(places.data());
+        r.placeCount = places.size();
+        return r;
+    }
+    std::unordered_map<TTreeNode*, NodeReading> readings_;
+    std::unordered_map<TTreeNode*, QAccessible::Id> items_;
     std::map<std::pair<TTreeNode*, int>, QAccessible::Id> params_;
 };
 
@@ -361,14 +408,14 @@ int ItemAccessible::childCount() const {
     return static_cast<int>(tree_->ParamAnchors(node_).size());
 }
 QAccessibleInterface* ItemAccessible::child(int index) const {
-    const std::vector<int> anchors = tree_->ParamAnchors(node_);
+    const std::vector<int>& anchors = tree_->ParamAnchors(node_);
     if (index < 0 || index >= static_cast<int>(anchors.size())) return nullptr;
     return tree_->Param(node_, anchors[static_cast<std::size_t>(index)]);
 }
 int ItemAccessible::indexOfChild(const QAccessibleInterface* child) const {
     const auto* p = dynamic_cast<const ParamAccessible*>(child);
     if (!p || p->Node() != node_) return -1;
-    const std::vector<int> anchors = tree_->ParamAnchors(node_);
+    const std::vector<int>& anchors = tree_->ParamAnchors(node_);
     const auto it = std::find(anchors.begin(), anchors.end(), p->Anchor());
     return it == anchors.end() ? -1 : static_cast<int>(it - anchors.begin());
 }
@@ -417,11 +464,8 @@ std::string ParamAccessible::Href() const {
     return anchor_ < static_cast<int>(places.size()) ? places[static_cast<std::size_t>(anchor_)].href
                                                      : std::string();
 }
-std::string ParamAccessible::Class() const {
-    TCorvela* c = Control();
-    std::string value, cls, props;
-    if (c) c->GetParamInfo(node_, Href(), value, cls, props);
-    return cls;
+const ParamAccessible::Reading& ParamAccessible::Read() const {
+    return tree_->ReadingOf(node_, anchor_);
 }
 QAccessibleInterface* ParamAccessible::parent() const {
     return tree_->Item(node_);
@@ -429,13 +473,12 @@ QAccessibleInterface* ParamAccessible::parent() const {
 QString ParamAccessible::text(QAccessible::Text t) const {
     TCorvela* c = Control();
     if (!c) return {};
-    if (t == QAccessible::Name) return NameOf(node_, Href());
+    if (t == QAccessible::Name) return Read().name;
     if (t == QAccessible::Value) return Value();
     return {};
 }
 QString ParamAccessible::Value() const {
-    TCorvela* c = Control();
-    return c ? Q(c->GetParam(node_, Href())) : QString();
+    return Read().value;
 }
 QRect ParamAccessible::characterRect(int offset) const {
     // Characters share the param's rectangle in equal parts, a fair guess for a reader's
@@ -639,7 +682,16 @@ void NameParamEditors(TCorvela& control, TTreeNode* node, const std::string& hre
     std::string value, cls, props;
     control.GetParamInfo(node, href, value, cls, props);
     const bool other = cls != "MENU" && cls != "LIST" && cls != "DATE" && cls != "SPIN" && cls != "EDIT";
-    const QString name = NameOf(node, href);
+    // The name the param has in the tree.
+    QString name = Q(DecodeParamValue(href));
+    if (TreeAccessible* tree = TreeOf(control)) {
+        const auto& places = control.AnchorPlaces(node);
+        for (std::size_t k = 0; k < places.size(); ++k)
+            if (!places[k].href.empty() && CompareText(places[k].href, href) == 0) {
+                name = tree->ReadingOf(node, static_cast<int>(k)).name;
+                break;
+            }
+    }
     const std::pair<QWidget*, bool> editors[] = {
         {control.ParamMenu(), cls == "MENU" || other}, {control.ParamListBox(), cls == "LIST" || other},
         {control.ParamDatePicker(), cls == "DATE"},    {control.ParamSpinEdit(), cls == "SPIN"},

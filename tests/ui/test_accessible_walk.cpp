@@ -98,8 +98,9 @@ double WalkSeconds(TCorvela& ctl) {
     return best;
 }
 
-// Eight times the rows take about eight times as long (once every question rebuilt the
-// rows, it was sixty-four times); the bound leaves room for a busy machine.
+// Thirty-two times the rows take a few times thirty-two times as long, the larger tree's
+// memory being slower (once every question rebuilt the rows, it was over a thousand
+// times); the bound leaves room for a busy machine.
 TEST(AccessibleWalkCost, WalkingAllRowsGrowsLinearly) {
     const auto walk = [](int rows) {
         TCorvela ctl(nullptr);
@@ -110,14 +111,15 @@ TEST(AccessibleWalkCost, WalkingAllRowsGrowsLinearly) {
         ctl.Items().EndUpdate();
         return WalkSeconds(ctl);
     };
-    const double small = walk(1000), large = walk(8000);
-    RecordProperty("rows_1000_ms", std::to_string(small * 1e3));
-    RecordProperty("rows_8000_ms", std::to_string(large * 1e3));
-    EXPECT_LT(large, 24 * small) << "1,000 rows " << small * 1e3 << " ms, 8,000 rows " << large * 1e3 << " ms";
+    const double small = walk(500), large = walk(16000);
+    RecordProperty("rows_500_ms", std::to_string(small * 1e3));
+    RecordProperty("rows_16000_ms", std::to_string(large * 1e3));
+    EXPECT_LT(large, 320 * small) << "500 rows " << small * 1e3 << " ms, 16,000 rows " << large * 1e3 << " ms";
 }
 
 // Reading every param of a row costs about its caption's length, not its square: the
-// anchors are laid out once for all of them.
+// anchors are laid out, and the caption read, once for all of them. Ten times the params
+// take about ten times as long (a hundred, when each param read the caption afresh).
 TEST(AccessibleWalkCost, ReadingAllParamsOfARowGrowsLinearly) {
     const auto read = [](int params) {
         TCorvela ctl(nullptr);
@@ -147,7 +149,7 @@ TEST(AccessibleWalkCost, ReadingAllParamsOfARowGrowsLinearly) {
     const double five = read(5), fifty = read(50);
     RecordProperty("params_5_us", std::to_string(five * 1e6));
     RecordProperty("params_50_us", std::to_string(fifty * 1e6));
-    EXPECT_LT(fifty, 30 * five) << "5 params " << five * 1e6 << " us, 50 params " << fifty * 1e6 << " us";
+    EXPECT_LT(fifty, 15 * five) << "5 params " << five * 1e6 << " us, 50 params " << fifty * 1e6 << " us";
 }
 
 } // namespace
