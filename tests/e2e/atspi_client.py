@@ -32,6 +32,7 @@ demo = None
 def fail(msg):
     problems.append(msg)
     print("FAIL: " + msg, flush=True)
+    print("heard so far: %r" % heard, flush=True)
 
 
 def role_of(acc):
@@ -68,17 +69,26 @@ def find(acc, pred, depth=0):
     return None
 
 
-def find_app(timeout=30):
+def find_app(timeout=60):
     end = time.time() + timeout
+    seen = []
     while time.time() < end:
         desktop = pyatspi.Registry.getDesktop(0)
+        seen = []
         for i in range(desktop.childCount):
             app = desktop.getChildAtIndex(i)
-            if app is not None and app.name == os.path.basename(DEMO):
+            if app is None:
+                continue
+            seen.append(app.name)
+            if app.name == os.path.basename(DEMO):
                 tree = find(app, lambda a: a.getRole() == pyatspi.ROLE_TREE)
                 if tree is not None and tree.childCount > 0:
                     return app, tree
+        if demo.poll() is not None:
+            print("the demo ended with %s" % demo.returncode)
+            break
         time.sleep(0.2)
+    print("applications on the bus: %r" % seen)
     return None, None
 
 
@@ -107,15 +117,23 @@ def key(k):
     xdo("key", "--clearmodifiers", k)
 
 
-def settle(pred=None, timeout=5.0):
-    """Runs the event loop until pred() holds (or, without pred, for a short while)."""
+def settle(pred=None, timeout=10.0):
+    """Runs the event loop until pred() holds; without pred, until nothing more has been
+    heard for a while (a busy machine delivers late)."""
     ctx = GLib.MainContext.default()
-    end = time.time() + (timeout if pred else 0.6)
+    end = time.time() + timeout
+    quiet_since, seen = time.time(), len(heard)
     while time.time() < end:
         while ctx.pending():
             ctx.iteration(False)
-        if pred and pred():
-            return True
+        if pred:
+            if pred():
+                return True
+        else:
+            if len(heard) != seen:
+                quiet_since, seen = time.time(), len(heard)
+            elif time.time() - quiet_since >= 0.8:
+                return True
         time.sleep(0.02)
     return pred() if pred else True
 

@@ -26,10 +26,25 @@ if ((${#missing[@]})); then
     exit 1
 fi
 
-start_private_xvfb || { echo "FAIL: no X server could be started" >&2; exit 1; }
-trap 'stop_pids "$xvfb_pid"' EXIT
+# The server picks a free display itself (-displayfd: no race with other servers starting
+# at the same time) and keeps running between clients (-noreset: the accessibility bus's
+# launcher and the demo come and go on it).
+work=$(mktemp -d)
+trap 'stop_pids "$xvfb_pid"; rm -rf "$work"' EXIT
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s $work/display ]] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[[ -s $work/display ]] || { echo "FAIL: no X server could be started" >&2; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
 
 # The session's bus starts the accessibility bus on the first client's request.
 status=0
 timeout 240 dbus-run-session -- "$py" "$here/atspi_client.py" "$demo" || status=$?
+if ((status != 0)) && ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "FAIL: the X server on $DISPLAY (pid $xvfb_pid) is gone" >&2
+fi
 exit "$status"
