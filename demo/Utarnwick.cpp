@@ -46,6 +46,10 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
                                        const std::string& oldvalue, const std::string& newvalue, bool& Allow) {
         Corvela1ParamChanging(Sender, ANode, href, oldvalue, newvalue, Allow);
     };
+    // What a screen reader calls the tree and the name box (the box is the one the button
+    // beside it writes into the order).
+    Corvela1->setAccessibleName(QStringLiteral("Computer order"));
+    Edit1->setAccessibleName(Button2->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed());
     // The whole order is shown at once: every group open.
     for (TTreeNode* n = Corvela1->Items().GetFirstNode(); n; n = n->GetNextSibling()) n->Expand(true);
 }

@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-core xvfb xdotool
-          libgtest-dev libgmock-dev libbenchmark-dev clang valgrind)
+          libgtest-dev libgmock-dev libbenchmark-dev clang valgrind
+          at-spi2-core dbus-x11 python3-pyatspi)
 
 # One query for all (what dpkg -s reads); a package it does not know is missing too.
 declare -A state=()

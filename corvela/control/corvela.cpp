@@ -65,6 +65,7 @@ TMarkupLayout& TCorvela::LayoutOf(TTreeNode* node) {
 
 void TCorvela::InvalidateLayouts() {
     if (FLayouts) FLayouts->Clear();
+    FAnchorPlaces.clear();
     InvalidateControl();
 }
 

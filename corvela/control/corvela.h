@@ -173,7 +173,8 @@ public:
         std::string href;
         std::vector<TRect> frames;
     };
-    std::vector<TAnchorPlace> AnchorPlaces(TTreeNode* node);
+    // The result stays valid until the next call or a change of the caption.
+    const std::vector<TAnchorPlace>& AnchorPlaces(TTreeNode* node);
     // The param's rectangle as the hit test reports it for a click on the anchor; false
     // when node has no such anchor.
     bool AnchorHitRect(TTreeNode* node, int anchor, std::string& href, TRect& hitRect);
@@ -301,6 +302,16 @@ private:
     int FRepaintRequests = 0;
     int FFocusAnchor = -1;
     bool FMovingFocus = false; // FocusParam is selecting a node: Change leaves the anchor to it
+
+    // The anchor places of captions, by caption serial, with what they were laid out for:
+    // screen readers and the keyboard ask for them again and again.
+    struct TKeptAnchorPlaces {
+        TRect rect;
+        TFont font;
+        const void* images = nullptr;
+        std::vector<TAnchorPlace> places;
+    };
+    std::unordered_map<std::uint64_t, TKeptAnchorPlaces> FAnchorPlaces;
 };
 
 } // namespace corvela

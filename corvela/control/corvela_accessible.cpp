@@ -12,19 +12,25 @@
 #include "corvela/control/corvela.h"
 #include "corvela/control/param_activation.h"
 #include "corvela/editors/popup_editors.h"
+#include "corvela/markup/markup_format.h"
 #include "corvela/markup/markup_text.h"
 #include "platform/graphics/qtcanvas.h"
 #include "platform/text/strings.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <map>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace corvela {
@@ -39,11 +45,17 @@ QString Q(const std::string& s) {
     return QtCanvas::DecodeText(s);
 }
 
-// What a param is called, as the user reads it ("Brand").
-QString NameOf(TTreeNode* node, const std::string& href) {
-    const std::string name = ParamNameOf(node->Text(), href);
-    return Q(DecodeParamValue(name.empty() ? href : name));
+// Markup as the user reads it: tags gone, entities decoded, lines joined by a space.
+QString Plain(const std::string& markup) {
+    std::string text = StripMarkup(markup);
+    ResolveBlockEntities(text);
+    std::string out;
+    AppendRunEntities(text, out);
+    for (char& c : out)
+        if (c == '\r' || c == '\n') c = ' ';
+    return Q(out).simplified();
 }
+
 
 QRect ToScreen(QWidget* client, const TRect& r) {
     return QRect(client->mapToGlobal(QPoint(r.Left, r.Top)), QSize(r.Width(), r.Height()));
@@ -82,7 +94,12 @@ class ItemAccessible final : public NodePartAccessible {
     QAccessible::State state() const override;
 };
 
-class ParamAccessible final : public NodePartAccessible, public QAccessibleActionInterface {
+// A param reads as its value: a number with its range (SPIN) or the decoded text (all
+// other classes).
+class ParamAccessible final : public NodePartAccessible,
+                              public QAccessibleActionInterface,
+                              public QAccessibleTextInterface,
+                              public QAccessibleValueInterface {
   public:
     ParamAccessible(TreeAccessible* tree, TTreeNode* node, int anchor)
         : NodePartAccessible(tree, node), anchor_(anchor) {}
@@ -98,16 +115,58 @@ class ParamAccessible final : public NodePartAccessible, public QAccessibleActio
     QAccessible::Role role() const override;
     QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType t) override {
-        return t == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        if (t == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+        if (t == QAccessible::ValueInterface && IsNumber()) return static_cast<QAccessibleValueInterface*>(this);
+        if (t == QAccessible::TextInterface && !IsNumber()) return static_cast<QAccessibleTextInterface*>(this);
+        return nullptr;
     }
     QStringList actionNames() const override;
     void doAction(const QString& name) override;
     QStringList keyBindingsForAction(const QString&) const override { return {QStringLiteral("Return")}; }
     int Anchor() const { return anchor_; }
 
+    // ---- the value as text; read only (the editors change it)
+    QString text(int start, int end) const override { return Value().mid(start, end - start); }
+    int characterCount() const override { return static_cast<int>(Value().size()); }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint& point) const override;
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = 0;
+        *end = offset < characterCount() ? characterCount() : offset;
+        return {};
+    }
+
+    // ---- the number of a SPIN param; its editor takes any int
+    QVariant currentValue() const override { return Value().toInt(); }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return INT_MAX; }
+    QVariant minimumValue() const override { return INT_MIN; }
+    QVariant minimumStepSize() const override { return 1; }
+
+    // The decoded value, as read now.
+    QString Value() const;
+    bool IsNumber() const { return Class() == "SPIN"; }
+    // The value a client was last told of (or could read when the interface was made).
+    std::optional<QString> announced;
+
+    // What the caption says of a param, as read for all params of a caption at once.
+    struct Reading {
+        std::string href, cls;
+        QString name, value;
+    };
+
   private:
     std::string Href() const;
-    std::string Class() const;
+    std::string Class() const { return Read().cls; }
+    const Reading& Read() const;
     int anchor_;
 };
 
@@ -127,22 +186,55 @@ class TreeAccessible final : public QAccessibleWidget {
             });
         reset_ =
             QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, model, [this] { DropAll(); });
+        // The rows are kept between questions (a reader walks them all, one question at a
+        // time) and made again after anything that can add, remove, move, show or hide one.
+        const auto stale = [this] { rowsValid_ = false; };
+        watches_ = {
+            QObject::connect(model, &QAbstractItemModel::rowsInserted, model, stale),
+            QObject::connect(model, &QAbstractItemModel::rowsRemoved, model, stale),
+            QObject::connect(model, &QAbstractItemModel::rowsMoved, model, stale),
+            QObject::connect(model, &QAbstractItemModel::layoutChanged, model, stale),
+            QObject::connect(model, &QAbstractItemModel::modelReset, model, stale),
+            QObject::connect(control, &QTreeView::expanded, control, stale),
+            QObject::connect(control, &QTreeView::collapsed, control, stale),
+            // A caption changed: tell of the new values of the params a reader knows.
+            QObject::connect(model, &QAbstractItemModel::dataChanged, model,
+                             [this](const QModelIndex& first, const QModelIndex& last) {
+                                 if (params_.empty() || first.parent() != last.parent()) return;
+                                 for (int r = first.row(); r <= last.row(); ++r)
+                                     Announce(static_cast<TTreeNode*>(
+                                         first.sibling(r, 0).internalPointer()));
+                             }),
+        };
     }
     ~TreeAccessible() override {
         QObject::disconnect(removed_);
         QObject::disconnect(reset_);
+        for (const auto& c : watches_)
+            QObject::disconnect(c);
         DropAll();
     }
 
     TCorvela* Control() const { return control_; }
 
     // The visible nodes in reading order: the rows of the view.
-    std::vector<TTreeNode*> Rows() const {
-        std::vector<TTreeNode*> rows;
-        if (!control_) return rows;
-        for (QModelIndex i = control_->model()->index(0, 0); i.isValid(); i = control_->indexBelow(i))
-            rows.push_back(static_cast<TTreeNode*>(i.internalPointer()));
-        return rows;
+    const std::vector<TTreeNode*>& Rows() const {
+        if (rowsValid_) return rows_;
+        rows_.clear();
+        rowOf_.clear();
+        if (control_)
+            for (QModelIndex i = control_->model()->index(0, 0); i.isValid(); i = control_->indexBelow(i)) {
+                rowOf_.emplace(static_cast<TTreeNode*>(i.internalPointer()), static_cast<int>(rows_.size()));
+                rows_.push_back(static_cast<TTreeNode*>(i.internalPointer()));
+            }
+        rowsValid_ = true;
+        return rows_;
+    }
+    // The row of node, or -1 when it is not visible.
+    int RowOf(TTreeNode* node) const {
+        Rows();
+        const auto it = rowOf_.find(node);
+        return it == rowOf_.end() ? -1 : it->second;
     }
     ItemAccessible* Item(TTreeNode* node) {
         auto it = items_.find(node);
@@ -152,38 +244,43 @@ class TreeAccessible final : public QAccessibleWidget {
         items_[node] = QAccessible::registerAccessibleInterface(iface);
         return iface;
     }
-    ParamAccessible* Param(TTreeNode* node, int anchor) {
+    ParamAccessible* Param(TTreeNode* node, int anchor, bool* made = nullptr) {
+        if (made) *made = false;
         const auto key = std::make_pair(node, anchor);
         auto it = params_.find(key);
         if (it != params_.end())
             return static_cast<ParamAccessible*>(QAccessible::accessibleInterface(it->second));
         auto* iface = new ParamAccessible(this, node, anchor);
+        iface->announced = iface->Value();
         params_[key] = QAccessible::registerAccessibleInterface(iface);
+        if (made) *made = true;
         return iface;
     }
-    bool Knows(TTreeNode* node) const { return items_.count(node) || ParamsOf(node) != params_.end(); }
-    // The anchors of node that are params, in caption order.
-    std::vector<int> ParamAnchors(TTreeNode* node) const {
-        std::vector<int> out;
-        if (!control_) return out;
-        const auto places = control_->AnchorPlaces(node);
-        for (std::size_t k = 0; k < places.size(); ++k)
-            if (!places[k].href.empty()) out.push_back(static_cast<int>(k));
-        return out;
+    // Sends the value change of each param of node a reader knows whose value is not what
+    // the reader was last told.
+    void Announce(TTreeNode* node);
+    // What the caption of node says of its anchor: read once per caption for all its
+    // params (a reader asks for the name, value, role and text of every param in turn, and
+    // each would scan the whole caption).
+    const ParamAccessible::Reading& ReadingOf(TTreeNode* node, int anchor) {
+        static const ParamAccessible::Reading none;
+        const NodeReading& r = Read(node);
+        return anchor >= 0 && anchor < static_cast<int>(r.anchors.size()) ? r.anchors[static_cast<std::size_t>(anchor)]
+                                                                            : none;
     }
+    // The anchors of node that are params, in caption order.
+    const std::vector<int>& ParamAnchors(TTreeNode* node) { return Read(node).params; }
+    bool Knows(TTreeNode* node) const { return items_.count(node) || ParamsOf(node) != params_.end(); }
 
     int childCount() const override { return static_cast<int>(Rows().size()); }
     QAccessibleInterface* child(int index) const override {
-        const std::vector<TTreeNode*> rows = Rows();
+        const std::vector<TTreeNode*>& rows = Rows();
         if (index < 0 || index >= static_cast<int>(rows.size())) return nullptr;
         return const_cast<TreeAccessible*>(this)->Item(rows[static_cast<std::size_t>(index)]);
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         const auto* item = dynamic_cast<const ItemAccessible*>(child);
-        if (!item) return -1;
-        const std::vector<TTreeNode*> rows = Rows();
-        const auto it = std::find(rows.begin(), rows.end(), item->Node());
-        return it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
+        return item ? RowOf(item->Node()) : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         if (!control_) return nullptr;
@@ -206,6 +303,7 @@ class TreeAccessible final : public QAccessibleWidget {
         return it != params_.end() && it->first.first == node ? it : params_.end();
     }
     void Drop(TTreeNode* node) {
+        readings_.erase(node);
         if (auto it = items_.find(node); it != items_.end()) {
             QAccessible::deleteAccessibleInterface(it->second);
             items_.erase(it);
@@ -217,6 +315,7 @@ class TreeAccessible final : public QAccessibleWidget {
         }
     }
     void DropSubtree(TTreeNode* top) {
+        rowsValid_ = false;
         if (!top) return;
         std::vector<TTreeNode*> pending{top};
         while (!pending.empty()) {
@@ -228,6 +327,8 @@ class TreeAccessible final : public QAccessibleWidget {
         }
     }
     void DropAll() {
+        rowsValid_ = false;
+        readings_.clear();
         for (const auto& [node, id] : items_)
             QAccessible::deleteAccessibleInterface(id);
         for (const auto& [key, id] : params_)
@@ -238,7 +339,51 @@ class TreeAccessible final : public QAccessibleWidget {
 
     QPointer<TCorvela> control_;
     QMetaObject::Connection removed_, reset_;
-    std::map<TTreeNode*, QAccessible::Id> items_;
+    std::vector<QMetaObject::Connection> watches_;
+    mutable std::vector<TTreeNode*> rows_;
+    mutable std::unordered_map<TTreeNode*, int> rowOf_;
+    mutable bool rowsValid_ = false;
+    struct NodeReading {
+        std::uint64_t serial = 0;
+        const void* places = nullptr; // the places it was read with (made afresh when the layout changes)
+        std::size_t placeCount = 0;
+        std::vector<ParamAccessible::Reading> anchors;
+        std::vector<int> params; // the anchors that are params
+    };
+    const NodeReading& Read(TTreeNode* node) {
+        static const NodeReading empty;
+        if (!control_) return empty;
+        const auto& places = control_->AnchorPlaces(node);
+        NodeReading& r = readings_[node];
+        if (r.places == places.data() && r.placeCount == places.size() && r.serial == node->TextSerial() &&
+            r.places)
+            return r;
+        r.anchors.assign(places.size(), ParamAccessible::Reading{});
+        r.params.clear();
+        std::vector<std::string> hrefs;
+        for (const auto& place : places)
+            hrefs.push_back(place.href);
+        // Each param by its own label: several on a line do not take the ones in front into
+        // their names.
+        const std::vector<std::string> names = ParamNamesOf(node->Text(), hrefs, true);
+        const std::vector<TParamFacts> facts = FindParamsFacts(node->Text(), hrefs);
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            ParamAccessible::Reading& a = r.anchors[i];
+            a.href = places[i].href;
+            if (a.href.empty()) continue;
+            r.params.push_back(static_cast<int>(i));
+            // As GetParamInfo and GetParam read them.
+            a.cls = facts[i].cls;
+            a.value = Q(DecodeParamValue(facts[i].value));
+            a.name = names[i].empty() ? Q(DecodeParamValue(a.href)) : Plain(names[i]);
+        }
+        r.serial = node->TextSerial();
+        r.places = places.empty() ? &places : static_cast<const void*>(places.data());
+        r.placeCount = places.size();
+        return r;
+    }
+    std::unordered_map<TTreeNode*, NodeReading> readings_;
+    std::unordered_map<TTreeNode*, QAccessible::Id> items_;
     std::map<std::pair<TTreeNode*, int>, QAccessible::Id> params_;
 };
 
@@ -263,14 +408,14 @@ int ItemAccessible::childCount() const {
     return static_cast<int>(tree_->ParamAnchors(node_).size());
 }
 QAccessibleInterface* ItemAccessible::child(int index) const {
-    const std::vector<int> anchors = tree_->ParamAnchors(node_);
+    const std::vector<int>& anchors = tree_->ParamAnchors(node_);
     if (index < 0 || index >= static_cast<int>(anchors.size())) return nullptr;
     return tree_->Param(node_, anchors[static_cast<std::size_t>(index)]);
 }
 int ItemAccessible::indexOfChild(const QAccessibleInterface* child) const {
     const auto* p = dynamic_cast<const ParamAccessible*>(child);
     if (!p || p->Node() != node_) return -1;
-    const std::vector<int> anchors = tree_->ParamAnchors(node_);
+    const std::vector<int>& anchors = tree_->ParamAnchors(node_);
     const auto it = std::find(anchors.begin(), anchors.end(), p->Anchor());
     return it == anchors.end() ? -1 : static_cast<int>(it - anchors.begin());
 }
@@ -287,7 +432,7 @@ QAccessibleInterface* ItemAccessible::focusChild() const {
 QString ItemAccessible::text(QAccessible::Text t) const {
     TCorvela* c = Control();
     if (!c || t != QAccessible::Name) return {};
-    return Q(c->NodeLabel(node_));
+    return Plain(node_->Text());
 }
 QRect ItemAccessible::rect() const {
     TCorvela* c = Control();
@@ -315,15 +460,12 @@ bool ParamAccessible::isValid() const {
 std::string ParamAccessible::Href() const {
     TCorvela* c = Control();
     if (!c) return {};
-    const auto places = c->AnchorPlaces(node_);
+    const auto& places = c->AnchorPlaces(node_);
     return anchor_ < static_cast<int>(places.size()) ? places[static_cast<std::size_t>(anchor_)].href
                                                      : std::string();
 }
-std::string ParamAccessible::Class() const {
-    TCorvela* c = Control();
-    std::string value, cls, props;
-    if (c) c->GetParamInfo(node_, Href(), value, cls, props);
-    return cls;
+const ParamAccessible::Reading& ParamAccessible::Read() const {
+    return tree_->ReadingOf(node_, anchor_);
 }
 QAccessibleInterface* ParamAccessible::parent() const {
     return tree_->Item(node_);
@@ -331,14 +473,31 @@ QAccessibleInterface* ParamAccessible::parent() const {
 QString ParamAccessible::text(QAccessible::Text t) const {
     TCorvela* c = Control();
     if (!c) return {};
-    if (t == QAccessible::Name) return NameOf(node_, Href());
-    if (t == QAccessible::Value) return Q(c->GetParam(node_, Href()));
+    if (t == QAccessible::Name) return Read().name;
+    if (t == QAccessible::Value) return Value();
     return {};
+}
+QString ParamAccessible::Value() const {
+    return Read().value;
+}
+QRect ParamAccessible::characterRect(int offset) const {
+    // Characters share the param's rectangle in equal parts, a fair guess for a reader's
+    // highlight.
+    const QRect r = rect();
+    const int n = characterCount();
+    if (n <= 0 || offset < 0 || offset >= n) return {};
+    return QRect(r.left() + r.width() * offset / n, r.top(), std::max(1, r.width() / n), r.height());
+}
+int ParamAccessible::offsetAtPoint(const QPoint& point) const {
+    const QRect r = rect();
+    const int n = characterCount();
+    if (!r.contains(point) || n <= 0) return -1;
+    return std::min(n - 1, (point.x() - r.left()) * n / std::max(1, r.width()));
 }
 QRect ParamAccessible::rect() const {
     TCorvela* c = Control();
     if (!c) return {};
-    const auto places = c->AnchorPlaces(node_);
+    const auto& places = c->AnchorPlaces(node_);
     if (anchor_ >= static_cast<int>(places.size())) return {};
     QRect r;
     // The frame stands one pixel out on either side of the anchor's text.
@@ -388,11 +547,53 @@ TreeAccessible* TreeOf(TCorvela& control) {
     return dynamic_cast<TreeAccessible*>(QAccessible::queryAccessibleInterface(&control));
 }
 
+// What reaches the platform's bridge about focus. The control tells of its focused param
+// or row itself, so the reports Qt makes for it are turned into that or dropped:
+//  - the tree view's report of its current row (by child number, before the control has
+//    moved its param focus): dropped;
+//  - the control taking the keyboard focus (after the control told of its param): the
+//    focused param or row, once;
+//  - an item view reporting a current cell while the keys are elsewhere (the date editor's
+//    calendar, set while hidden): dropped.
+QAccessible::UpdateHandler& PlatformHandler() {
+    static QAccessible::UpdateHandler handler = nullptr;
+    return handler;
+}
+QAccessible::Id& LastFocus() {
+    static QAccessible::Id id = 0;
+    return id;
+}
+void FilterUpdate(QAccessibleEvent* e);
+void PassOn(QAccessibleEvent* e) {
+    QAccessible::installUpdateHandler(PlatformHandler());
+    QAccessible::updateAccessibility(e);
+    QAccessible::installUpdateHandler(FilterUpdate);
+}
+void FilterUpdate(QAccessibleEvent* e) {
+    if (e->type() != QAccessible::Focus) return PassOn(e);
+    QObject* object = e->object();
+    if (auto* control = qobject_cast<TCorvela*>(object)) {
+        if (e->child() >= 0) return;
+        TreeAccessible* tree = TreeOf(*control);
+        if (QAccessibleInterface* part = tree ? tree->focusChild() : nullptr) {
+            if (QAccessible::uniqueId(part) == LastFocus()) return;
+            QAccessibleEvent focus(part, QAccessible::Focus);
+            return FilterUpdate(&focus);
+        }
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(object); view && !view->hasFocus()) {
+        return;
+    }
+    QAccessibleInterface* iface = e->accessibleInterface();
+    LastFocus() = iface ? QAccessible::uniqueId(iface) : 0;
+    PassOn(e);
+}
+
 } // namespace
 
 void InstallCorvelaAccessibility() {
     static const bool installed = [] {
         QAccessible::installFactory(CorvelaFactory);
+        PlatformHandler() = QAccessible::installUpdateHandler(FilterUpdate);
         return true;
     }();
     (void)installed;
@@ -417,10 +618,40 @@ void SetParamEventObserver(std::function<void(QAccessibleEvent&)> observer) {
     Observer() = std::move(observer);
 }
 
+namespace {
+// A SPIN param's new number, or any other param's new text.
+void SendValue(ParamAccessible* param, const QString& before, const QString& now) {
+    if (param->IsNumber()) {
+        QAccessibleValueChangeEvent e(param, now.toInt());
+        Send(e);
+    } else {
+        QAccessibleTextUpdateEvent e(param, 0, before, now);
+        Send(e);
+    }
+}
+} // namespace
+
+void TreeAccessible::Announce(TTreeNode* node) {
+    if (!node || !Heard() || ParamsOf(node) == params_.end()) return;
+    std::vector<ParamAccessible*> known;
+    for (auto it = ParamsOf(node); it != params_.end() && it->first.first == node; ++it)
+        if (auto* p = static_cast<ParamAccessible*>(QAccessible::accessibleInterface(it->second))) known.push_back(p);
+    for (ParamAccessible* p : known) {
+        if (!p->isValid()) continue;
+        const QString now = p->Value();
+        if (p->announced && *p->announced == now) continue;
+        const QString before = p->announced.value_or(QString());
+        p->announced = now;
+        SendValue(p, before, now);
+    }
+}
+
 void NotifyParamFocus(TCorvela& control, TTreeNode* node, int anchor) {
-    if (!node || anchor < 0 || !Heard()) return;
+    if (!node || !Heard()) return;
     if (TreeAccessible* tree = TreeOf(control)) {
-        QAccessibleEvent e(tree->Param(node, anchor), QAccessible::Focus);
+        QAccessibleInterface* part = anchor >= 0 ? static_cast<QAccessibleInterface*>(tree->Param(node, anchor))
+                                                 : tree->Item(node);
+        QAccessibleEvent e(part, QAccessible::Focus);
         Send(e);
     }
 }
@@ -429,22 +660,45 @@ void NotifyParamValue(TCorvela& control, TTreeNode* node, const std::string& hre
     if (!node || !Heard()) return;
     TreeAccessible* tree = TreeOf(control);
     if (!tree) return;
-    const auto places = control.AnchorPlaces(node);
-    for (std::size_t k = 0; k < places.size(); ++k)
-        if (!places[k].href.empty() && CompareText(places[k].href, href) == 0) {
-            QAccessibleValueChangeEvent e(tree->Param(node, static_cast<int>(k)), Q(DecodeParamValue(value)));
-            Send(e);
-            return;
-        }
+    int anchor = -1;
+    const auto& places = control.AnchorPlaces(node);
+    for (std::size_t k = 0; k < places.size() && anchor < 0; ++k)
+        if (!places[k].href.empty() && CompareText(places[k].href, href) == 0) anchor = static_cast<int>(k);
+    if (anchor < 0) return;
+    bool made = false;
+    ParamAccessible* param = tree->Param(node, anchor, &made);
+    const QString now = Q(DecodeParamValue(value));
+    // A param a reader already knows was told of when its caption changed.
+    if (!made && param->announced && *param->announced == now) return;
+    const QString before = made ? QString() : param->announced.value_or(QString());
+    param->announced = now;
+    SendValue(param, before, now);
 }
 
 void NameParamEditors(TCorvela& control, TTreeNode* node, const std::string& href) {
     if (!node) return;
-    const QString name = NameOf(node, href);
-    for (QWidget* w : std::initializer_list<QWidget*>{control.ParamMenu(), control.ParamListBox(),
-                                                      control.ParamDatePicker(), control.ParamSpinEdit(),
-                                                      control.ParamEdit()})
-        if (w) w->setAccessibleName(name);
+    // Only what opens for this param carries its name: the editor of its class, or for a
+    // param of no class the menu and the list the host may fill.
+    std::string value, cls, props;
+    control.GetParamInfo(node, href, value, cls, props);
+    const bool other = cls != "MENU" && cls != "LIST" && cls != "DATE" && cls != "SPIN" && cls != "EDIT";
+    // The name the param has in the tree.
+    QString name = Q(DecodeParamValue(href));
+    if (TreeAccessible* tree = TreeOf(control)) {
+        const auto& places = control.AnchorPlaces(node);
+        for (std::size_t k = 0; k < places.size(); ++k)
+            if (!places[k].href.empty() && CompareText(places[k].href, href) == 0) {
+                name = tree->ReadingOf(node, static_cast<int>(k)).name;
+                break;
+            }
+    }
+    const std::pair<QWidget*, bool> editors[] = {
+        {control.ParamMenu(), cls == "MENU" || other}, {control.ParamListBox(), cls == "LIST" || other},
+        {control.ParamDatePicker(), cls == "DATE"},    {control.ParamSpinEdit(), cls == "SPIN"},
+        {control.ParamEdit(), cls == "EDIT"},
+    };
+    for (const auto& [w, opens] : editors)
+        if (w) w->setAccessibleName(opens ? name : QString());
 }
 
 } // namespace corvela

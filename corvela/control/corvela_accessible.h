@@ -33,7 +33,7 @@ void InstallCorvelaAccessibility();
 // how a script or a test without one follows them. Empty: none.
 void SetParamEventObserver(std::function<void(QAccessibleEvent&)> observer);
 
-// The anchor of node got the keyboard focus.
+// The anchor of node got the keyboard focus (anchor -1: the row of node, which has none).
 void NotifyParamFocus(TCorvela& control, TTreeNode* node, int anchor);
 // The param href of node now holds value (stored form).
 void NotifyParamValue(TCorvela& control, TTreeNode* node, const std::string& href, const std::string& value);

@@ -11,6 +11,7 @@
 
 #include "corvela/control/corvela_accessible.h"
 #include "corvela/control/param_activation.h"
+#include "corvela/markup/render.h"
 #include "platform/graphics/qtcanvas.h"
 #include "platform/text/strings.h"
 
@@ -23,13 +24,6 @@
 namespace corvela {
 
 namespace {
-
-// Lays out as the screen does and draws nothing, keeping the focus frames it was asked for.
-class TFocusFrameProbe final : public QtCanvas {
-  public:
-    std::vector<TRect> Frames;
-    void DrawFocusRect(const TRect& r) override { Frames.push_back(r); }
-};
 
 // A caption without "<A" has no anchor: no layout needed to know it.
 bool MayHaveAnchors(const std::string& caption) {
@@ -70,25 +64,39 @@ TTreeNode* LastVisible(TTreeNodes& items) {
 // Where anchors are
 // ---------------------------------------------------------------------------------------
 
-std::vector<TCorvela::TAnchorPlace> TCorvela::AnchorPlaces(TTreeNode* node) {
-    std::vector<TAnchorPlace> places;
-    if (!node || node->Owner() != &Items() || !MayHaveAnchors(node->Text())) return places;
+const std::vector<TCorvela::TAnchorPlace>& TCorvela::AnchorPlaces(TTreeNode* node) {
+    static const std::vector<TAnchorPlace> none;
+    if (!node || node->Owner() != &Items() || !MayHaveAnchors(node->Text())) return none;
     FCachedIndent = Indent();
-    TFocusFrameProbe probe;
+    QtCanvas probe;
     probe.Font.Assign(Font());
     const TRect t = CaptionRect(probe, node, node->DisplayRect(false));
-    std::string href;
-    const int count = PaintCaption(probe, node, t, -1, false, FParamColor, href);
-    places.resize(static_cast<std::size_t>(std::max(count, 0)));
-    for (int k = 0; k < count; ++k) {
-        probe.Frames.clear();
-        TAnchorPlace& p = places[static_cast<std::size_t>(k)];
-        PaintCaption(probe, node, t, k, false, FParamColor, p.href);
-        p.frames = probe.Frames;
+    auto kept = FAnchorPlaces.find(node->TextSerial());
+    if (kept != FAnchorPlaces.end() && kept->second.rect == t && kept->second.font.SameShape(probe.Font) &&
+        kept->second.images == FHTMLImages)
+        return kept->second.places;
+    // Every anchor laid out as if it had the focus, all in one pass.
+    TMarkupStyle style;
+    style.Images = FHTMLImages;
+    style.ShadowOffset = FShadowOffset;
+    style.AnchorColor = FParamColor;
+    style.ShadowColor = FShadowColor;
+    std::vector<TMarkupAnchorFrames> frames;
+    MarkupAnchorFrames(probe, ResolveMarkup(node->Text()), t, style, frames);
+    std::vector<TAnchorPlace> places(frames.size());
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        places[k].frames = std::move(frames[k].Frames);
         // An anchor with no text on a painted line cannot be seen, so it cannot be reached.
-        if (p.frames.empty()) p.href.clear();
+        if (!places[k].frames.empty()) places[k].href = std::move(frames[k].Href);
     }
-    return places;
+    // Bounded: a walk over a huge tree keeps the most recent captions' places.
+    if (FAnchorPlaces.size() >= 4096) FAnchorPlaces.clear();
+    TKeptAnchorPlaces& k = FAnchorPlaces[node->TextSerial()];
+    k.rect = t;
+    k.font.Assign(probe.Font);
+    k.images = FHTMLImages;
+    k.places = std::move(places);
+    return k.places;
 }
 
 bool TCorvela::AnchorHitRect(TTreeNode* node, int anchor, std::string& href, TRect& hitRect) {
@@ -139,7 +147,8 @@ std::string TCorvela::FocusedHref() {
 void TCorvela::SetFocusedAnchor(int anchor) {
     FFocusAnchor = anchor;
     Invalidate();
-    if (anchor >= 0 && hasFocus()) NotifyParamFocus(*this, Selected(), anchor);
+    // The one report of where the keys now are: the param, or the row when it has none.
+    if (hasFocus()) NotifyParamFocus(*this, Selected(), anchor);
 }
 
 bool TCorvela::FocusParam(TTreeNode* node, int anchor) {
@@ -258,6 +267,9 @@ void TCorvela::ActivateParamFromUser(TTreeNode* node, const std::string& href, c
     if (!FActivation->AnyOpen() && isVisible()) {
         activateWindow();
         setFocus(Qt::OtherFocusReason);
+        // A menu closing leaves the keys here without a focus change: a reader that
+        // followed the menu hears where they are again.
+        if (hasFocus() && Selected() == node) NotifyParamFocus(*this, node, FFocusAnchor);
     }
 }
 

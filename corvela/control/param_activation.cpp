@@ -6,6 +6,7 @@
 #include "corvela/control/param_activation.h"
 
 #include "corvela/editors/popup_editors.h"
+#include "corvela/markup/markup_format.h"
 #include "corvela/markup/markup_text.h"
 #include "platform/forms/application.h"
 #include "platform/graphics/qtcanvas.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <unordered_map>
 
 namespace corvela {
 
@@ -129,6 +131,104 @@ std::string ParamNameOf(const std::string& caption, const std::string& href) {
     while (begin < end && (plain[begin] == ' ' || plain[begin] == '\t'))
         ++begin;
     return plain.substr(begin, end - begin);
+}
+
+std::vector<std::string> ParamNamesOf(const std::string& caption, const std::vector<std::string>& hrefs,
+                                      bool fromPreviousParam) {
+    // A marker of its own where each value stands ("\x01" number "\x02"), one plain text for
+    // all, then the values back in place: in front of each value stands what ParamNameOf
+    // reads in front of its marker. (Values hold no '<', so the plain text around them does
+    // not depend on them.) A param whose value ParamNameOf would find elsewhere, or that
+    // shares its value with another href, is read on its own.
+    const std::size_t n = hrefs.size();
+    std::vector<std::string> names(n);
+    const std::vector<TParamFacts> facts = FindParamsFacts(caption, hrefs);
+    std::vector<std::size_t> same(n, n); // an earlier href equal ignoring case
+    std::unordered_map<std::string, std::size_t> firstOf;
+    std::vector<std::pair<std::size_t, std::size_t>> regions; // (value offset, href) in caption order
+    std::vector<bool> alone(n, false);
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto [first, isNew] = firstOf.emplace(UpperCase(hrefs[k]), k);
+        if (!isNew) same[k] = first->second;
+        if (same[k] != n || hrefs[k].empty() || !facts[k].found) continue;
+        if (facts[k].plainReplace)
+            regions.emplace_back(facts[k].valueAt, k);
+        else
+            alone[k] = true;
+    }
+    std::sort(regions.begin(), regions.end());
+    std::string text;
+    text.reserve(caption.size() + regions.size() * 8);
+    std::size_t from = 0;
+    std::vector<bool> marked(n, false);
+    for (const auto& [at, k] : regions) {
+        if (at < from) { // the value another href already stands for
+            alone[k] = true;
+            continue;
+        }
+        text.append(caption, from, at - from);
+        text.append("\x01" + std::to_string(k) + "\x02");
+        from = at + facts[k].value.size();
+        marked[k] = true;
+    }
+    text.append(caption, from, std::string::npos);
+
+    const std::string plain = StripMarkup(text);
+    std::string restored;
+    restored.reserve(plain.size() + caption.size());
+    std::vector<std::size_t> valueAt(n, std::string::npos);
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        if (plain[i] == '\x01') {
+            const std::size_t close = plain.find('\x02', i + 1);
+            std::size_t k = n;
+            if (close != std::string::npos && close > i + 1 && close - i <= 12 &&
+                plain.find_first_not_of("0123456789", i + 1) == close)
+                k = std::stoul(plain.substr(i + 1, close - i - 1));
+            if (k < n && marked[k] && valueAt[k] == std::string::npos) {
+                valueAt[k] = restored.size();
+                restored += facts[k].value;
+                i = close;
+                continue;
+            }
+        }
+        restored.push_back(plain[i]);
+    }
+    // Where the value in front of each value ends (0: none).
+    std::vector<std::size_t> previousEnd(n, 0);
+    if (fromPreviousParam) {
+        std::vector<std::pair<std::size_t, std::size_t>> order;
+        for (std::size_t k = 0; k < n; ++k)
+            if (valueAt[k] != std::string::npos) order.emplace_back(valueAt[k], k);
+        std::sort(order.begin(), order.end());
+        std::size_t end = 0;
+        for (const auto& [at, k] : order) {
+            previousEnd[k] = end;
+            end = at + facts[k].value.size();
+        }
+    }
+    const auto separator = [](char c) { return c == ' ' || c == '\t' || c == ':' || c == '=' || c == '-'; };
+    for (std::size_t k = 0; k < n; ++k) {
+        if (same[k] != n) {
+            names[k] = names[same[k]];
+            continue;
+        }
+        if (alone[k]) {
+            names[k] = ParamNameOf(caption, hrefs[k]);
+            continue;
+        }
+        if (valueAt[k] == std::string::npos) continue;
+        std::size_t end = valueAt[k];
+        // Back to the line's start, or only to the value in front when names start there.
+        std::size_t begin = end;
+        while (begin > previousEnd[k] && restored[begin - 1] != '\r' && restored[begin - 1] != '\n')
+            --begin;
+        while (end > begin && separator(restored[end - 1]))
+            --end;
+        while (begin < end && (restored[begin] == ' ' || restored[begin] == '\t'))
+            ++begin;
+        names[k] = restored.substr(begin, end - begin);
+    }
+    return names;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -35,6 +35,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QMenu;
 class QWidget;
@@ -127,6 +128,12 @@ bool CommitParamValue(TParamSite& site, const std::string& href, const std::stri
 // its line, without the separators that lead up to the value ("Brand : " -> "Brand"). Empty
 // when the caption has no such param or nothing stands in front of it.
 std::string ParamNameOf(const std::string& caption, const std::string& href);
+// ParamNameOf for each of hrefs, reading the caption once for all of them. With
+// fromPreviousParam, a name starts after the value of the param in front of it on its
+// line, if any ("Size 1 x <2>" names the second param "x"): a line of many params then
+// names each by its own label.
+std::vector<std::string> ParamNamesOf(const std::string& caption, const std::vector<std::string>& hrefs,
+                                      bool fromPreviousParam = false);
 
 // What an undo entry of a change says: "Change Brand to Dell" (the href where the param
 // has no name; newValue in stored form).

@@ -7,6 +7,7 @@
 #include "corvela/markup/markup_format.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace corvela {
@@ -195,6 +196,71 @@ bool ReplaceParamValue(std::string& S, std::string_view Href, std::string_view N
     newPattern.append(">").append(NewValue).append("</");
     S.replace(at, oldPattern.size(), newPattern);
     return true;
+}
+
+std::vector<TParamFacts> FindParamsFacts(std::string_view S, const std::vector<std::string>& Hrefs) {
+    // The single lookups visit the same openers and tags in the same order whatever href
+    // they look for, and stop at the first that matches: walk them once and give each href
+    // the first that matches it. An href that a single lookup would stop on without a
+    // result is settled too, as not found.
+    std::vector<TParamFacts> facts(Hrefs.size());
+    std::unordered_map<std::string, std::vector<std::size_t>> wanted; // upper-case href -> its entries
+    for (std::size_t k = 0; k < Hrefs.size(); ++k)
+        wanted[UpperCase(Hrefs[k])].push_back(k);
+
+    // FindParamValue (MatchParamValue's walk).
+    {
+        std::unordered_map<std::string, bool> settled;
+        std::size_t pos = 0;
+        while (settled.size() < wanted.size()) {
+            const std::size_t opener = FindUpperNeedle(S, kHrefOpener, pos);
+            if (opener == npos) break;
+            pos = opener + kHrefOpener.size();
+            const std::size_t quote = S.find('"', pos);
+            if (quote == npos) break;
+            const std::string key = UpperCase(S.substr(pos, quote - pos));
+            const auto w = wanted.find(key);
+            if (w == wanted.end() || !settled.emplace(key, true).second) continue;
+            const std::size_t gt = S.find('>', quote + 1);
+            const std::size_t lt = gt == npos ? npos : S.find('<', gt + 1);
+            if (lt == npos) continue; // not found for this href; the others go on
+            for (std::size_t k : w->second) {
+                TParamFacts& f = facts[k];
+                f.found = true;
+                f.value.assign(S.substr(gt + 1, lt - gt - 1));
+                f.valueAt = gt + 1;
+                f.plainReplace = S.find('>', opener) == gt && S.size() - lt >= 3 && S[lt + 1] == '/' &&
+                                 (S[lt + 2] == 'A' || S[lt + 2] == 'a');
+            }
+        }
+    }
+    // FindParamInfo.
+    {
+        std::unordered_map<std::string, bool> settled;
+        std::size_t pos = 0;
+        while (settled.size() < wanted.size()) {
+            const std::size_t a = FindUpperNeedle(S, "<A", pos);
+            if (a == npos) break;
+            pos = std::min(a + 3, S.size());
+            const std::size_t gt = S.find('>', pos);
+            if (gt == npos) break;
+            const std::string_view tag = S.substr(pos, gt + 1 - pos);
+            pos = gt + 1;
+            const std::string key = UpperCase(AttributeValue(tag, kHrefOpener));
+            const auto w = wanted.find(key);
+            if (w == wanted.end() || !settled.emplace(key, true).second) continue;
+            const std::size_t close = S.find("</", pos);
+            if (close == npos) break; // nor for any later anchor
+            for (std::size_t k : w->second) {
+                TParamFacts& f = facts[k];
+                f.infoFound = true;
+                f.infoValue.assign(S.substr(pos, close - pos));
+                f.cls = UpperCase(AttributeValue(tag, kClassOpener));
+                f.props.assign(AttributeValue(tag, kPropsOpener));
+            }
+        }
+    }
+    return facts;
 }
 
 } // namespace corvela

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvela {
 
@@ -26,5 +27,19 @@ bool FindParamInfo(std::string_view S, std::string_view Href, std::string& Cls, 
 // Replaces the stored value of the param Href by NewValue (written as given). S changes
 // only when the result is true.
 bool ReplaceParamValue(std::string& S, std::string_view Href, std::string_view NewValue);
+
+// What FindParamValue and FindParamInfo give for each of Hrefs, with one pass over S for
+// all of them (reading a caption's params one by one scans it once per param).
+struct TParamFacts {
+    bool found = false;                            // FindParamValue's result
+    std::string value;                             // and its value
+    std::size_t valueAt = std::string_view::npos; // where that value starts in S
+    // The value is closed right away by the anchor's end tag, with no '>' between the href
+    // and it: what ReplaceParamValue rewrites is exactly [valueAt, valueAt + value.size()).
+    bool plainReplace = false;
+    bool infoFound = false; // FindParamInfo's result, with its class, value and props
+    std::string cls, infoValue, props;
+};
+std::vector<TParamFacts> FindParamsFacts(std::string_view S, const std::vector<std::string>& Hrefs);
 
 } // namespace corvela

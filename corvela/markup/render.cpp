@@ -137,7 +137,31 @@ struct LineCall {
     }
     int GhHeight() { return canvas.TextHeight("gh"); }
     bool HoverStyled() const { return !s.HoverOnly || s.HoverAnchor == *s.AnchorCount; }
-    bool FocusIsCurrent() const { return s.FocusAnchor >= 0 && s.FocusAnchor == *s.AnchorCount - 1; }
+    bool FocusIsCurrent() const {
+        if (s.AnchorFrames) return *s.AnchorCount > 0;
+        return s.FocusAnchor >= 0 && s.FocusAnchor == *s.AnchorCount - 1;
+    }
+    // The current anchor's entry when every anchor is framed at once.
+    TMarkupAnchorFrames& CurrentFrames() {
+        auto& all = *s.AnchorFrames;
+        const auto k = static_cast<std::size_t>(*s.AnchorCount - 1);
+        if (all.size() <= k) all.resize(k + 1);
+        return all[k];
+    }
+    // The focus frame being built for anchor k: each anchor its own when all are framed.
+    TRect& FocusRectOf(int k) {
+        if (!s.AnchorFrames) return s.FocusRect;
+        auto& rects = s.AnchorFocusRects;
+        const auto i = static_cast<std::size_t>(std::max(k, 0));
+        if (rects.size() <= i) rects.resize(i + 1);
+        return rects[i];
+    }
+    void Frame(const TRect& r) {
+        if (s.AnchorFrames)
+            CurrentFrames().Frames.push_back(r);
+        else
+            canvas.DrawFocusRect(r);
+    }
 
     // The hit map's index of the current anchor's href.
     int HitMapHref() {
@@ -228,7 +252,7 @@ void LineCall::TextRun(std::string_view run) {
         canvas.DrawTextEx(resolved, ls.work, s.DrawFormat);
         canvas.DrawTextEx(resolved, ls.work, s.DrawFormat | DT_CALCRECT);
         w = ls.work.Width();
-        if (s.InAnchor && FocusIsCurrent()) *s.FocusHref = s.AnchorHref;
+        if (s.InAnchor && FocusIsCurrent()) (s.AnchorFrames ? CurrentFrames().Href : *s.FocusHref) = s.AnchorHref;
         ls.work.Left = ls.work.Right;
         ls.work.Top = ls.local.Top;
         ls.work.Right = ls.local.Right;
@@ -286,9 +310,10 @@ void LineCall::FontEnd() {
 // ---------------------------------------------------------------------------------------
 
 void LineCall::AnchorStart(std::string_view tag) {
-    if (!measuring && s.FocusAnchor >= 0 && s.FocusAnchor == *s.AnchorCount) {
-        s.FocusRect.Left = ls.work.Left;
-        s.FocusRect.Top = ls.work.Top;
+    if (!measuring && (s.AnchorFrames || (s.FocusAnchor >= 0 && s.FocusAnchor == *s.AnchorCount))) {
+        TRect& focusRect = FocusRectOf(*s.AnchorCount);
+        focusRect.Left = ls.work.Left;
+        focusRect.Top = ls.work.Top;
     }
     *s.AnchorCount += 1;
     if (HoverStyled()) {
@@ -346,11 +371,12 @@ void LineCall::AnchorEnd() {
         s.AnchorHitPending = false;
     }
     if (FocusIsCurrent()) {
-        s.FocusRect.Right = ls.work.Left;
-        s.FocusRect.Bottom = SatSub(ls.work.Bottom, imageLift);
-        s.FocusRect.Top = SatSub(s.FocusRect.Bottom, GhHeight());
-        InflateRect(s.FocusRect, 1, 0);
-        if (!measuring) canvas.DrawFocusRect(s.FocusRect);
+        TRect& focusRect = FocusRectOf(*s.AnchorCount - 1);
+        focusRect.Right = ls.work.Left;
+        focusRect.Bottom = SatSub(ls.work.Bottom, imageLift);
+        focusRect.Top = SatSub(focusRect.Bottom, GhHeight());
+        InflateRect(focusRect, 1, 0);
+        if (!measuring) Frame(focusRect);
     }
 }
 
@@ -791,12 +817,13 @@ void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& L
     if (LineWidth > *s.BlockWidth) *s.BlockWidth = LineWidth;
     // The focus anchor goes on in the next line: frame this line's part now.
     if (!Measuring && s.InAnchor && L.FocusIsCurrent()) {
-        s.FocusRect.Right = L.ls.work.Left;
-        s.FocusRect.Bottom = L.ls.work.Bottom;
-        InflateRect(s.FocusRect, 1, 0);
-        Canvas.DrawFocusRect(s.FocusRect);
-        s.FocusRect.Left = SatAdd(LineRect.Left, 1);
-        s.FocusRect.Top = s.FocusRect.Bottom;
+        TRect& focusRect = L.FocusRectOf(*s.AnchorCount - 1);
+        focusRect.Right = L.ls.work.Left;
+        focusRect.Bottom = L.ls.work.Bottom;
+        InflateRect(focusRect, 1, 0);
+        L.Frame(focusRect);
+        focusRect.Left = SatAdd(LineRect.Left, 1);
+        focusRect.Top = focusRect.Bottom;
     }
 }
 
@@ -865,14 +892,44 @@ bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageL
                                FocusHref, BlockWidth, BlockHeight, AnchorCount, HitAnchor, HitRect, MeasureLimit);
 }
 
+// The block call itself; AnchorFrames, when given, receives every anchor's frames.
+bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                         int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
+                         std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
+                         int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit, TMarkupHitMap* HitMap,
+                         std::vector<TMarkupAnchorFrames>* AnchorFrames);
+
 bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
                          int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
                          std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
                          int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit, TMarkupHitMap* HitMap) {
+    return RenderResolvedBlock(Canvas, Markup, ARect, Style, HitX, HitY, HitTestOnly, MeasureOnly, HitHref,
+                               PlainText, FocusHref, BlockWidth, BlockHeight, AnchorCount, HitAnchor, HitRect,
+                               MeasureLimit, HitMap, nullptr);
+}
+
+int MarkupAnchorFrames(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                       std::vector<TMarkupAnchorFrames>& Frames) {
+    Frames.clear();
+    std::string hitHref, plainText, focusHref;
+    int width = 0, height = 0, count = 0, hitAnchor = -1;
+    TRect hitRect;
+    RenderResolvedBlock(Canvas, Markup, ARect, Style, 0, 0, false, false, hitHref, plainText, focusHref, width,
+                        height, count, hitAnchor, hitRect, std::numeric_limits<int>::max(), nullptr, &Frames);
+    Frames.resize(static_cast<std::size_t>(std::max(count, 0)));
+    return count;
+}
+
+bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                         int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
+                         std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
+                         int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit, TMarkupHitMap* HitMap,
+                         std::vector<TMarkupAnchorFrames>* AnchorFrames) {
     TMarkupDrawState s;
     static_cast<TMarkupStyle&>(s) = Style;
     s.ARect = ARect;
     s.HitMap = HitMap;
+    s.AnchorFrames = AnchorFrames;
     s.HitHref = &HitHref;
     s.PlainText = &PlainText;
     s.FocusHref = &FocusHref;

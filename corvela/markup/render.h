@@ -45,6 +45,13 @@ struct TMarkupHitMap {
     std::vector<std::string> Hrefs;
 };
 
+// Where one anchor is framed when it has the focus: the href its drawn text carries (empty
+// when none of its text was drawn) and its focus frames, one per line it spans.
+struct TMarkupAnchorFrames {
+    std::string Href;
+    std::vector<TRect> Frames;
+};
+
 // The settings of a block call besides the text, the rectangle, the hit point and the mode.
 struct TMarkupStyle {
     TImageListRef Images = nullptr;
@@ -102,6 +109,10 @@ struct TMarkupDrawState : TMarkupStyle {
     int ImageWidth = 0;
     int ImageHeight = 0;
     TMarkupHitMap* HitMap = nullptr; // a measuring call that records its hit events
+    // A painting call that frames every anchor at once, keeping the frames here instead of
+    // drawing them (FocusAnchor is then ignored).
+    std::vector<TMarkupAnchorFrames>* AnchorFrames = nullptr;
+    std::vector<TRect> AnchorFocusRects; // then each anchor's FocusRect
     bool AnchorOpen = false;         // an anchor has begun and not ended, lines regardless
     bool ClipRegion = false;      // a BODY background clip is in force
     bool SavedFontHandle = false; // a turned font is selected
@@ -151,6 +162,12 @@ bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect
                          std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
                          int& AnchorCount, int& HitAnchor, TRect& HitRect,
                          int MeasureLimit = std::numeric_limits<int>::max(), TMarkupHitMap* HitMap = nullptr);
+
+// Every anchor of a resolved caption painted in ARect as the focused one would be, in one
+// pass and drawing nothing: for anchor k, the href and frames a painting call with
+// FocusAnchor k would give. Returns the anchor count.
+int MarkupAnchorFrames(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                       std::vector<TMarkupAnchorFrames>& Frames);
 
 // The caption as the block renderer lays it out: block entities and hash tags resolved.
 std::string ResolveMarkup(std::string Markup);

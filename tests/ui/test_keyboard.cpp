@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 
@@ -337,18 +338,36 @@ class EventLog {
         SetParamEventObserver([this](QAccessibleEvent& e) { Record(&e); });
     }
     ~EventLog() { SetParamEventObserver(nullptr); }
-    // "focus Brand", "value Brand=Dell": the events about params (not the rows' own).
+    // "focus Brand", "value Brand=Dell" (a text param's new text, a number param's new
+    // number): the events about params.
     Strings params;
+    // "focus row Computer supplies": focus events on rows.
+    Strings rows;
 
   private:
     void Record(QAccessibleEvent* e) {
         QAccessibleInterface* iface = e->accessibleInterface();
-        if (!iface || !iface->parent() || iface->parent()->role() != QAccessible::TreeItem) return;
+        if (!iface || !iface->parent()) return;
         const std::string name = iface->text(QAccessible::Name).toStdString();
+        if (iface->role() == QAccessible::TreeItem) {
+            if (e->type() == QAccessible::Focus) rows.push_back("focus row " + name);
+            return;
+        }
+        if (iface->parent()->role() != QAccessible::TreeItem) return;
         if (e->type() == QAccessible::Focus) params.push_back("focus " + name);
-        if (e->type() == QAccessible::ValueChanged)
+        // A number announces its value; a text its new text, and never a value change
+        // (which a bridge would pass on as a change of a combo box's name).
+        if (e->type() == QAccessible::ValueChanged) {
+            EXPECT_NE(iface->valueInterface(), nullptr) << name << ": a value change without a value";
             params.push_back("value " + name + "=" +
                              static_cast<QAccessibleValueChangeEvent*>(e)->value().toString().toStdString());
+        }
+        if (e->type() == QAccessible::TextUpdated) {
+            auto* u = static_cast<QAccessibleTextUpdateEvent*>(e);
+            EXPECT_EQ(u->changePosition(), 0) << name;
+            EXPECT_NE(iface->textInterface(), nullptr) << name << ": a text change without a text";
+            params.push_back("value " + name + "=" + u->textInserted().toStdString());
+        }
     }
 };
 
@@ -391,6 +410,18 @@ TEST_F(AccessibleDemo, EachParamIsAChildOfItsItemWithRoleNameValueAndPlace) {
         EXPECT_EQ(param->role(), c.role) << c.name;
         EXPECT_EQ(param->text(QAccessible::Name), c.name);
         EXPECT_EQ(param->text(QAccessible::Value), QString::fromLatin1(c.value)) << c.name;
+        // Read from the param itself, as a number (SPIN) or as its text.
+        if (c.role == QAccessible::SpinBox) {
+            ASSERT_NE(param->valueInterface(), nullptr) << c.name;
+            EXPECT_EQ(param->textInterface(), nullptr) << c.name;
+            EXPECT_EQ(param->valueInterface()->currentValue(), QVariant(QString::fromLatin1(c.value).toInt()));
+            EXPECT_LT(param->valueInterface()->minimumValue().toInt(), 0);
+        } else {
+            ASSERT_NE(param->textInterface(), nullptr) << c.name;
+            EXPECT_EQ(param->valueInterface(), nullptr) << c.name;
+            QAccessibleTextInterface* text = param->textInterface();
+            EXPECT_EQ(text->text(0, text->characterCount()), QString::fromLatin1(c.value)) << c.name;
+        }
         EXPECT_EQ(param->parent(), item) << c.name;
         EXPECT_EQ(item->indexOfChild(param), 0) << c.name;
         // The rectangle is the painted anchor: the hit test finds the param just inside its
@@ -427,6 +458,67 @@ TEST_F(AccessibleDemo, TabSendsFocusEventsInOrderAndACommitSendsTheNewValue) {
     // (Then a focus event again when the platform moves the focus back from the list.)
     log.params.resize(std::min<std::size_t>(log.params.size(), 2));
     EXPECT_EQ(log.params, (Strings{"focus Brand", "value Brand=Dell"}));
+}
+
+TEST_F(AccessibleDemo, EveryWayAValueChangesIsAnnouncedOnceInItsDecodedForm) {
+    // A reader that has looked at the params hears of each change once: the user's commit,
+    // its undo, the host's write, each in the form the user reads.
+    for (int node : {kBrand, kUsers})
+        ASSERT_NE(Item(node)->child(0), nullptr);
+    EventLog log;
+    ASSERT_TRUE(ctl.FocusParam(Node(kUsers), 0));
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Up);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(ctl.GetParam(Node(kUsers), "drivers"), "2");
+    ctl.UndoStack()->undo();
+    ctl.SetParam(Node(kBrand), "mm", "Smith & Sons");
+    const Strings values = [&] {
+        Strings v;
+        for (const std::string& e : log.params)
+            if (e.rfind("value ", 0) == 0) v.push_back(e);
+        return v;
+    }();
+    EXPECT_EQ(values, (Strings{"value Number of users=2", "value Number of users=1", "value Brand=Smith & Sons"}));
+    // A caption change that leaves a param's value alone says nothing about it.
+    log.params.clear();
+    Node(kBrand)->SetText("Make : " + ctl.Items().Item(kBrand)->Text().substr(std::string("Brand : ").size()));
+    EXPECT_EQ(log.params, Strings{});
+}
+
+TEST_F(AccessibleDemo, NamesAreThePlainTextAUserReads) {
+    Node(kBrand)->SetText(
+        "<B>Smith &amp; Sons</B> &lt;ltd&gt; : <U><A href=\"mm\" class=\"LIST\">A &amp; B</A></U><BR>second line");
+    QAccessibleInterface* item = Tree()->child(4);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(QAccessible::Name), "Smith & Sons <ltd> : A & B second line");
+    QAccessibleInterface* param = item->child(0);
+    ASSERT_NE(param, nullptr);
+    EXPECT_EQ(param->text(QAccessible::Name), "Smith & Sons <ltd>");
+    EXPECT_EQ(param->text(QAccessible::Value), "A & B");
+}
+
+TEST_F(AccessibleDemo, AMoveToARowWithoutParamsAnnouncesTheRowOnce) {
+    EventLog log;
+    ASSERT_TRUE(ctl.FocusParam(Node(kCase), 0));
+    log.params.clear();
+    Key(Qt::Key_Up); // "Computer supplies": no param
+    EXPECT_EQ(log.rows, Strings{"focus row Computer supplies"});
+    EXPECT_EQ(log.params, Strings{});
+    Key(Qt::Key_Down);
+    EXPECT_EQ(log.params, Strings{"focus Case"});
+    EXPECT_EQ(log.rows, Strings{"focus row Computer supplies"});
+}
+
+TEST_F(AccessibleDemo, OnlyTheEditorThatOpensCarriesTheParamsName) {
+    ASSERT_TRUE(ctl.FocusParam(Node(kUsers), 0));
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(ctl.ParamSpinEdit()->isVisible());
+    EXPECT_EQ(ctl.ParamSpinEdit()->accessibleName(), "Number of users");
+    for (QWidget* w : std::initializer_list<QWidget*>{ctl.ParamMenu(), ctl.ParamListBox(), ctl.ParamDatePicker(),
+                                                      ctl.ParamEdit()})
+        EXPECT_EQ(w->accessibleName(), "") << w->metaObject()->className();
+    Key(Qt::Key_Escape);
 }
 
 TEST_F(AccessibleDemo, ThePressActionActivatesTheParam) {

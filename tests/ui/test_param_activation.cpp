@@ -1209,5 +1209,27 @@ TEST(ParamName, IsThePlainTextInFrontOfTheAnchorOnItsLine) {
         EXPECT_EQ(ParamNameOf(c.caption, c.href), c.expected) << c.name;
 }
 
+// All names of a caption at once are each param's own name: other values in front of a
+// param (the one read must not leak its marker), values ending in a separator or holding a
+// line break, an href given twice or in other case, and one that is not there.
+TEST(ParamName, AllNamesAtOnceAreEachParamsOwn) {
+    const std::vector<std::string> hrefs = {"w", "h", "W", "nope", "", "n", "e", "z"};
+    for (const char* caption : {
+             R"(Size <A href="w">1 -</A> x <A href="h">2</A> and <A href="n">a
+b</A> end : <A href="e"></A>)",
+             R"(<B>Brand</B> : <A href="w">x</A><BR><A href="h">y</A> z <A href="z">&amp;</A>)",
+             R"(<A href="w">v</A><A href="h">u</A>)",
+         }) {
+        const std::vector<std::string> all = ParamNamesOf(caption, hrefs);
+        ASSERT_EQ(all.size(), hrefs.size());
+        for (std::size_t k = 0; k < hrefs.size(); ++k)
+            EXPECT_EQ(all[k], ParamNameOf(caption, hrefs[k])) << caption << " / " << hrefs[k];
+    }
+    // Each by its own label: from the value in front on the same line, or the line's start.
+    EXPECT_EQ(ParamNamesOf(R"(Size <A href="w">1</A> x <A href="h">2</A><A href="d">3</A><BR>Depth : <A href="e">4</A>)",
+                           {"w", "h", "d", "e"}, true),
+              (std::vector<std::string>{"Size", "x", "", "Depth"}));
+}
+
 } // namespace
 } // namespace corvela

@@ -241,3 +241,40 @@ TEST(MarkupTextParams, LastOfManyAnchors) {
     ASSERT_TRUE(ReplaceParamValue(s, last, "new"));
     EXPECT_EQ(s, ReplaceFirst(before, ">v" + std::to_string(kCount - 1) + "</A", ">new</A"));
 }
+
+// All params' facts at once are what the single lookups give, on captions built from
+// fragments of anchors: hrefs in other case and repeated, quotes and '>' inside tags, end
+// tags missing, values not closed by their anchor.
+TEST(MarkupTextParams, FactsOfAllParamsMatchTheSingleLookups) {
+    const char* pieces[] = {"<A href=\"a\">", "<a HREF=\"B\" class=\"spin\">", "<A href=\"b\" props=\"x>y\">",
+                            "v", "w ", "</A>", "</a>", "<B>", "</B>", ">", "\"", "<", "href=\"a\">", "<A x>"};
+    const std::vector<std::string> hrefs = {"a", "b", "A", "c", ""};
+    std::mt19937 rng(4321);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1), len(0, 12);
+    for (int n = 0; n < 4000; ++n) {
+        std::string s;
+        for (std::size_t k = len(rng); k > 0; --k)
+            s += pieces[pick(rng)];
+        const std::vector<TParamFacts> facts = FindParamsFacts(s, hrefs);
+        ASSERT_EQ(facts.size(), hrefs.size());
+        for (std::size_t k = 0; k < hrefs.size(); ++k) {
+            const TParamFacts& f = facts[k];
+            std::string value, cls, infoValue, props;
+            ASSERT_EQ(f.found, FindParamValue(s, hrefs[k], value)) << s << " / " << hrefs[k];
+            if (f.found) {
+                EXPECT_EQ(f.value, value) << s << " / " << hrefs[k];
+                EXPECT_EQ(s.compare(f.valueAt, value.size(), value), 0) << s << " / " << hrefs[k];
+            }
+            ASSERT_EQ(f.infoFound, FindParamInfo(s, hrefs[k], cls, infoValue, props)) << s << " / " << hrefs[k];
+            EXPECT_EQ(f.cls, cls) << s << " / " << hrefs[k];
+            EXPECT_EQ(f.infoValue, infoValue) << s << " / " << hrefs[k];
+            EXPECT_EQ(f.props, props) << s << " / " << hrefs[k];
+            if (f.plainReplace) {
+                std::string replaced = s;
+                ASSERT_TRUE(ReplaceParamValue(replaced, hrefs[k], "NEW")) << s << " / " << hrefs[k];
+                EXPECT_EQ(replaced, s.substr(0, f.valueAt) + "NEW" + s.substr(f.valueAt + f.value.size()))
+                    << s << " / " << hrefs[k];
+            }
+        }
+    }
+}

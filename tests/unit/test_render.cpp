@@ -632,6 +632,43 @@ TEST(Render, StrayAnchorEndDrawsNoFocusFrame) {
     EXPECT_TRUE(c.focusRects.empty());
 }
 
+// Every anchor framed in one pass gives, for anchor k, the href and frames that painting
+// with the focus on k gives: across wrapped lines, centred lines, a picture-only anchor, a
+// stray end tag, and lines cut off by the rectangle's bottom.
+TEST(Render, AllAnchorFramesInOnePassMatchFocusingEachAnchor) {
+    struct Case {
+        const char* name;
+        const char* markup;
+        TRect rect;
+    };
+    const Case cases[] = {
+        {"three on a line", kThreeAnchors, {0, 0, 200, 100}},
+        {"wrapped", "x <A href=\"w\">aaa bbb ccc</A> y <A href=\"v\">dd</A>", {0, 0, 31, 100}},
+        {"centred", "<P align=\"center\"><A href=\"c\">mid</A></P><A href=\"d\">left</A>", {0, 0, 120, 100}},
+        {"picture only", "<A href=\"p\"><IMG src=\"idx:0\"></A> <A href=\"t\">t</A>", {0, 0, 200, 100}},
+        {"stray end", "<A href=\"a\">a</A></A> b</A><A href=\"b\">b</A>", {0, 0, 200, 100}},
+        {"cut off", "<A href=\"a\">a</A><BR><A href=\"b\">b</A><BR><A href=\"c\">c</A>", {0, 0, 200, 20}},
+    };
+    for (const Case& k : cases) {
+        FixedCanvas all;
+        std::vector<TMarkupAnchorFrames> frames;
+        const int count = MarkupAnchorFrames(all, ResolveMarkup(k.markup), k.rect, TMarkupStyle{}, frames);
+        EXPECT_TRUE(all.focusRects.empty()) << k.name << ": nothing is drawn";
+        FixedCanvas none;
+        Options o;
+        o.rect = k.rect;
+        ASSERT_EQ(count, Render(none, k.markup, o).anchors) << k.name;
+        ASSERT_EQ(frames.size(), static_cast<std::size_t>(count)) << k.name;
+        for (int a = 0; a < count; ++a) {
+            FixedCanvas one;
+            o.focus = a;
+            const Result r = Render(one, k.markup, o);
+            EXPECT_EQ(frames[static_cast<std::size_t>(a)].Href, r.focusHref) << k.name << " anchor " << a;
+            EXPECT_EQ(frames[static_cast<std::size_t>(a)].Frames, one.focusRects) << k.name << " anchor " << a;
+        }
+    }
+}
+
 TEST(Render, SelectedBlockKeepsCallersColours) {
     FixedCanvas c;
     c.Font.SetColor(clWhite);

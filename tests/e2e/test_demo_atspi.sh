@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The demo as a screen reader gets it: a private X server, a private D-Bus session with the
+# accessibility bus, the demo with its bridge on, and an AT-SPI client (atspi_client.py)
+# that reads every param's value and follows the focus and value changes of a keyboard
+# edit, an undo and a host's write.
+#
+# Usage: test_demo_atspi.sh <tarnwick>. Every component is required: one that is missing
+# fails the test (scripts/install-deps.sh installs them all).
+set -euo pipefail
+
+demo=${1:?usage: test_demo_atspi.sh <tarnwick>}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../../scripts/xvfb.sh
+source "$here/../../scripts/xvfb.sh"
+
+# The system's Python: the client library is a Debian package installed for it.
+py=/usr/bin/python3
+missing=()
+for tool in Xvfb xdotool dbus-run-session "$py"; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
+done
+[[ -x /usr/libexec/at-spi-bus-launcher ]] || missing+=("at-spi2-core (/usr/libexec/at-spi-bus-launcher)")
+"$py" -c 'import pyatspi' 2>/dev/null || missing+=("python3-pyatspi")
+if ((${#missing[@]})); then
+    echo "FAIL: missing: ${missing[*]} (bash scripts/install-deps.sh installs them)" >&2
+    exit 1
+fi
+
+# The server picks a free display itself (-displayfd: no race with other servers starting
+# at the same time) and keeps running between clients (-noreset: the accessibility bus's
+# launcher and the demo come and go on it).
+work=$(mktemp -d)
+trap 'stop_pids "$xvfb_pid"; rm -rf "$work"' EXIT
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [[ -s $work/display ]] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[[ -s $work/display ]] || { echo "FAIL: no X server could be started" >&2; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
+
+# The session's bus starts the accessibility bus on the first client's request.
+status=0
+timeout 240 dbus-run-session -- "$py" "$here/atspi_client.py" "$demo" || status=$?
+if ((status != 0)) && ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "FAIL: the X server on $DISPLAY (pid $xvfb_pid) is gone" >&2
+fi
+exit "$status"
