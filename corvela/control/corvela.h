@@ -13,6 +13,8 @@
 // the control is its site for the selected node (corvela_params.cpp).
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include "platform/forms/streaming.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/graphics.h"
@@ -64,14 +66,14 @@ using TCorvelaHintEvent = std::function<void(TComponent* Sender, TTreeNode* ANod
 
 // What the platform passes with a hint request: the pointer in client coordinates, and the
 // hint's position (screen) and text that the control may change.
-struct THintInfo {
+struct CORVELA_EXPORT THintInfo {
     TPoint CursorPos;
     TPoint HintPos;
     std::string HintStr;
     TRect CursorRect;
 };
 
-class TCorvela : public TCustomTreeView {
+class CORVELA_EXPORT TCorvela : public TCustomTreeView {
     Q_OBJECT
 
 public:

@@ -16,6 +16,8 @@
 // it may serve several views at once. GUI thread only.
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include <QColor>
 #include <QStyledItemDelegate>
 
@@ -30,7 +32,7 @@ namespace corvela {
 class TCustomImageList;
 class TStringList;
 
-class MarkupDelegate : public QStyledItemDelegate {
+class CORVELA_EXPORT MarkupDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
 public:

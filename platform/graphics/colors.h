@@ -1,6 +1,8 @@
 // Colour constants and the conversion of system colours to device colours.
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include "platform/graphics/types.h"
 
 #include <cstdint>
@@ -60,16 +62,16 @@ constexpr bool IsSystemColor(TColor c) { return (static_cast<std::uint32_t>(c) &
 
 // A colour with a name, written as stored forms write it. InMarkup: one of the forty names a
 // caption may use (the rest are names of the stored forms only).
-struct TColorName {
+struct CORVELA_EXPORT TColorName {
     const char* Name;
     TColor Value;
     bool InMarkup;
 };
-std::span<const TColorName> ColorNames();
+CORVELA_EXPORT std::span<const TColorName> ColorNames();
 
 // The device colour of c as 0x00BBGGRR. System colours come from the application's
 // palette; clNone and clDefault have no device colour and give black.
-std::uint32_t ColorToRGB(TColor c);
+CORVELA_EXPORT std::uint32_t ColorToRGB(TColor c);
 
 // Red, green and blue parts of a device colour.
 constexpr int GetRValue(std::uint32_t rgb) { return static_cast<int>(rgb & 0xFF); }
