@@ -23,6 +23,8 @@ set(CORVELA_PUBLIC_HEADERS
     corvela/markup/markup_layout.h
     corvela/markup/render.h
     corvela/markup/markup_text.h
+    corvela/delegate/markup_filter_model.h
+    platform/text/translate.h
     platform/forms/application.h
     platform/graphics/graphics.h
     platform/graphics/qtcanvas.h
@@ -69,8 +71,6 @@ endforeach()
 install(FILES ${PROJECT_BINARY_DIR}/include/corvela/corvela_export.h
         DESTINATION ${CORVELA_INSTALL_INCLUDEDIR}/corvela COMPONENT dev)
 
-# The headers are C++20: a program that links them compiles as C++20 at least.
-target_compile_features(corvela_platform PUBLIC cxx_std_20)
 set_target_properties(corvela_platform PROPERTIES EXPORT_NAME PlatformStatic)
 set_target_properties(corvela_markup PROPERTIES EXPORT_NAME MarkupStatic)
 set_target_properties(corvela_control PROPERTIES EXPORT_NAME ControlStatic)
@@ -88,6 +88,14 @@ if(TARGET corvela)
   install(EXPORT CorvelaSharedTargets NAMESPACE Corvela:: DESTINATION ${CORVELA_INSTALL_CMAKEDIR}
           COMPONENT dev)
 endif()
+# The translations go with the shared library (with the static ones, when there is none).
+if(TARGET corvela)
+  set(corvela_translations_component runtime)
+else()
+  set(corvela_translations_component dev)
+endif()
+install(FILES ${CORVELA_QM_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/corvela/translations
+        COMPONENT ${corvela_translations_component})
 if(TARGET corvela-render)
   install(TARGETS corvela-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 endif()

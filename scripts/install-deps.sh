@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-core xvfb xdotool
-          libgtest-dev libgmock-dev libbenchmark-dev clang valgrind)
+          libgtest-dev libgmock-dev libbenchmark-dev clang valgrind
+          qt6-tools-dev qt6-l10n-tools lintian pkgconf dpkg-dev)
 
 # One query for all (what dpkg -s reads); a package it does not know is missing too.
 declare -A state=()
