@@ -139,7 +139,7 @@ install(FILES ${PROJECT_BINARY_DIR}/CorvelaConfig.cmake ${PROJECT_BINARY_DIR}/Co
 set(CPACK_PACKAGE_NAME corvela)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "TCorvela developers")
-set(CPACK_PACKAGE_CONTACT "TCorvela developers <corvela@localhost>")
+set(CPACK_PACKAGE_CONTACT "TCorvela developers <corvela-dev@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Qt 6 tree view and item delegate with markup captions and in-place params")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -150,6 +150,8 @@ if(TARGET corvela)
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Designer plugin of -dev links libcorvela.so of the build tree, not one of the system.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(corvela_runtime_package libcorvela${PROJECT_VERSION})
 
@@ -177,11 +179,21 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS fonts-dejavu-core)
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY} - tools
  corvela-render paints a caption into a PNG file and reports hit tests.")
 
+# Each package's copyright and Debian changelog (compressed, without a time stamp).
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.Debian CONTENT "corvela (${PROJECT_VERSION}-1) unstable; urgency=medium
+
+  * TCorvela ${PROJECT_VERSION}: shared and static libraries, development files, tools.
+
+ -- ${CPACK_PACKAGE_CONTACT}  Mon, 14 Dec 2026 12:00:00 +0000
+")
+file(ARCHIVE_CREATE OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
+     PATHS ${PROJECT_BINARY_DIR}/debian/changelog.Debian FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9
+     MTIME 0)
 foreach(component IN LISTS CPACK_COMPONENTS_ALL)
   string(TOUPPER ${component} c)
   set(name ${CPACK_DEBIAN_${c}_PACKAGE_NAME})
-  install(FILES ${PROJECT_SOURCE_DIR}/cmake/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${name}
-          COMPONENT ${component})
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/copyright ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${name} COMPONENT ${component})
 endforeach()
 set(CPACK_GENERATOR DEB)
 include(CPack)

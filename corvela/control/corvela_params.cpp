@@ -8,6 +8,7 @@
 #include "corvela/markup/markup_text.h"
 #include "platform/forms/application.h"
 #include "platform/graphics/qtcanvas.h"
+#include "platform/text/strings.h"
 #include "platform/text/translate.h"
 
 #include <QAction>
