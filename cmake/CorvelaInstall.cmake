@@ -118,7 +118,7 @@ Description: Qt 6 tree view and item delegate with markup captions and in-place 
 Version: @PROJECT_VERSION@
 Requires: Qt6Widgets Qt6Gui Qt6Core
 Libs: -L${libdir} @corvela_pc_libs@
-Cflags: -I${includedir} -std=c++20 -fPIC
+Cflags: -I${includedir} -std=c++20
 ]=])
 install(FILES ${PROJECT_BINARY_DIR}/corvela.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
@@ -140,7 +140,7 @@ set(CPACK_PACKAGE_NAME corvela)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "TCorvela developers")
 set(CPACK_PACKAGE_CONTACT "TCorvela developers <corvela-dev@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Qt 6 tree view and item delegate with markup captions and in-place params")
+# Each package's description is its component's: the first line is the synopsis.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -157,11 +157,17 @@ set(corvela_runtime_package libcorvela${PROJECT_VERSION})
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${corvela_runtime_package})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+# The linker cache through the ldconfig trigger, with maintainer scripts that do nothing else.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers
+    ${PROJECT_SOURCE_DIR}/cmake/debian/postinst ${PROJECT_SOURCE_DIR}/cmake/debian/postrm)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The layouts are measured with these fonts; without them the sans default stands in.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS fonts-dejavu-core)
-set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- The shared library libcorvela and its translations.")
+set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "Qt 6 tree view with markup captions and params - library
+A Qt 6 Widgets tree view and item delegate whose captions are a small markup;
+anchors in a caption are params the user changes in place. This package holds
+the shared library libcorvela and its translations.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libcorvela-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
@@ -170,14 +176,15 @@ if(TARGET corvela)
   string(APPEND CPACK_DEBIAN_DEV_PACKAGE_DEPENDS ", ${corvela_runtime_package} (= ${PROJECT_VERSION}-1)")
 endif()
 set(CPACK_DEBIAN_DEV_PACKAGE_RECOMMENDS fonts-dejavu-core)
-set(CPACK_COMPONENT_DEV_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY} - development files
- Headers, static libraries, the CMake package Corvela and the pkg-config file corvela.pc.")
+set(CPACK_COMPONENT_DEV_DESCRIPTION "Qt 6 tree view with markup captions and params - development files
+Headers, the static libraries, the CMake package Corvela, the pkg-config file
+corvela.pc and the Qt Designer plugin.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME corvela-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS fonts-dejavu-core)
-set(CPACK_COMPONENT_TOOLS_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY} - tools
- corvela-render paints a caption into a PNG file and reports hit tests.")
+set(CPACK_COMPONENT_TOOLS_DESCRIPTION "Qt 6 tree view with markup captions and params - tools
+corvela-render paints a caption into a PNG file and reports hit tests.")
 
 # Each package's copyright and Debian changelog (compressed, without a time stamp).
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.Debian CONTENT "corvela (${PROJECT_VERSION}-1) unstable; urgency=medium
@@ -186,9 +193,8 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.Debian CONTENT "cor
 
  -- ${CPACK_PACKAGE_CONTACT}  Mon, 14 Dec 2026 12:00:00 +0000
 ")
-file(ARCHIVE_CREATE OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
-     PATHS ${PROJECT_BINARY_DIR}/debian/changelog.Debian FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9
-     MTIME 0)
+execute_process(COMMAND gzip -9nc ${PROJECT_BINARY_DIR}/debian/changelog.Debian
+                OUTPUT_FILE ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz COMMAND_ERROR_IS_FATAL ANY)
 foreach(component IN LISTS CPACK_COMPONENTS_ALL)
   string(TOUPPER ${component} c)
   set(name ${CPACK_DEBIAN_${c}_PACKAGE_NAME})

@@ -36,7 +36,7 @@ expect() {
     echo "ok: $1"
 }
 
-[[ $(sed -n 's/^BUILD_SHARED_LIBS:BOOL=//p' "$build/CMakeCache.txt") == ON ]] ||
+[[ $(sed -n 's/^BUILD_SHARED_LIBS:[A-Z]*=//p' "$build/CMakeCache.txt") == ON ]] ||
     fail "$build is not configured with BUILD_SHARED_LIBS=ON: no runtime library package"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
 libdir=$prefix/lib/$multiarch
@@ -45,15 +45,15 @@ jobs=$((jobs > 2 ? 2 : jobs))
 
 echo "==== as a dependency: add_subdirectory and FetchContent build the libraries alone"
 # dependency_steps NAME CMAKE-OPTIONS...: configures tests/consumer/ so, and checks what a build
-# would do (ninja -n): the three libraries and the program, no tests, benchmarks, tools or demo.
+# would do: the three libraries and the program, no tests, benchmarks, tools or demo.
 dependency_steps() {
     local name=$1 dir=$stage/dependency-$1
     shift
     cmake -S "$root/tests/consumer" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >"$dir.log" 2>&1 ||
         { cat "$dir.log"; fail "tests/consumer/ does not configure with $name"; }
     local plan steps
-    plan=$(ninja -C "$dir" -n consumer)
-    steps=$(grep -cE '^\[[0-9]+/[0-9]+\]' <<<"$plan")
+    plan=$(ninja -C "$dir" -t commands consumer) # every command a build of the program runs
+    steps=$(wc -l <<<"$plan")
     [[ -z $(ninja -C "$dir" -t targets all | grep -E '(gtest|_tests|bench|fuzz|tarnwick|corvela-render|corvela_designer|png_probe)[^:]*:') ]] ||
         fail "$name defines more than the libraries"
     grep -q "libcorvela_control.a" <<<"$plan" || fail "$name does not build the libraries"

@@ -52,7 +52,7 @@ void TakeBack(const QStringList& before, const QStringList& after, TStringList& 
 
 // Commits address the selected node, read afresh at each step (a handler may move the
 // selection); undo and redo address the node their command belongs to.
-class TCorvela::TNodeSite : public TParamSite {
+class CORVELA_NO_EXPORT TCorvela::TNodeSite : public TParamSite {
 public:
     explicit TNodeSite(TCorvela& control, TTreeNode* fixed = nullptr) : control_(control), fixed_(fixed) {}
 
@@ -170,7 +170,7 @@ TParamPlace TCorvela::TNodeSite::PlaceOf(const TRect& hit) {
 // 2. Undo
 // ---------------------------------------------------------------------------------------
 
-class TCorvela::TChangeCommand : public QUndoCommand {
+class CORVELA_NO_EXPORT TCorvela::TChangeCommand : public QUndoCommand {
 public:
     TChangeCommand(TCorvela& control, TTreeNode* node, std::string href, std::string oldValue,
                    std::string newValue, const QString& text)
