@@ -36,7 +36,7 @@ expect() {
     echo "ok: $1"
 }
 
-[[ $(sed -n 's/^BUILD_SHARED_LIBS:[A-Z]*=//p' "$build/CMakeCache.txt") == ON ]] ||
+grep -qiE '^BUILD_SHARED_LIBS:[A-Z]*=(ON|1|TRUE|YES)$' "$build/CMakeCache.txt" ||
     fail "$build is not configured with BUILD_SHARED_LIBS=ON: no runtime library package"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
 libdir=$prefix/lib/$multiarch
@@ -95,6 +95,7 @@ echo "ok: $(cd "$stage/deb" && echo *.deb)"
 if command -v lintian >/dev/null; then
     lintian --fail-on error "${deb[@]}" >"$stage/lintian.log" 2>&1 ||
         { cat "$stage/lintian.log"; fail "lintian reports errors"; }
+    grep -E '^[EW]:' "$stage/lintian.log" || true
     echo "ok: lintian, no errors ($(grep -c '^W:' "$stage/lintian.log" || true) warnings)"
 else
     echo "test-package: lintian is not installed, the packages are not checked with it" >&2
@@ -153,16 +154,19 @@ cmake --build "$stage/consumer-static" -j "$jobs" --target package_check order_t
 check_programs "$stage/consumer-static"
 
 echo "==== examples/ with pkg-config alone"
+# Debian's Qt is built with reduced relocations: its programs compile with -fPIC (Qt's CMake
+# package adds it; lintian forbids it in a .pc file): built as a plain position-independent
+# executable, package_check never sees the delegate's value change.
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 flags=$(pkg-config --cflags --libs corvela) || fail "pkg-config does not know corvela"
 mkdir -p "$stage/pc"
 for program in package_check order_tree; do
     # shellcheck disable=SC2086 # the flags are words
-    g++ -o "$stage/pc/$program" "$root/examples/$program.cpp" $flags || fail "$program does not build with pkg-config"
+    g++ -fPIC -o "$stage/pc/$program" "$root/examples/$program.cpp" $flags || fail "$program does not build with pkg-config"
 done
 uses_shared "$stage/pc/package_check"
 check_programs "$stage/pc"
 # shellcheck disable=SC2086
-g++ -o "$stage/pc/consumer" "$root/tests/consumer/main.cpp" $flags || fail "tests/consumer/main.cpp does not build with pkg-config"
+g++ -fPIC -o "$stage/pc/consumer" "$root/tests/consumer/main.cpp" $flags || fail "tests/consumer/main.cpp does not build with pkg-config"
 expect "consumer (a child in a layout)" "Dell laid out" "$("$stage/pc/consumer" 2>/dev/null)"
 echo "package: all checks passed"

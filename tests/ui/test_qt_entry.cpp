@@ -175,7 +175,7 @@ TEST(MarkupFilterModel, PlainTextOfCaptions) {
 
 // The German translation built with the library: its messages, with the user's bytes put in.
 TEST(Translations, GermanMessagesWhenTheLocaleAsksForThem) {
-    EXPECT_FALSE(InstallTranslation(QLocale(QLocale::Klingon), CORVELA_TRANSLATIONS_BUILD_DIR));
+    EXPECT_FALSE(InstallTranslation(QLocale(QLocale::Japanese, QLocale::Japan), CORVELA_TRANSLATIONS_BUILD_DIR));
     ASSERT_TRUE(InstallTranslation(QLocale(QLocale::German, QLocale::Germany), CORVELA_TRANSLATIONS_BUILD_DIR));
     auto message = [](auto convert) -> std::string {
         try {
