@@ -148,6 +148,7 @@ TEST(MarkupFilterModel, FiltersOnWhatTheCaptionReads) {
         {"amp", {}},
         {"Brand", {"Brand : IBM", "Brand : Dell"}},
     };
+    proxy.setFilterKeyColumn(-1); // every column: "row" in the first matches none of these
     proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
     for (const Case& c : cases) {
         proxy.setFilterFixedString(c.filter);
