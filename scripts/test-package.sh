@@ -133,7 +133,10 @@ OUT
 }
 # uses_shared PROGRAM: it loads libcorvela.so.0.2 from the staging folder.
 uses_shared() {
-    ldd "$1" | grep -q "libcorvela.so.0.2 => $libdir/libcorvela.so.0.2" || fail "$(basename "$1") does not use the staged libcorvela.so"
+    local libs
+    libs=$(ldd "$1") # not piped into grep -q: with pipefail, an early exit of grep fails ldd
+    grep -qF "libcorvela.so.0.2 => $libdir/libcorvela.so.0.2 " <<<"$libs" ||
+        fail "$(basename "$1") does not use the staged libcorvela.so"
 }
 
 echo "==== examples/ with find_package (the shared library)"
@@ -150,7 +153,7 @@ echo "==== examples/ with find_package and CORVELA_STATIC=ON (the static librari
 cmake -S "$root/examples" -B "$stage/consumer-static" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCORVELA_STATIC=ON \
     >"$stage/configure-static.log" || { cat "$stage/configure-static.log"; fail "examples/ static does not configure"; }
 cmake --build "$stage/consumer-static" -j "$jobs" --target package_check order_tree || fail "examples/ static does not build"
-! ldd "$stage/consumer-static/package_check" | grep -q libcorvela || fail "the static package_check uses libcorvela.so"
+[[ $(ldd "$stage/consumer-static/package_check") != *libcorvela* ]] || fail "the static package_check uses libcorvela.so"
 check_programs "$stage/consumer-static"
 
 echo "==== examples/ with pkg-config alone"
