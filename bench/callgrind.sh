@@ -29,7 +29,7 @@ parallel=${JOBS:-2}
 
 command -v valgrind >/dev/null || { echo "valgrind is not installed (Debian package valgrind)" >&2; exit 1; }
 if [[ ! -f $build/CMakeCache.txt ]]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null || exit 1
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVELA_BUILD_TESTS=OFF >/dev/null || exit 1
 fi
 if ! log=$(cmake --build "$build" --target corvela_callgrind_driver corvela_tree_driver 2>&1); then
     echo "$log" >&2

@@ -20,8 +20,12 @@
 #include "demo/Utarnwick.h"
 #include "corvela/editors/popup_editors.h"
 #include "platform/forms/application.h"
+#include "platform/text/translate.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QMenu>
 #include <QSaveFile>
 #include <QTimer>
@@ -135,10 +139,21 @@ void WatchState(TForm1& form, const QString& path) {
 
 } // namespace
 
+// The library's own messages, and Qt's dialogs, in the language the locale asks for
+// (LANG=de_DE.UTF-8): from the build tree when the demo runs there, else where installed.
+static void InstallTranslations() {
+    corvela::InstallTranslation(QLocale(), QStringLiteral(CORVELA_DEMO_TRANSLATIONS));
+    auto qt = std::make_unique<QTranslator>(QCoreApplication::instance());
+    if (qt->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt.release());
+}
+
 int main(int argc, char** argv) {
     TApplication Application(argc, argv);
     try {
         Application.Initialize();
+        InstallTranslations();
         // --dark: the Fusion style in dark colours, as on a dark desktop.
         if (QApplication::arguments().contains(QStringLiteral("--dark"))) UseDarkPalette();
         auto form = std::make_unique<TForm1>();

@@ -26,7 +26,7 @@ mkdir -p "$dir"
 : >"$summary_file" # no stale lines when the build fails
 
 echo "==== fuzz: configure and build in $dir (clang)"
-CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCORVELA_FUZZ=ON -DCORVELA_BENCH=OFF -DBUILD_TESTING=OFF
+CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCORVELA_BUILD_FUZZ=ON -DCORVELA_BUILD_BENCH=OFF -DCORVELA_BUILD_TESTS=OFF
 cmake --build "$dir" --target "${targets[@]}"
 
 export QT_QPA_PLATFORM=offscreen

@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-core xvfb xdotool
           libgtest-dev libgmock-dev libbenchmark-dev clang valgrind
-          at-spi2-core dbus-x11 python3-pyatspi)
+          at-spi2-core dbus-x11 python3-pyatspi
+          qt6-tools-dev qt6-l10n-tools lintian pkgconf dpkg-dev)
 
 # One query for all (what dpkg -s reads); a package it does not know is missing too.
 declare -A state=()

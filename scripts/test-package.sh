@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The package as a user gets it: installs a built tree into a staging folder (DESTDIR),
-# builds the consumer project examples/ against it with only CMAKE_PREFIX_PATH set, runs
-# its programs offscreen and compares what they print; then makes the Debian package
-# with cpack and checks what it holds. Exits non-zero on the first thing that is wrong.
+# The packages as a user gets them: makes the three Debian packages of a built tree with
+# cpack, checks them with lintian (no errors) and what they hold, installs them with dpkg into
+# a staging folder (its own dpkg database, a copy of the system's, so their dependencies are
+# checked against what this machine has), then builds the consumer project examples/ against
+# them with find_package (shared, then static) and with pkg-config alone, runs the programs
+# offscreen and compares what they print. Exits non-zero on the first thing that is wrong.
 #
-#   scripts/test-package.sh [BUILD_DIR]     (default: build, configured and built)
+#   scripts/test-package.sh [BUILD_DIR]     (default: build, configured with
+#                                            BUILD_SHARED_LIBS=ON and built)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
@@ -33,20 +36,89 @@ expect() {
     echo "ok: $1"
 }
 
-echo "==== install into a staging folder"
-cmake --build "$build" --target corvela_control corvela-render
-DESTDIR=$stage/root cmake --install "$build" --prefix /usr >"$stage/install.log"
-[[ -f $prefix/lib/cmake/Corvela/CorvelaConfigVersion.cmake ]] || fail "no CMake package installed"
+grep -qiE '^BUILD_SHARED_LIBS:[A-Z]*=(ON|1|TRUE|YES)$' "$build/CMakeCache.txt" ||
+    fail "$build is not configured with BUILD_SHARED_LIBS=ON: no runtime library package"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+libdir=$prefix/lib/$multiarch
+jobs=$(nproc 2>/dev/null || echo 2)
+jobs=$((jobs > 2 ? 2 : jobs))
 
-echo "==== consumer project examples/ against the staged package"
-cmake -S "$root/examples" -B "$stage/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$stage/configure.log" ||
-    { cat "$stage/configure.log"; fail "examples/ does not configure against the package"; }
-found=$(sed -n 's/^Corvela_DIR:PATH=//p' "$stage/consumer/CMakeCache.txt")
-[[ $found == "$prefix/lib/cmake/Corvela" ]] || fail "the package was found in $found, not in the staging folder"
-cmake --build "$stage/consumer" -j "$(nproc 2>/dev/null || echo 2)" ||
-    fail "examples/ does not build against the package (or an installed header does not compile alone)"
+echo "==== as a dependency: add_subdirectory and FetchContent build the libraries alone"
+# dependency_steps NAME CMAKE-OPTIONS...: configures tests/consumer/ so, and checks what a build
+# would do: the three libraries and the program, no tests, benchmarks, tools or demo.
+dependency_steps() {
+    local name=$1 dir=$stage/dependency-$1
+    shift
+    cmake -S "$root/tests/consumer" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >"$dir.log" 2>&1 ||
+        { cat "$dir.log"; fail "tests/consumer/ does not configure with $name"; }
+    local plan steps
+    plan=$(ninja -C "$dir" -t commands consumer) # every command a build of the program runs
+    steps=$(wc -l <<<"$plan")
+    [[ -z $(ninja -C "$dir" -t targets all | grep -E '(gtest|_tests|bench|fuzz|tarnwick|corvela-render|corvela_designer|png_probe)[^:]*:') ]] ||
+        fail "$name defines more than the libraries"
+    grep -q "libcorvela_control.a" <<<"$plan" || fail "$name does not build the libraries"
+    echo "ok: $name: $steps build steps, the libraries and the program only"
+}
+dependency_steps add_subdirectory -DCORVELA_SOURCE="$root"
+if git -C "$root" rev-parse -q --verify HEAD >/dev/null; then
+    dependency_steps FetchContent -DCORVELA_SOURCE="$root" -DCORVELA_GIT_TAG="$(git -C "$root" rev-parse HEAD)"
+fi
 
-expect package_check "$(cat <<'OUT'
+echo "==== Debian packages"
+cmake --build "$build" --target corvela corvela-render corvela_designer
+(cd "$build" && cpack -G DEB -B "$stage/deb" >"$stage/cpack.log") || { cat "$stage/cpack.log"; fail "cpack -G DEB"; }
+declare -A deb=()
+for f in "$stage"/deb/*.deb; do deb[$(dpkg-deb -f "$f" Package)]=$f; done
+for p in libcorvela0.2 libcorvela-dev corvela-tools; do
+    [[ -n ${deb[$p]:-} ]] || fail "no package $p among: $(ls "$stage/deb")"
+done
+# has PACKAGE PATH...: the package holds these files (or links).
+has() {
+    local p=$1 contents
+    shift
+    contents=$(dpkg-deb -c "${deb[$p]}")
+    for f in "$@"; do
+        grep -qE " \./${f}( -> .*)?\$" <<<"$contents" || fail "$p lacks /$f"
+    done
+}
+has libcorvela0.2 "usr/lib/$multiarch/libcorvela.so.0.2.0" "usr/lib/$multiarch/libcorvela.so.0.2" \
+    usr/share/corvela/translations/corvela_de.qm usr/share/doc/libcorvela0.2/copyright
+has libcorvela-dev "usr/lib/$multiarch/libcorvela.so" "usr/lib/$multiarch/libcorvela_control.a" \
+    "usr/lib/$multiarch/cmake/Corvela/CorvelaConfig.cmake" "usr/lib/$multiarch/pkgconfig/corvela.pc" \
+    "usr/lib/$multiarch/qt6/plugins/designer/libcorvela_designer.so" \
+    usr/include/Corvela/corvela/control/corvela.h usr/include/Corvela/corvela/corvela_export.h
+has corvela-tools usr/bin/corvela-render
+dpkg-deb -f "${deb[libcorvela-dev]}" Depends | grep -q "libcorvela0.2 (= " || fail "libcorvela-dev does not depend on libcorvela0.2"
+dpkg-deb -f "${deb[libcorvela0.2]}" Depends | grep -q "libqt6widgets6" || fail "libcorvela0.2 does not depend on Qt Widgets"
+echo "ok: $(cd "$stage/deb" && echo *.deb)"
+
+if command -v lintian >/dev/null; then
+    lintian --fail-on error "${deb[@]}" >"$stage/lintian.log" 2>&1 ||
+        { cat "$stage/lintian.log"; fail "lintian reports errors"; }
+    grep -E '^[EW]:' "$stage/lintian.log" || true
+    echo "ok: lintian, no errors ($(grep -c '^W:' "$stage/lintian.log" || true) warnings)"
+else
+    echo "test-package: lintian is not installed, the packages are not checked with it" >&2
+fi
+
+echo "==== dpkg -i into a staging folder"
+# dpkg's own database for the staging folder, starting as the system's: the packages'
+# dependencies must be met by what is installed here, nothing is forced.
+admin=$stage/dpkg
+mkdir -p "$admin/updates" "$admin/info" "$stage/root"
+cp /var/lib/dpkg/status "$admin/status"
+: >"$admin/available"
+dpkg --admindir="$admin" --instdir="$stage/root" --force-not-root --force-script-chrootless --no-triggers \
+    --log=/dev/null -i "${deb[@]}" >"$stage/dpkg.log" 2>&1 || { cat "$stage/dpkg.log"; fail "dpkg -i"; }
+[[ $(objdump -p "$libdir/libcorvela.so.0.2.0" | awk '$1 == "SONAME" {print $2}') == libcorvela.so.0.2 ]] ||
+    fail "libcorvela.so.0.2.0 has no SONAME libcorvela.so.0.2"
+echo "ok: installed; libcorvela.so.0.2, $(nm -D --defined-only "$libdir/libcorvela.so.0.2.0" | wc -l) dynamic symbols defined"
+export LD_LIBRARY_PATH=$libdir
+
+# check_programs DIR: the example programs of DIR print what they must, linked to the staged
+# shared library when they use it.
+check_programs() {
+    expect package_check "$(cat <<'OUT'
 delegate param mm: IBM
 delegate set mm: yes
 model caption: Brand : <A href="mm" class="LIST" props="Compaq,Dell,IBM">A&amp;B</A>
@@ -56,17 +128,48 @@ changed row 0 mm: A&amp;B -> Dell
 model caption: Brand : <A href="mm" class="LIST" props="Compaq,Dell,IBM">Dell</A>
 control param users: 12
 OUT
-)" "$("$stage/consumer/package_check" 2>/dev/null)"
-expect "order_tree --check" "brand = IBM" "$("$stage/consumer/order_tree" --check 2>/dev/null)"
+)" "$("$1/package_check" 2>/dev/null)"
+    expect "order_tree --check" "brand = IBM" "$("$1/order_tree" --check 2>/dev/null)"
+}
+# uses_shared PROGRAM: it loads libcorvela.so.0.2 from the staging folder.
+uses_shared() {
+    local libs
+    libs=$(ldd "$1") # not piped into grep -q: with pipefail, an early exit of grep fails ldd
+    grep -qF "libcorvela.so.0.2 => $libdir/libcorvela.so.0.2 " <<<"$libs" ||
+        fail "$(basename "$1") does not use the staged libcorvela.so"
+}
 
-echo "==== Debian package"
-(cd "$build" && cpack -G DEB -B "$stage/deb" >"$stage/cpack.log") || { cat "$stage/cpack.log"; fail "cpack -G DEB"; }
-deb=$(ls "$stage"/deb/*.deb)
-[[ $(dpkg-deb -f "$deb" Package) == libcorvela-dev ]] || fail "the package is not named libcorvela-dev"
-contents=$(dpkg-deb -c "$deb")
-for f in usr/lib/cmake/Corvela/CorvelaConfig.cmake usr/lib/libcorvela_control.a usr/bin/corvela-render \
-         usr/include/Corvela/corvela/delegate/markup_delegate.h usr/include/Corvela/corvela/control/corvela.h; do
-    grep -qE " \./${f}\$" <<<"$contents" || fail "$(basename "$deb") lacks /$f"
+echo "==== examples/ with find_package (the shared library)"
+cmake -S "$root/examples" -B "$stage/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$stage/configure.log" ||
+    { cat "$stage/configure.log"; fail "examples/ does not configure against the package"; }
+found=$(sed -n 's/^Corvela_DIR:PATH=//p' "$stage/consumer/CMakeCache.txt")
+[[ $found == "$libdir/cmake/Corvela" ]] || fail "the package was found in $found, not in the staging folder"
+cmake --build "$stage/consumer" -j "$jobs" ||
+    fail "examples/ does not build against the package (or an installed header does not compile alone)"
+uses_shared "$stage/consumer/package_check"
+check_programs "$stage/consumer"
+
+echo "==== examples/ with find_package and CORVELA_STATIC=ON (the static libraries)"
+cmake -S "$root/examples" -B "$stage/consumer-static" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCORVELA_STATIC=ON \
+    >"$stage/configure-static.log" || { cat "$stage/configure-static.log"; fail "examples/ static does not configure"; }
+cmake --build "$stage/consumer-static" -j "$jobs" --target package_check order_tree || fail "examples/ static does not build"
+[[ $(ldd "$stage/consumer-static/package_check") != *libcorvela* ]] || fail "the static package_check uses libcorvela.so"
+check_programs "$stage/consumer-static"
+
+echo "==== examples/ with pkg-config alone"
+# Debian's Qt is built with reduced relocations: its programs compile with -fPIC (Qt's CMake
+# package adds it; lintian forbids it in a .pc file): built as a plain position-independent
+# executable, package_check never sees the delegate's value change.
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+flags=$(pkg-config --cflags --libs corvela) || fail "pkg-config does not know corvela"
+mkdir -p "$stage/pc"
+for program in package_check order_tree; do
+    # shellcheck disable=SC2086 # the flags are words
+    g++ -fPIC -o "$stage/pc/$program" "$root/examples/$program.cpp" $flags || fail "$program does not build with pkg-config"
 done
-echo "ok: $(basename "$deb")"
+uses_shared "$stage/pc/package_check"
+check_programs "$stage/pc"
+# shellcheck disable=SC2086
+g++ -fPIC -o "$stage/pc/consumer" "$root/tests/consumer/main.cpp" $flags || fail "tests/consumer/main.cpp does not build with pkg-config"
+expect "consumer (a child in a layout)" "Dell laid out" "$("$stage/pc/consumer" 2>/dev/null)"
 echo "package: all checks passed"

@@ -44,10 +44,11 @@ suite() {
     fi
 }
 
-suite "Release" "$release_dir" -DCMAKE_BUILD_TYPE=Release
+# The Release tree builds the shared library too: the examples and the package use it.
+suite "Release" "$release_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
 # The installed package, built against as a user's program would (from the Release tree).
 if bash scripts/test-package.sh "$release_dir"; then summary+=("package: ok"); else summary+=("package: FAILED"); status=1; fi
-suite "ASan+UBSan" "$asan_dir" -DCMAKE_BUILD_TYPE=Debug -DCORVELA_SANITIZE=ON -DCORVELA_BENCH=OFF
+suite "ASan+UBSan" "$asan_dir" -DCMAKE_BUILD_TYPE=Debug -DCORVELA_SANITIZE=ON -DCORVELA_BUILD_BENCH=OFF
 
 # Each fuzz target for a short bounded time on its seed corpus (longer runs: see README.md).
 fuzz_dir=${CORVELA_FUZZ_BUILD_DIR:-build-fuzz}

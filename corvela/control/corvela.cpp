@@ -377,6 +377,13 @@ bool TCorvela::HintShow(THintInfo& HintInfo) {
             std::string hintText = href;
             try {
                 if (OnParamHint) OnParamHint(this, node, href, hintText, showHint);
+                TParamRequest request;
+                request.value = QString::fromStdString(hintText);
+                if (!showHint) request.refuse();
+                const QString before = request.value;
+                emit paramHint(node, QString::fromStdString(href), &request);
+                if (request.value != before) hintText = request.value.toStdString();
+                showHint = request.isAccepted();
             } catch (const std::exception& e) {
                 ShowError(e.what()); // never out through the event loop; no hint then
                 return false;

@@ -13,6 +13,8 @@
 // the control is its site for the selected node (corvela_params.cpp).
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include "platform/forms/streaming.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/graphics.h"
@@ -21,6 +23,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <concepts>
 
 #include <functional>
 #include <memory>
@@ -64,18 +69,50 @@ using TCorvelaHintEvent = std::function<void(TComponent* Sender, TTreeNode* ANod
 
 // What the platform passes with a hint request: the pointer in client coordinates, and the
 // hint's position (screen) and text that the control may change.
-struct THintInfo {
+struct CORVELA_EXPORT THintInfo {
     TPoint CursorPos;
     TPoint HintPos;
     std::string HintStr;
     TRect CursorRect;
 };
 
-class TCorvela : public TCustomTreeView {
+// What a handler of one of the control's asking signals (paramPrepare, paramClick,
+// paramPopup, paramList, paramChanging, paramHint) answers, in the same call: the value it
+// may change, the items of a menu or list, and whether the control goes on (refuse() vetoes
+// a change, keeps a menu or a hint from showing). Connect these signals directly (the
+// default), not queued: the request lives only during the emit.
+class CORVELA_EXPORT TParamRequest {
+public:
+    QString value;       // prepare, click: the value; changing: the new value; hint: the hint text
+    QStringList values;  // popup, list: the items shown
+    void accept() { accepted_ = true; }
+    void refuse() { accepted_ = false; }
+    bool isAccepted() const { return accepted_; }
+
+private:
+    bool accepted_ = true;
+};
+
+class CORVELA_EXPORT TCorvela : public TCustomTreeView {
     Q_OBJECT
+    // The published look as Qt properties (Designer's property editor, QUiLoader, QSS).
+    Q_PROPERTY(QColor ParamColor READ paramColorQ WRITE setParamColorQ)
+    Q_PROPERTY(bool ShowSelection READ ShowSelection WRITE SetShowSelection)
+    Q_PROPERTY(QColor SelectionColor READ selectionColorQ WRITE setSelectionColorQ)
+    Q_PROPERTY(QColor SelectionFontColor READ selectionFontColorQ WRITE setSelectionFontColorQ)
+    Q_PROPERTY(bool ParamHint READ ParamHint WRITE SetParamHint)
+    Q_PROPERTY(bool ParamListSorted READ ParamListSorted WRITE SetParamListSorted)
+    Q_PROPERTY(QColor ShadowColor READ shadowColorQ WRITE setShadowColorQ)
+    Q_PROPERTY(int ShadowOffset READ ShadowOffset WRITE SetShadowOffset)
+    Q_PROPERTY(int ItemHeight READ ItemHeight WRITE SetItemHeight)
 
 public:
     explicit TCorvela(TComponent* AOwner = nullptr);
+    // Qt style: a child of parent, deleted with it (new TCorvela(&window), then into a layout).
+    // A parent that is also a component (a form) takes the owner constructor above.
+    template <class Parent>
+        requires std::derived_from<Parent, QWidget> && (!std::derived_from<Parent, TComponent>)
+    explicit TCorvela(Parent* parent) : TCorvela(static_cast<QWidget*>(parent), QtParent{}) {}
     ~TCorvela() override;
 
     // ---- published properties
@@ -125,6 +162,10 @@ public:
     void DoParamPrepare(const std::string& href, std::string& value);
     static std::string EncodeParamValue(const std::string& value);
     static std::string DecodeParamValue(const std::string& value);
+
+    // ---- the same with QString (UTF-8 inside); an unknown href reads as an empty string
+    QString param(TTreeNode* node, const QString& href);
+    void setParam(TTreeNode* node, const QString& href, const QString& value);
 
     // ---- undo
     // One command per user's change of a value (Ctrl+Z / Ctrl+Shift+Z, Ctrl+Y in the control).
@@ -219,6 +260,14 @@ signals:
                       const QString& newValue);
     void paramEntered(corvela::TTreeNode* node, const QString& href, const QString& value);
     void paramClicked(corvela::TTreeNode* node, const QString& href, const QString& value);
+    // The asking events; the handler answers through request (see TParamRequest).
+    void paramPrepare(corvela::TTreeNode* node, const QString& href, corvela::TParamRequest* request);
+    void paramClick(corvela::TTreeNode* node, const QString& href, corvela::TParamRequest* request);
+    void paramPopup(corvela::TTreeNode* node, const QString& href, corvela::TParamRequest* request);
+    void paramList(corvela::TTreeNode* node, const QString& href, corvela::TParamRequest* request);
+    void paramChanging(corvela::TTreeNode* node, const QString& href, const QString& oldValue,
+                       corvela::TParamRequest* request);
+    void paramHint(corvela::TTreeNode* node, const QString& href, corvela::TParamRequest* request);
 
 protected:
     std::string GetNodeText(TTreeNode* node) override;
@@ -255,6 +304,17 @@ public:
     int FShadowOffset = 1;
 
 private:
+    struct QtParent {};
+    TCorvela(QWidget* parent, QtParent);
+    QColor paramColorQ() const;
+    void setParamColorQ(const QColor& c);
+    QColor selectionColorQ() const;
+    void setSelectionColorQ(const QColor& c);
+    QColor selectionFontColorQ() const;
+    void setSelectionFontColorQ(const QColor& c);
+    QColor shadowColorQ() const;
+    void setShadowColorQ(const QColor& c);
+
     class TNodeSite;
     class TChangeCommand;
     friend class TNodeSite;

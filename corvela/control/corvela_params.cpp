@@ -8,6 +8,8 @@
 #include "corvela/markup/markup_text.h"
 #include "platform/forms/application.h"
 #include "platform/graphics/qtcanvas.h"
+#include "platform/text/strings.h"
+#include "platform/text/translate.h"
 
 #include <QAction>
 #include <QScopedValueRollback>
@@ -24,6 +26,24 @@ namespace {
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
+
+QStringList Q(const TStringList& list) {
+    QStringList out;
+    for (const std::string& s : list) out.append(Q(s));
+    return out;
+}
+
+// What a handler connected to an asking signal changed goes back into the callback's
+// argument; an unchanged one keeps its bytes (the QString round trip is not taken).
+void TakeBack(const QString& before, const QString& after, std::string& value) {
+    if (after != before) value = after.toStdString();
+}
+
+void TakeBack(const QStringList& before, const QStringList& after, TStringList& values) {
+    if (after == before) return;
+    values.Clear();
+    for (const QString& s : after) values.Add(s.toStdString());
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -32,7 +52,7 @@ QString Q(const std::string& s) {
 
 // Commits address the selected node, read afresh at each step (a handler may move the
 // selection); undo and redo address the node their command belongs to.
-class TCorvela::TNodeSite : public TParamSite {
+class CORVELA_NO_EXPORT TCorvela::TNodeSite : public TParamSite {
 public:
     explicit TNodeSite(TCorvela& control, TTreeNode* fixed = nullptr) : control_(control), fixed_(fixed) {}
 
@@ -54,20 +74,31 @@ public:
 
     void Click(const std::string& href, std::string& value) override {
         if (control_.OnParamClick) control_.OnParamClick(&control_, Node(), href, value);
+        AskValue(&TCorvela::paramClick, href, value);
     }
     void PopupValues(const std::string& href, TStringList& values, bool& doPopup) override {
         if (control_.OnParamPopup) control_.OnParamPopup(&control_, Node(), href, values, doPopup);
+        AskValues(&TCorvela::paramPopup, href, values, doPopup);
     }
     void ListValues(const std::string& href, TStringList& values, bool& doPopup) override {
         if (control_.OnParamList) control_.OnParamList(&control_, Node(), href, values, doPopup);
+        AskValues(&TCorvela::paramList, href, values, doPopup);
     }
     void Prepare(const std::string& href, std::string& value) override {
         if (control_.OnParamPrepare) control_.OnParamPrepare(&control_, Node(), href, value);
+        AskValue(&TCorvela::paramPrepare, href, value);
     }
     void Changing(const std::string& href, const std::string& oldValue, const std::string& newValue,
                   bool& allow) override {
         if (control_.OnParamChanging)
             control_.OnParamChanging(&control_, Node(), href, oldValue, newValue, allow);
+        // The signal's handlers see the callback's verdict and may refuse too (or accept
+        // again); the new value is the request's value, read only.
+        TParamRequest request;
+        request.value = Q(newValue);
+        if (!allow) request.refuse();
+        emit control_.paramChanging(Node(), Q(href), Q(oldValue), &request);
+        allow = request.isAccepted();
     }
     void Selected(const std::string& href, const std::string& value) override {
         if (control_.OnParamSelect) control_.OnParamSelect(&control_, Node(), href, value);
@@ -87,6 +118,24 @@ public:
     }
 
 private:
+    using TAskSignal = void (TCorvela::*)(TTreeNode*, const QString&, TParamRequest*);
+    void AskValue(TAskSignal signal, const std::string& href, std::string& value) {
+        TParamRequest request;
+        request.value = Q(value);
+        const QString before = request.value;
+        emit (control_.*signal)(Node(), Q(href), &request);
+        TakeBack(before, request.value, value);
+    }
+    void AskValues(TAskSignal signal, const std::string& href, TStringList& values, bool& doPopup) {
+        TParamRequest request;
+        request.values = Q(values);
+        if (!doPopup) request.refuse();
+        const QStringList before = request.values;
+        emit (control_.*signal)(Node(), Q(href), &request);
+        TakeBack(before, request.values, values);
+        doPopup = request.isAccepted();
+    }
+
     TCorvela& control_;
     TTreeNode* fixed_;
     TTreeNode* written_ = nullptr; // where the last caption went: what a change is recorded for
@@ -121,7 +170,7 @@ TParamPlace TCorvela::TNodeSite::PlaceOf(const TRect& hit) {
 // 2. Undo
 // ---------------------------------------------------------------------------------------
 
-class TCorvela::TChangeCommand : public QUndoCommand {
+class CORVELA_NO_EXPORT TCorvela::TChangeCommand : public QUndoCommand {
 public:
     TChangeCommand(TCorvela& control, TTreeNode* node, std::string href, std::string oldValue,
                    std::string newValue, const QString& text)

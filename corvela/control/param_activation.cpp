@@ -11,6 +11,7 @@
 #include "platform/forms/application.h"
 #include "platform/graphics/qtcanvas.h"
 #include "platform/text/strings.h"
+#include "platform/text/translate.h"
 
 #include <QMenu>
 #include <QWidget>
@@ -109,7 +110,7 @@ bool CommitParamValue(TParamSite& site, const std::string& href, const std::stri
 
 std::string ChangeText(const std::string& caption, const std::string& href, const std::string& newValue) {
     const std::string name = ParamNameOf(caption, href);
-    return "Change " + (name.empty() ? href : name) + " to " + DecodeParamValue(newValue);
+    return Tr(QT_TRANSLATE_NOOP("corvela", "Change %1 to %2"), {name.empty() ? href : name, DecodeParamValue(newValue)});
 }
 
 std::string ParamNameOf(const std::string& caption, const std::string& href) {
@@ -330,9 +331,10 @@ void TParamActivation::Stages(const std::string& href, const TRect& hitRect) {
                 const QDate d = StrToDate(start);
                 // Opening would show, and on leaving commit, a different date.
                 if (!date_->CanShow(d))
-                    throw EConvertError("'" + start + "' is outside the dates the date editor can show (" +
-                                        DateToStr(date_->minimumDate()) + " to " +
-                                        DateToStr(date_->maximumDate()) + ")");
+                    throw EConvertError(Tr(QT_TRANSLATE_NOOP("corvela", "'%1' is outside the dates the date "
+                                                                        "editor can show (%2 to %3)"),
+                                           {start, DateToStr(date_->minimumDate()),
+                                            DateToStr(date_->maximumDate())}));
                 return d;
             }))
             return;

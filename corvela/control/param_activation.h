@@ -31,6 +31,8 @@
 // through the application's error handler and close what they opened.
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include "platform/graphics/types.h"
 
 #include <memory>
@@ -56,7 +58,7 @@ class TPopupEdit;
 //   W       the width the editors are sized from (at least the anchor's width)
 // The menu opens at (X0, Bottom + 2), the list at (X0, Bottom), the date, spin and edit
 // editors over the anchor at (X0 + 2, Top - 2).
-struct TParamPlace {
+struct CORVELA_EXPORT TParamPlace {
     int X0 = 0;
     int Top = 0;
     int Bottom = 0;
@@ -65,7 +67,7 @@ struct TParamPlace {
 
 // "Where the caption lives and who hears about it". Values handed to and from the hooks are
 // stored (entity-encoded) forms, as they stand in the caption.
-class TParamSite {
+class CORVELA_EXPORT TParamSite {
 public:
     virtual ~TParamSite() = default;
 
@@ -108,8 +110,8 @@ public:
 
 // The entity encoding of values in captions: "&", "<", ">" and the double quote as
 // "&amp;", "&lt;", "&gt;" and "&quot;".
-std::string EncodeParamValue(const std::string& value);
-std::string DecodeParamValue(const std::string& value);
+CORVELA_EXPORT std::string EncodeParamValue(const std::string& value);
+CORVELA_EXPORT std::string DecodeParamValue(const std::string& value);
 
 // How a value reaches a caption.
 enum class TCommitKind {
@@ -121,25 +123,25 @@ enum class TCommitKind {
 // its own order inside Activate). Writes encoded, a stored value, into the param href of
 // the site's caption and raises the site's events. Returns false only when
 // the host refused the change; with no caption nothing happens and the result is true.
-bool CommitParamValue(TParamSite& site, const std::string& href, const std::string& encoded,
+CORVELA_EXPORT bool CommitParamValue(TParamSite& site, const std::string& href, const std::string& encoded,
                       TCommitKind kind);
 
 // The name a param goes by in messages: the caption's plain text in front of the anchor on
 // its line, without the separators that lead up to the value ("Brand : " -> "Brand"). Empty
 // when the caption has no such param or nothing stands in front of it.
-std::string ParamNameOf(const std::string& caption, const std::string& href);
+CORVELA_EXPORT std::string ParamNameOf(const std::string& caption, const std::string& href);
 // ParamNameOf for each of hrefs, reading the caption once for all of them. With
 // fromPreviousParam, a name starts after the value of the param in front of it on its
 // line, if any ("Size 1 x <2>" names the second param "x"): a line of many params then
 // names each by its own label.
-std::vector<std::string> ParamNamesOf(const std::string& caption, const std::vector<std::string>& hrefs,
+CORVELA_EXPORT std::vector<std::string> ParamNamesOf(const std::string& caption, const std::vector<std::string>& hrefs,
                                       bool fromPreviousParam = false);
 
 // What an undo entry of a change says: "Change Brand to Dell" (the href where the param
 // has no name; newValue in stored form).
-std::string ChangeText(const std::string& caption, const std::string& href, const std::string& newValue);
+CORVELA_EXPORT std::string ChangeText(const std::string& caption, const std::string& href, const std::string& newValue);
 
-class TParamActivation {
+class CORVELA_EXPORT TParamActivation {
 public:
     explicit TParamActivation(TParamSite& site);
     ~TParamActivation();

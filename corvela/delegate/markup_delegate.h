@@ -21,6 +21,8 @@
 // it may serve several views at once. GUI thread only.
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include <QColor>
 #include <QStyledItemDelegate>
 
@@ -37,7 +39,7 @@ namespace corvela {
 class TCustomImageList;
 class TStringList;
 
-class MarkupDelegate : public QStyledItemDelegate {
+class CORVELA_EXPORT MarkupDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
 public:

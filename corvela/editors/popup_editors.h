@@ -27,6 +27,8 @@
 // handling (and the date picker's DoExit) at once, then activates the control's window.
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QListWidget>
@@ -46,7 +48,7 @@ constexpr int VK_ESCAPE = 27;
 
 // While started, watches every mouse press of the application: a press on a widget that is
 // not the editor or one of its own windows (the calendar) means the user clicked elsewhere.
-class TOutsideClickWatch : public QObject {
+class CORVELA_EXPORT TOutsideClickWatch : public QObject {
 public:
     TOutsideClickWatch(QWidget* editor, std::function<void()> onOutside);
     void Start();
@@ -64,7 +66,7 @@ private:
 // What the editors share: the param they edit, the activation they commit into, the widget
 // the focus goes back to ("Parent", assigned when an editor is opened), and showing and
 // hiding the editor's window while watching for clicks outside it.
-class TPopupEditorState {
+class CORVELA_EXPORT TPopupEditorState {
 public:
     std::string FHref;
     TParamActivation* FActivation = nullptr;
@@ -114,7 +116,7 @@ protected:
     TOutsideClickWatch watch_;
 };
 
-class TPopupListBox : public QListWidget, public TPopupEditorState {
+class CORVELA_EXPORT TPopupListBox : public QListWidget, public TPopupEditorState {
 public:
     explicit TPopupListBox(QWidget* AOwner);
 
@@ -146,7 +148,7 @@ private:
     int RowHeight() const;
 };
 
-class TPopupDatePicker : public QDateEdit, public TPopupEditorState {
+class CORVELA_EXPORT TPopupDatePicker : public QDateEdit, public TPopupEditorState {
 public:
     explicit TPopupDatePicker(QWidget* AOwner);
     bool FCancelled = false;
@@ -180,7 +182,7 @@ private:
     std::string startText_;
 };
 
-class TPopupSpinEdit : public QSpinBox, public TPopupEditorState {
+class CORVELA_EXPORT TPopupSpinEdit : public QSpinBox, public TPopupEditorState {
 public:
     explicit TPopupSpinEdit(QWidget* AOwner);
     bool FCancelled = false;
@@ -210,7 +212,7 @@ private:
     bool hasStart_ = false;
 };
 
-class TPopupEdit : public QLineEdit, public TPopupEditorState {
+class CORVELA_EXPORT TPopupEdit : public QLineEdit, public TPopupEditorState {
 public:
     explicit TPopupEdit(QWidget* AOwner);
     bool FCancelled = false;

@@ -11,6 +11,8 @@
 // on any other canvas, or far out where coordinates would saturate, every call renders afresh.
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include "corvela/markup/render.h"
 #include "platform/graphics/recording_canvas.h"
 
@@ -23,7 +25,7 @@
 namespace corvela {
 
 // The outputs of a painting block call.
-struct TMarkupPaint {
+struct CORVELA_EXPORT TMarkupPaint {
     std::string PlainText;
     std::string FocusHref;
     int BlockWidth = 0;
@@ -33,13 +35,13 @@ struct TMarkupPaint {
 
 // The outputs of a hit-testing block call: the anchor's href under the point (empty when
 // none), and for a text hit the anchor's number and rectangle (-1 and empty otherwise).
-struct TMarkupHit {
+struct CORVELA_EXPORT TMarkupHit {
     std::string Href;
     int Anchor = -1;
     TRect Rect;
 };
 
-class TMarkupLayout {
+class CORVELA_EXPORT TMarkupLayout {
 public:
     explicit TMarkupLayout(std::string markup);
 
@@ -126,7 +128,7 @@ private:
     std::unique_ptr<TKeptPixels>* Kept() { return pixelsAllowed_ ? &painted_.kept : nullptr; }
 };
 
-class TMarkupLayoutCache {
+class CORVELA_EXPORT TMarkupLayoutCache {
 public:
     explicit TMarkupLayoutCache(std::size_t budget = kDefaultBudget) : budget_(budget) {}
 

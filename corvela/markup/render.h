@@ -7,6 +7,8 @@
 //   TMarkupDrawState    the state the block and line renderers share during one call
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/types.h"
@@ -27,7 +29,7 @@ constexpr unsigned kMarkupDrawFormat = DT_BOTTOM | DT_SINGLELINE | DT_EXPANDTABS
 // Where a measuring call compares the hit point, in the order it meets them, so that a hit
 // test can be answered again for any point without laying the caption out (TMarkupLayout).
 // Each event keeps the operands of the comparison the layout makes there.
-struct TMarkupHitEvent {
+struct CORVELA_EXPORT TMarkupHitEvent {
     enum Kind : unsigned char { Text, Picture, AnchorEnd, LineEnd };
     Kind kind = Text;
     bool leftRelative = false; // AnchorEnd: the rectangle's left edge is the line's own offset
@@ -40,7 +42,7 @@ struct TMarkupHitEvent {
     TRect rect;                // AnchorEnd: the anchor's hit rectangle; LineEnd: Top is the block height
 };
 
-struct TMarkupHitMap {
+struct CORVELA_EXPORT TMarkupHitMap {
     std::vector<TMarkupHitEvent> Events;
     std::vector<std::string> Hrefs;
 };
@@ -53,7 +55,7 @@ struct TMarkupAnchorFrames {
 };
 
 // The settings of a block call besides the text, the rectangle, the hit point and the mode.
-struct TMarkupStyle {
+struct CORVELA_EXPORT TMarkupStyle {
     TImageListRef Images = nullptr;
     int FocusAnchor = -1;
     int HoverAnchor = -1;
@@ -73,7 +75,7 @@ struct TMarkupStyle {
 
 // The drawing state of one block call. The settings of the call are its style; the
 // by-reference outputs are written through the pointers.
-struct TMarkupDrawState : TMarkupStyle {
+struct CORVELA_EXPORT TMarkupDrawState : TMarkupStyle {
     TRect ARect;
 
     // --- outputs of the block call
@@ -125,7 +127,7 @@ struct TMarkupDrawState : TMarkupStyle {
 };
 
 // The remaining markup of a line: a window [Pos, End) of a text that outlives the call.
-struct TMarkupCursor {
+struct CORVELA_EXPORT TMarkupCursor {
     std::string_view Text;
     std::size_t Pos = 0;
     std::size_t End = 0;
@@ -135,17 +137,17 @@ struct TMarkupCursor {
 
 // Lays out (Measuring) or draws one line. LineText loses the items of this line from its
 // front; LineMarkup receives exactly those items as a window of the same text.
-void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& LineText, TRect LineRect,
+CORVELA_EXPORT void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& LineText, TRect LineRect,
                       bool Measuring, int& LineWidth, int& LineHeight, int& SubExtra, int& SupExtra,
                       int& ImageLift, unsigned char& LineAlign, int HitX, int HitY, bool& Hit,
                       TMarkupCursor& LineMarkup);
 
-void CreateRotatedFont(TCanvas& Canvas, TMarkupDrawState& State, int Angle);
-void RestoreRotatedFont(TCanvas& Canvas, TMarkupDrawState& State);
+CORVELA_EXPORT void CreateRotatedFont(TCanvas& Canvas, TMarkupDrawState& State, int Angle);
+CORVELA_EXPORT void RestoreRotatedFont(TCanvas& Canvas, TMarkupDrawState& State);
 
 // A measuring call (MeasureOnly) stops once the block is MeasureLimit high and no anchor hit
 // is pending: what lies below cannot be under the hit point.
-bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageListRef Images, int HitX,
+CORVELA_EXPORT bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageListRef Images, int HitX,
                        int HitY, int FocusAnchor, int HoverAnchor, int ShadowOffset, bool HitTestOnly,
                        bool MeasureOnly, bool ScaleImages, bool AsSelected, bool BlinkVisible, bool HoverOnly,
                        bool WordWrap, double ImageScale, TColor AnchorColor, TColor HoverBackColor,
@@ -157,7 +159,7 @@ bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageL
 // the settings in Style, and the hit events of a measuring call recorded into HitMap when
 // it is given. A recording call follows the layout past MeasureLimit while an anchor is
 // open, so that the events answer every hit point as a call with that limit would.
-bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+CORVELA_EXPORT bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
                          int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
                          std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
                          int& AnchorCount, int& HitAnchor, TRect& HitRect,
@@ -170,15 +172,15 @@ int MarkupAnchorFrames(TCanvas& Canvas, const std::string& Markup, TRect ARect, 
                        std::vector<TMarkupAnchorFrames>& Frames);
 
 // The caption as the block renderer lays it out: block entities and hash tags resolved.
-std::string ResolveMarkup(std::string Markup);
+CORVELA_EXPORT std::string ResolveMarkup(std::string Markup);
 
 // The height RenderMarkup measures for Markup in ARect's width, laid out only until it
 // reaches Limit: a row that only needs to know whether its caption is shorter than the row,
 // and how tall it is when it is, does not lay out the lines below.
-int MeasureMarkupHeight(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images,
+CORVELA_EXPORT int MeasureMarkupHeight(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images,
                         bool ScaleImages, bool WordWrap, double ImageScale, int Limit);
 
-bool RenderMarkup(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images, int HitX, int HitY,
+CORVELA_EXPORT bool RenderMarkup(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images, int HitX, int HitY,
                   bool HitTestOnly, bool MeasureOnly, bool ScaleImages, bool AsSelected, bool BlinkVisible,
                   bool WordWrap, double ImageScale, TColor AnchorColor, std::string& HitHref,
                   std::string& PlainText, int& BlockWidth, int& BlockHeight);

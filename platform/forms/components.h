@@ -8,6 +8,8 @@
 //   TClassRegistry    class name -> factory, published properties (declaration order), methods
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -35,7 +37,7 @@ using TNotifyEvent = std::function<void(TComponent* Sender)>;
 // A component belongs to its owner, which frees it; a component that goes away first
 // leaves its owner's list. Widgets may also be Qt children of another widget: deleting one
 // unregisters it from both, so either side may free it first.
-class TComponent {
+class CORVELA_EXPORT TComponent {
   public:
     explicit TComponent(TComponent* owner = nullptr);
     virtual ~TComponent();
@@ -106,7 +108,7 @@ class TComponent {
 
 enum class TValueKind { Integer, String, Ident, Set, Binary };
 
-struct TValue {
+struct CORVELA_EXPORT TValue {
     TValueKind Kind = TValueKind::Integer;
     std::int64_t Int = 0;
     std::string Str;                 // the text of a String, the name of an Ident
@@ -128,7 +130,7 @@ enum class TPropType { Integer, Boolean, String, Enum, Set, Color, Cursor, Binar
 // A published property. Value properties use Get/Set; a Default makes the writer skip the
 // property while it holds that value, no Default means "always stored". Component
 // references are stored by the referenced component's name; events by the bound method's.
-struct TPropInfo {
+struct CORVELA_EXPORT TPropInfo {
     std::string Name; // may be dotted: "Font.Name", "Items.Data"
     TPropType Type = TPropType::Integer;
     std::vector<std::string> Names; // the identifiers of an Enum (by ordinal) or a Set (by bit)
@@ -149,13 +151,13 @@ struct TPropInfo {
 };
 
 // A published method of a form class; Bind makes the handler for a form instance.
-struct TMethodInfo {
+struct CORVELA_EXPORT TMethodInfo {
     std::string Name;
     std::type_index EventType = typeid(void);
     std::function<std::any(TComponent& form)> Bind;
 };
 
-struct TClassInfo {
+struct CORVELA_EXPORT TClassInfo {
     std::string ClassName;
     std::type_index Type = typeid(void);
     // Makes a new instance owned by owner (nullptr for a root).
@@ -167,7 +169,7 @@ struct TClassInfo {
     const TMethodInfo* FindMethod(std::string_view name) const;
 };
 
-class TClassRegistry {
+class CORVELA_EXPORT TClassRegistry {
   public:
     // Registers C under className; C must be constructible from its owner (TComponent*).
     template <class C>

@@ -14,6 +14,8 @@
 //   end
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include "platform/forms/components.h"
 
 #include <stdexcept>
@@ -21,7 +23,7 @@
 namespace corvela {
 
 // A form description that cannot be read. The message starts with "line N: ".
-class EReadError : public std::runtime_error {
+class CORVELA_EXPORT EReadError : public std::runtime_error {
   public:
     EReadError(int line, const std::string& what);
     int Line() const { return line_; }
@@ -36,12 +38,12 @@ class EReadError : public std::runtime_error {
 // the first component is made, and whatever was made is freed if a setter still fails.
 // Loaded runs on the root and then on every component in the order they were read.
 // With an owner, the owner frees the result as well: release the pointer once it is kept.
-std::unique_ptr<TComponent> ReadComponent(std::string_view text, const TClassRegistry& registry,
+CORVELA_EXPORT std::unique_ptr<TComponent> ReadComponent(std::string_view text, const TClassRegistry& registry,
                                           TComponent* owner = nullptr);
 
 // Reads text into an existing root (a form that was constructed first), whose class must be
 // the one the text names. A failure found by the checks touches nothing; if a setter still
 // fails, the components made so far are freed, but values already set on root stay.
-void ReadComponentInto(TComponent& root, std::string_view text, const TClassRegistry& registry);
+CORVELA_EXPORT void ReadComponentInto(TComponent& root, std::string_view text, const TClassRegistry& registry);
 
 } // namespace corvela

@@ -2,6 +2,8 @@
 // the properties shared by every control (position, size, font).
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include "platform/forms/components.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/types.h"
@@ -64,8 +66,8 @@ TPropInfo StringProperty(std::string name, G get, S set, std::optional<std::stri
 }
 
 // Colours are stored by name (clGreen, clWindow) when they have one, else as numbers.
-TValue ColorToValue(TColor c);
-TColor ValueToColor(const TValue& v); // throws std::invalid_argument for an unknown name
+CORVELA_EXPORT TValue ColorToValue(TColor c);
+CORVELA_EXPORT TColor ValueToColor(const TValue& v); // throws std::invalid_argument for an unknown name
 
 template <class C, class G, class S>
 TPropInfo ColorProperty(std::string name, G get, S set, std::optional<TColor> def = std::nullopt) {
@@ -80,8 +82,8 @@ TPropInfo ColorProperty(std::string name, G get, S set, std::optional<TColor> de
 }
 
 // Cursors are stored by name (crHandPoint) when they have one, else as numbers.
-TValue CursorToValue(TCursor c);
-TCursor ValueToCursor(const TValue& v);
+CORVELA_EXPORT TValue CursorToValue(TCursor c);
+CORVELA_EXPORT TCursor ValueToCursor(const TValue& v);
 
 template <class C, class G, class S>
 TPropInfo CursorProperty(std::string name, G get, S set, std::optional<TCursor> def = crDefault) {
@@ -203,12 +205,12 @@ template <class TEvent, class F, class M> TMethodInfo PublishedMethod(std::strin
 
 // The properties every control on a form has, for components that are QWidgets:
 // Left, Top, Width, Height (always stored), TabOrder (-1 = none), Visible, Enabled.
-TPropInfo WidgetProperty(std::string_view name);
+CORVELA_EXPORT TPropInfo WidgetProperty(std::string_view name);
 
 // Font.Charset (read and ignored), Font.Color, Font.Height (pixels at 96 per inch, negative:
 // the em height), Font.Name and Font.Style; each written only where it differs from a fresh
 // TFont. set receives the whole font with the one part changed.
-std::vector<TPropInfo> FontProperties(std::function<const TFont&(const TComponent&)> get,
+CORVELA_EXPORT std::vector<TPropInfo> FontProperties(std::function<const TFont&(const TComponent&)> get,
                                       std::function<void(TComponent&, const TFont&)> set);
 
 } // namespace corvela

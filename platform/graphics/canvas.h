@@ -8,6 +8,8 @@
 // glyph widths so that layout arithmetic can be checked exactly.
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include "platform/graphics/colors.h"
 #include "platform/graphics/types.h"
 
@@ -40,7 +42,7 @@ using TFontStyles = unsigned;
 
 // A font description. Every change bumps Version(), which a canvas uses to notice that
 // its selected font is stale (see TCanvas::SelectRotatedFont).
-class TFont {
+class CORVELA_EXPORT TFont {
 public:
     const std::string& Name() const { return name_; }
     int Size() const { return size_; }
@@ -101,7 +103,7 @@ private:
 enum class TBrushStyle { bsSolid, bsClear };
 
 // Writing a colour makes a clear brush solid, as callers of this canvas expect.
-class TBrush {
+class CORVELA_EXPORT TBrush {
 public:
     TColor Color() const { return color_; }
     TBrushStyle Style() const { return style_; }
@@ -118,13 +120,13 @@ private:
     TBrushStyle style_ = TBrushStyle::bsSolid;
 };
 
-struct TPen {
+struct CORVELA_EXPORT TPen {
     TColor Color = clWindowText; // black in a light palette
 };
 
 // Text made ready to be drawn again: what a canvas worked out for one DrawText call (its
 // glyphs, place, colours and clip), so that drawing it once more costs only the drawing.
-struct TPreparedText {
+struct CORVELA_EXPORT TPreparedText {
     virtual ~TPreparedText() = default;
     virtual std::size_t Bytes() const = 0; // what it holds, for caches with a byte budget
     // The pixels drawing it can reach, unmoved: ink, fill and lines; false when not known.
@@ -133,13 +135,13 @@ struct TPreparedText {
 
 // What a piece of drawing did to the pixels it reached, as a canvas that can read its pixels
 // back keeps it (see TCanvas::DrawKeeping).
-struct TKeptPixels {
+struct CORVELA_EXPORT TKeptPixels {
     virtual ~TKeptPixels() = default;
     virtual std::size_t Bytes() const = 0;
 };
 
 // A piece of drawing handed to a canvas to run: a reference to a callable, valid for the call.
-class TDrawing {
+class CORVELA_EXPORT TDrawing {
 public:
     template <class F> explicit TDrawing(F& f) : object_(&f), call_([](void* o) { (*static_cast<F*>(o))(); }) {}
     void operator()() const { call_(object_); }
@@ -149,7 +151,7 @@ private:
     void (*call_)(void*);
 };
 
-class TCanvas {
+class CORVELA_EXPORT TCanvas {
 public:
     virtual ~TCanvas() = default;
 
@@ -231,7 +233,7 @@ private:
 };
 
 // Restores the clip in force when it was made, also when the work in between throws.
-class TClipGuard {
+class CORVELA_EXPORT TClipGuard {
 public:
     TClipGuard(TCanvas& canvas, const TRect& r) : canvas_(canvas) { canvas_.PushClipRect(r); }
     ~TClipGuard() { canvas_.PopClip(); }

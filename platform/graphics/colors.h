@@ -1,6 +1,8 @@
 // Colour constants and the conversion of system colours to device colours.
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include "platform/graphics/types.h"
 
 #include <cstdint>
@@ -62,20 +64,20 @@ constexpr bool IsSystemColor(TColor c) { return (static_cast<std::uint32_t>(c) &
 
 // A colour with a name, written as stored forms write it. InMarkup: one of the forty names a
 // caption may use (the rest are names of the stored forms only).
-struct TColorName {
+struct CORVELA_EXPORT TColorName {
     const char* Name;
     TColor Value;
     bool InMarkup;
 };
-std::span<const TColorName> ColorNames();
+CORVELA_EXPORT std::span<const TColorName> ColorNames();
 
 // The device colour of c as 0x00BBGGRR. System colours come from the application's
 // palette; clNone and clDefault have no device colour and give black.
-std::uint32_t ColorToRGB(TColor c);
+CORVELA_EXPORT std::uint32_t ColorToRGB(TColor c);
 
 // While one lives, system colours come from this palette (a widget's, while it paints)
 // instead of the application's. Scopes nest; each belongs to the thread that made it.
-class TPaletteScope {
+class CORVELA_EXPORT TPaletteScope {
 public:
     explicit TPaletteScope(const QPalette& palette);
     ~TPaletteScope();
@@ -88,16 +90,16 @@ private:
 
 // Names the palette system colours now come from: what resolved a system colour under one
 // key may be kept and used again while the key stays the same.
-std::uint64_t PaletteKey();
+CORVELA_EXPORT std::uint64_t PaletteKey();
 
 // The contrast of two device colours, from 1 (the same) to 21 (black on white), as
 // readability guidelines measure it: 4.5 is the least for ordinary text.
-double ContrastRatio(std::uint32_t rgb1, std::uint32_t rgb2);
+CORVELA_EXPORT double ContrastRatio(std::uint32_t rgb1, std::uint32_t rgb2);
 
 // c where it reads on background with at least minRatio; otherwise the shade of c's hue,
 // darker on a light background and lighter on a dark one, nearest to c that reads with a
 // margin (half as much again) for the smoothed edges of small text.
-TColor ReadableColor(TColor c, TColor background, double minRatio = 4.5);
+CORVELA_EXPORT TColor ReadableColor(TColor c, TColor background, double minRatio = 4.5);
 
 // Red, green and blue parts of a device colour.
 constexpr int GetRValue(std::uint32_t rgb) { return static_cast<int>(rgb & 0xFF); }

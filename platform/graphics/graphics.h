@@ -1,6 +1,8 @@
 // Bitmaps and image lists.
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include <QImage>
 
 #include <cstddef>
@@ -15,7 +17,7 @@ class TCanvas;
 
 // A picture in memory. Loading failures leave the bitmap empty and report false; they
 // never throw, so a renderer can treat an unreadable file like a missing one.
-class TBitmap {
+class CORVELA_EXPORT TBitmap {
 public:
     TBitmap() = default;
     explicit TBitmap(QImage image) : image_(std::move(image)) {}
@@ -65,7 +67,7 @@ private:
 
 // A list of same-sized pictures drawn by index. Each picture keeps its own mask
 // (transparent pixels), so Draw shows what lies beneath them.
-class TCustomImageList {
+class CORVELA_EXPORT TCustomImageList {
 public:
     TCustomImageList(int width = 16, int height = 16);
     virtual ~TCustomImageList();
@@ -100,7 +102,7 @@ private:
     int nextHandlerId_ = 1;
 };
 
-class TImageList : public TCustomImageList {
+class CORVELA_EXPORT TImageList : public TCustomImageList {
 public:
     using TCustomImageList::TCustomImageList;
 };

@@ -1,6 +1,8 @@
 // TCanvas over QPainter. Without a painter the canvas only measures (hit tests, layout).
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include "platform/graphics/canvas.h"
 
 #include <QColor>
@@ -20,7 +22,7 @@ namespace corvela {
 
 struct QtFontState;
 
-class QtCanvas : public TCanvas {
+class CORVELA_EXPORT QtCanvas : public TCanvas {
 public:
     explicit QtCanvas(QPainter* painter = nullptr);
     ~QtCanvas() override;

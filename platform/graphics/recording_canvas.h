@@ -9,6 +9,8 @@
 // the recording again costs the drawing alone: no measuring, no shaping, no cache lookups.
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/graphics.h"
 
@@ -18,7 +20,7 @@
 
 namespace corvela {
 
-class TCanvasRecording {
+class CORVELA_EXPORT TCanvasRecording {
 public:
     // Draws the calls again on target, each with the font, brush and pen it was made with,
     // and leaves target's font, brush, pen and pen position as the recorded work left them.
@@ -66,7 +68,7 @@ private:
     mutable TRect reach_;
 };
 
-class TRecordingCanvas : public TCanvas {
+class CORVELA_EXPORT TRecordingCanvas : public TCanvas {
 public:
     // Starts with measurer's font, brush, pen and pen position. measurer's own state is
     // used for measuring and is left as the last measure set it.

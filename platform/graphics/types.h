@@ -1,6 +1,8 @@
 // Basic value types shared by the whole system: colours, points, rectangles.
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -19,13 +21,13 @@ constexpr int SatAdd(int a, int b) { return SaturateInt(static_cast<long long>(a
 constexpr int SatSub(int a, int b) { return SaturateInt(static_cast<long long>(a) - b); }
 constexpr int SatMul(int a, int b) { return SaturateInt(static_cast<long long>(a) * b); }
 
-struct TPoint {
+struct CORVELA_EXPORT TPoint {
     int X = 0;
     int Y = 0;
     friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
-struct TRect {
+struct CORVELA_EXPORT TRect {
     int Left = 0;
     int Top = 0;
     int Right = 0;

@@ -1,5 +1,7 @@
 #include "platform/text/strings.h"
 
+#include "platform/text/translate.h"
+
 #include <QLocale>
 
 #include <algorithm>
@@ -18,6 +20,10 @@ std::string Quoted(std::string_view text) {
     s.append(text);
     s.push_back('\'');
     return s;
+}
+
+EConvertError NotAnInteger(std::string_view text) {
+    return EConvertError(Tr(QT_TRANSLATE_NOOP("corvela", "%1 is not a valid integer value"), {Quoted(text)}));
 }
 } // namespace
 
@@ -45,7 +51,7 @@ int StrToInt(std::string_view text) {
         hex = true;
         ++i;
     }
-    if (i >= end) throw EConvertError(Quoted(text) + " is not a valid integer value");
+    if (i >= end) throw NotAnInteger(text);
     long long v = 0;
     for (; i < end; ++i) {
         const char c = text[i];
@@ -55,12 +61,12 @@ int StrToInt(std::string_view text) {
         else if (hex && Up(c) >= 'A' && Up(c) <= 'F')
             d = Up(c) - 'A' + 10;
         else
-            throw EConvertError(Quoted(text) + " is not a valid integer value");
+            throw NotAnInteger(text);
         v = v * (hex ? 16 : 10) + d;
-        if (v > static_cast<long long>(INT_MAX) + 1) throw EConvertError(Quoted(text) + " is not a valid integer value");
+        if (v > static_cast<long long>(INT_MAX) + 1) throw NotAnInteger(text);
     }
     if (negative) v = -v;
-    if (v > INT_MAX || v < INT_MIN) throw EConvertError(Quoted(text) + " is not a valid integer value");
+    if (v > INT_MAX || v < INT_MIN) throw NotAnInteger(text);
     return static_cast<int>(v);
 }
 
@@ -97,7 +103,7 @@ std::string ShortDateFormat() {
 }
 
 QDate StrToDate(std::string_view text, const std::string& format) {
-    auto fail = [&]() -> EConvertError { return EConvertError(Quoted(text) + " is not a valid date"); };
+    auto fail = [&]() -> EConvertError { return EConvertError(Tr(QT_TRANSLATE_NOOP("corvela", "%1 is not a valid date"), {Quoted(text)})); };
     // The order of the fields in the format.
     char order[3];
     int n = 0;

@@ -1,6 +1,8 @@
 // Strings, string lists and conversions as the control and its editors use them.
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include <QDate>
 
 #include <stdexcept>
@@ -11,33 +13,33 @@
 namespace corvela {
 
 // A conversion that failed; the message is the text shown to the user.
-class EConvertError : public std::runtime_error {
+class CORVELA_EXPORT EConvertError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // Case-insensitive comparison (ASCII letters folded): < 0, 0, > 0.
-int CompareText(std::string_view a, std::string_view b);
+CORVELA_EXPORT int CompareText(std::string_view a, std::string_view b);
 inline bool SameText(std::string_view a, std::string_view b) {
     return a.size() == b.size() && CompareText(a, b) == 0;
 }
 
-std::string IntToStr(long long value);
+CORVELA_EXPORT std::string IntToStr(long long value);
 // Decimal (optional sign) or '$' hexadecimal, surrounding blanks allowed; throws
 // EConvertError "'%s' is not a valid integer value".
-int StrToInt(std::string_view text);
+CORVELA_EXPORT int StrToInt(std::string_view text);
 
 // The short date format of the user's locale with a numeric short date, else dd/mm/yyyy.
 // Letters: d/dd day, m/mm month, yy/yyyy year, with one separator character.
-std::string ShortDateFormat();
+CORVELA_EXPORT std::string ShortDateFormat();
 // Reads day, month and year in the order of the format (1-2 digit day and month, 2 or 4
 // digit years); throws EConvertError "'%s' is not a valid date".
-QDate StrToDate(std::string_view text, const std::string& format = ShortDateFormat());
-std::string DateToStr(const QDate& date, const std::string& format = ShortDateFormat());
+CORVELA_EXPORT QDate StrToDate(std::string_view text, const std::string& format = ShortDateFormat());
+CORVELA_EXPORT std::string DateToStr(const QDate& date, const std::string& format = ShortDateFormat());
 
 // A list of strings. Sorted: kept in case-insensitive order, and a string equal to one
 // already in the list regardless of case is not added again.
-class TStringList {
+class CORVELA_EXPORT TStringList {
 public:
     bool Sorted() const { return sorted_; }
     void SetSorted(bool sorted);

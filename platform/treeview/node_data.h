@@ -2,6 +2,8 @@
 // property, and the error a bad block raises.
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include "platform/forms/components.h"
 #include "platform/treeview/tree_nodes.h"
 
@@ -12,7 +14,7 @@
 namespace corvela {
 
 // Stored node data that is truncated or inconsistent.
-class ENodeDataError : public std::runtime_error {
+class CORVELA_EXPORT ENodeDataError : public std::runtime_error {
   public:
     ENodeDataError(std::size_t offset, const std::string& what);
     std::size_t Offset() const { return offset_; }
@@ -23,6 +25,6 @@ class ENodeDataError : public std::runtime_error {
 
 // The stored form's "Items.Data" of a node list reached through items(component): the node
 // data, written only when there are nodes; checked in full before a form is built.
-TPropInfo ItemsDataProperty(std::function<TTreeNodes&(TComponent&)> items);
+CORVELA_EXPORT TPropInfo ItemsDataProperty(std::function<TTreeNodes&(TComponent&)> items);
 
 } // namespace corvela

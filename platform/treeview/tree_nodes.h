@@ -4,6 +4,8 @@
 //   TTreeNodes        the node list: adding, deleting, absolute indices, the stored node data
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include "platform/graphics/types.h"
 
 #include <cstdint>
@@ -23,7 +25,7 @@ class TreeModel;
 // Nodes
 // ---------------------------------------------------------------------------------------
 
-class TTreeNode {
+class CORVELA_EXPORT TTreeNode {
   public:
     TTreeNode(const TTreeNode&) = delete;
     TTreeNode& operator=(const TTreeNode&) = delete;
@@ -121,7 +123,7 @@ class TTreeNode {
 
 enum class TSortType { stNone, stData, stText, stBoth };
 
-class TTreeNodes {
+class CORVELA_EXPORT TTreeNodes {
   public:
     // Without a view the list still works (and keeps its own selection); a view attaches
     // itself on construction.

@@ -16,6 +16,8 @@
 // pixel inside it, so hit tests on the label rectangle and custom painting agree.
 #pragma once
 
+#include "corvela/corvela_export.h"
+
 #include "platform/forms/components.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
@@ -106,7 +108,7 @@ using TDragOverEvent =
 using TEndDragEvent = std::function<void(TComponent* Sender, TComponent* Target, int X, int Y)>;
 using TStartDragEvent = std::function<void(TComponent* Sender)>;
 
-class TCustomTreeView : public QTreeView, public TComponent {
+class CORVELA_EXPORT TCustomTreeView : public QTreeView, public TComponent {
   public:
     explicit TCustomTreeView(TComponent* owner = nullptr);
     ~TCustomTreeView() override;
