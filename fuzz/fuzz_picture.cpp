@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -65,7 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (loaded) {
         FUZZ_CHECK(!bmp.Empty());
         FUZZ_CHECK(bmp.Width() <= TBitmap::kMaxPictureSide && bmp.Height() <= TBitmap::kMaxPictureSide);
-        FUZZ_CHECK(w == bmp.Width() && h == bmp.Height());
+        // Its own size, or (a large picture) smaller, within the bound on decoded bytes.
+        const bool bounded = static_cast<long long>(w) * h * 4 > TBitmap::kMaxDecodedPictureBytes;
+        FUZZ_CHECK((w == bmp.Width() && h == bmp.Height()) ||
+                   (bounded && bmp.Width() <= w && bmp.Height() <= h &&
+                    bmp.Image().sizeInBytes() <= TBitmap::kMaxDecodedPictureBytes));
+        TBitmap drawn;
+        FUZZ_CHECK(drawn.LoadFromFile(file, 41, 21));
+        FUZZ_CHECK(drawn.Image().sizeInBytes() <= std::max<qsizetype>(bmp.Image().sizeInBytes(), 41 * 21 * 4));
         if (serial % 7 == 0) kept = bmp;
     }
 

@@ -1,11 +1,16 @@
-// Fuzz target for the renderer: one block laid out, painted, measured or hit-tested.
+// Fuzz targets for the renderer: one block laid out, painted, measured or hit-tested.
+//
+// Built twice: fuzz_render draws on the fixed-metrics canvas (fast: many runs a second;
+// the markup is repeated at most 16 times), fuzz_render_qt (CORVELA_FUZZ_QT_CANVAS) on the
+// Qt canvas with real fonts, and checks the kept layouts' pixels and hits as well. Both
+// read the same inputs, so they share their seeds.
 //
 // Input: a 16-byte header, then the markup.
 //
 //   byte  0   bit 0 word wrap, 1 ScaleImages, 2 AsSelected, 3 BlinkVisible, 4 HoverOnly,
 //             5 an image list of two pictures, bits 6-7 the mode (paint, measure only,
 //             hit test, or the control's measure / centre / hit-test sequence)
-//   byte  1   low 3 bits 0: the Qt canvas instead of the fixed one (slower, so rarer);
+//   byte  1   low 3 bits: unused (once the choice of canvas, now the target's);
 //             bit 3: rectangle, hit point and shadow offset from a table of extreme values
 //             (bytes 3, 4, 5, 7, 9, 10 and 14 pick from it); bits 4-6: the markup repeated
 //             1 to 4096 times (at most 1 MB); bit 7: a text cache of 16 KB, so that fonts
@@ -70,6 +75,10 @@ struct TParams {
     int HitX, HitY, FocusAnchor, HoverAnchor, ShadowOffset, FontSize;
     double ImageScale;
 };
+#ifndef CORVELA_FUZZ_QT_CANVAS
+#define CORVELA_FUZZ_QT_CANVAS 0
+#endif
+constexpr bool kQtCanvas = CORVELA_FUZZ_QT_CANVAS;
 constexpr std::size_t kHeader = 16;
 constexpr std::size_t kMaxMarkup = 1 << 20;
 
@@ -91,10 +100,11 @@ TParams ReadParams(const std::uint8_t* b) {
     p.HoverOnly = b[0] & 16;
     p.WithImages = b[0] & 32;
     p.Mode = b[0] >> 6;
-    p.QtCanvas = (b[1] & 7) == 0;
+    p.QtCanvas = kQtCanvas;
     p.SmallCache = b[1] & 0x80;
     constexpr int kRepeat[8] = {1, 1, 1, 1, 2, 16, 256, 4096};
     p.Repeat = kRepeat[(b[1] >> 4) & 7];
+    if (!kQtCanvas) p.Repeat = std::min(p.Repeat, 16); // the fast target stays fast
     p.AnchorColor = kColors[b[2] & 3];
     p.HoverBackColor = kColors[(b[2] >> 2) & 3];
     p.HoverColor = kColors[(b[2] >> 4) & 3];
@@ -235,7 +245,7 @@ void MakePictureFolder() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
-    static char name[] = "fuzz_render";
+    static char name[] = "fuzz_render";  // both targets: the name plays no part
     static char* argv[] = {name, nullptr};
     // A widgets application: the system icons of SSYS: and LSYS: come from its style. It
     // lives until the process ends: destroyed among the other statics at exit, it crashes

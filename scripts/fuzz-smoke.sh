@@ -19,8 +19,26 @@ dir=${CORVELA_FUZZ_BUILD_DIR:-build-fuzz}
 # A fixed seed makes the smoke run the same sequence every time, so that a test run passes or
 # fails on the code and not on chance; give CORVELA_FUZZ_SEED=0 for a random one.
 seed=${CORVELA_FUZZ_SEED:-1}
-targets=(fuzz_render fuzz_text_utils fuzz_format fuzz_picture
+targets=(fuzz_render fuzz_render_qt fuzz_rule_reach fuzz_text_utils fuzz_format fuzz_picture
          fuzz_node_data fuzz_form_reader fuzz_conversions)
+# The seed folder of a target (fuzz/corpus/<name>/), where it is not the target's own name.
+corpus_of() {
+    case $1 in
+    fuzz_render_qt) echo fuzz_render ;; # the same inputs, on the Qt canvas
+    *) echo "$1" ;;
+    esac
+}
+# Options of a target beyond the common ones: the fast renderer keeps inputs short; pictures
+# need room for real files; the font-table reader has a short time limit per input (its
+# work is bounded, so an input that takes seconds is a failure).
+options_of() {
+    case $1 in
+    fuzz_render) echo -max_len=1024 ;;
+    fuzz_picture) echo -max_len=65536 ;;
+    fuzz_rule_reach) echo -max_len=65536 -timeout=5 ;;
+    *) echo ;;
+    esac
+}
 summary_file="$dir/fuzz-summary.txt"
 mkdir -p "$dir"
 : >"$summary_file" # no stale lines when the build fails
@@ -40,12 +58,14 @@ status=0
 for t in "${targets[@]}"; do
     echo "==== fuzz: $t for ${seconds} s"
     mkdir -p "$work/$t" "$dir/fuzz-artifacts/$t"
-    cp fuzz/corpus/"$t"/* "$work/$t"/
+    cp fuzz/corpus/"$(corpus_of "$t")"/* "$work/$t"/
     log="$dir/fuzz-$t.log"
+    # shellcheck disable=SC2046 # the options are words
     if "$dir/fuzz/$t" -max_total_time="$seconds" -seed="$seed" -rss_limit_mb=2048 -timeout=25 -print_final_stats=1 \
-        -artifact_prefix="$dir/fuzz-artifacts/$t/" "$work/$t" >"$log" 2>&1; then
+        $(options_of "$t") -artifact_prefix="$dir/fuzz-artifacts/$t/" "$work/$t" >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)
-        line="$t: ${runs:-?} runs in ${seconds} s, no crash"
+        cov=$(grep -oE 'cov: [0-9]+' "$log" | tail -n1 | sed 's/cov: //')
+        line="$t: ${runs:-?} runs in ${seconds} s, coverage ${cov:-?} edges, no crash"
     else
         line="$t: FAILED, see $log (failing input in $dir/fuzz-artifacts/$t/)"
         grep -E 'ERROR:|check failed|SUMMARY' "$log" | head -n5 >&2 || true

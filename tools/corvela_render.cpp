@@ -11,6 +11,8 @@
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/qtcanvas.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -293,8 +295,19 @@ void Paint(const TOptions& o, const std::string& markup, const TCustomImageList*
                           clNone, clGray, hitHref, plainText, focusHref, blockWidth, blockHeight, anchorCount,
                           hitAnchor, hitRect);
     }
-    if (!image.save(QString::fromStdString(o.Output), "PNG"))
-        throw TIoError{"cannot write '" + o.Output + "'"};
+    // Encoded first, then written and flushed by hand: a full disk or a device that takes
+    // nothing (/dev/full) fails the write or the flush, which QImage::save does not report.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) throw TIoError{"cannot encode the picture for '" + o.Output + "'"};
+    QFile file(QString::fromStdString(o.Output));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw TIoError{"cannot write '" + o.Output + "': " + file.errorString().toStdString()};
+    const bool written = file.write(png) == png.size() && file.flush();
+    const std::string why = file.errorString().toStdString();
+    file.close();
+    if (!written || file.error() != QFileDevice::NoError) throw TIoError{"cannot write '" + o.Output + "': " + why};
 }
 
 // ---------------------------------------------------------------------------------------

@@ -309,9 +309,7 @@ bool TCorvela::GetParamInfo(TTreeNode* ANode, const std::string& href, std::stri
     return FindParamInfo(ANode->Text(), href, cls, value, props);
 }
 
-void TCorvela::CommitParam(const std::string& href, const std::string& value) { FActivation->Commit(href, value); }
-
-void TCorvela::DoParamPrepare(const std::string& href, std::string& value) { FActivation->Prepare(href, value); }
+// CommitParam and DoParamPrepare (the host's calls, into the selected node): corvela_params.cpp.
 
 // ---------------------------------------------------------------------------------------
 // 4. Mouse

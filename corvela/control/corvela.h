@@ -10,7 +10,7 @@
 //   keyboard                         the focused param, Tab through params, activation keys
 //
 // What a click on a param opens and how its value is committed lives in param_activation.h;
-// the control is its site for the selected node (corvela_params.cpp).
+// the control is its site for the node a click activated (corvela_params.cpp).
 #pragma once
 
 #include "corvela/corvela_export.h"
@@ -157,7 +157,9 @@ public:
     bool GetParamInfo(TTreeNode* ANode, const std::string& href, std::string& value, std::string& cls,
                       std::string& props);
 
-    // ---- the user's commit into the selected node (what the editors and the menu do)
+    // ---- a user's commit, made by the host, into the selected node. (The menu and the
+    // editors a click opens commit into the node they were opened on, or nowhere once it is
+    // gone: not into whatever is selected when they close.)
     void CommitParam(const std::string& href, const std::string& value);
     void DoParamPrepare(const std::string& href, std::string& value);
     static std::string EncodeParamValue(const std::string& value);
@@ -187,6 +189,8 @@ public:
     TTreeNode* GetParamAt(int X, int Y, std::string& href, TRect* hitRect = nullptr);
     // The hint request: adjusts HintInfo; returns false to suppress the hint.
     bool HintShow(THintInfo& HintInfo);
+    // A menu item chosen: from the open menu, into the node the menu was opened on; called by
+    // the host itself, into the selected node (the param is Activation().MenuHref()).
     virtual void ParamMenuItemClick(const std::string& caption);
     // What a left click on the param href of node does once the hit test found it at
     // hitRect: node becomes the selected one, then the click event, the value menu, then the
@@ -331,10 +335,13 @@ private:
     // Drops the undo commands of the nodes for which drop says so.
     void DropChanges(const std::function<bool(const TTreeNode*)>& drop);
     void HostChangedNode(TTreeNode* node);
+    // The activation that starts now addresses node (FSite), until the next one starts.
+    void OpenSiteOn(TTreeNode* node);
 
     std::unique_ptr<TParamSite> FSite;
     std::unique_ptr<TParamActivation> FActivation;
     std::unique_ptr<QUndoStack> FUndoStack;
+    bool FChoosingMenuItem = false; // ParamMenuItemClick runs for an item of the open menu
     bool FUndoQuiet = false;      // commands pushed or rebuilt: they change nothing themselves
     bool FWritingCaption = false; // the control's own caption write, not the host's
     // The captions the control last wrote into nodes that have commands: a different caption

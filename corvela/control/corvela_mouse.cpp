@@ -3,10 +3,9 @@
 //
 //   the button handler      hit test, then ActivateParam (through ActivateParamFromUser,
 //                           which the keys share: corvela_keyboard.cpp)
-//   ActivateParam           select the node, then the activation's stages
-//   ParamMenuItemClick      a value chosen in the menu
+//   ActivateParam           select the node, then the activation's stages on it
 //
-// The control's site (the selected node, placement on screen) and undo are in
+// The control's site (the node activated, placement on screen) and undo are in
 // corvela_params.cpp.
 #include "corvela/control/corvela.h"
 
@@ -42,13 +41,16 @@ void TCorvela::ActivateParam(TTreeNode* node, const std::string& href, const TRe
     } catch (const std::exception& e) {
         ShowError(e.what()); // never out through the event loop
         return;
+    } catch (...) {
+        ShowError(kHandlerFailed);
+        return;
     }
+    // From here on, what this click opens reads and writes node, wherever the selection goes.
+    OpenSiteOn(node);
     FActivation->Activate(href, hitRect);
 }
 
-void TCorvela::ParamMenuItemClick(const std::string& caption) {
-    FActivation->MenuItemClick(caption);
-}
+// ParamMenuItemClick: corvela_params.cpp (the menu's node, or the selected one for the host).
 
 QMenu* TCorvela::ParamMenu() const {
     return FActivation->Menu();

@@ -1,6 +1,7 @@
 // The control's side of param activation.
 //
-//   1. TNodeSite       the selected node (or one given node) as the activation's site
+//   1. TNodeSite       the node activated (the selected one for the host's calls, or one
+//                      given node) as the activation's site
 //   2. Undo            one command per user's change; host changes drop commands
 #include "corvela/control/corvela.h"
 
@@ -11,7 +12,9 @@
 #include "platform/text/strings.h"
 #include "platform/text/translate.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
+#include <QPersistentModelIndex>
 #include <QScopedValueRollback>
 #include <QUndoStack>
 
@@ -44,19 +47,58 @@ void TakeBack(const QStringList& before, const QStringList& after, TStringList& 
     values.Clear();
     for (const QString& s : after) values.Add(s.toStdString());
 }
+
+// The model index of node: down from the top, without recursion (trees may be deep).
+QModelIndex IndexOfNode(const QAbstractItemModel& model, const TTreeNode* node) {
+    std::vector<int> rows;
+    for (const TTreeNode* n = node; n; n = n->Parent())
+        rows.push_back(n->Index());
+    QModelIndex index;
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+        index = model.index(*row, 0, index);
+    return index;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------
 // 1. TNodeSite
 // ---------------------------------------------------------------------------------------
 
-// Commits address the selected node, read afresh at each step (a handler may move the
-// selection); undo and redo address the node their command belongs to.
+// The activation's site addresses the node an activation was opened on: its click handler,
+// menu, list and editors read and write that node, however the selection moves meanwhile
+// (it is held by a persistent model index, as the delegate holds its row). Once that node is
+// gone (deleted, or the nodes cleared or loaded anew) the site has no caption: whatever
+// still commits writes nothing, and the control closes what is open. The host's own calls
+// (CommitParam, DoParamPrepare, ParamMenuItemClick outside the menu) address the selected
+// node. Undo and redo address the node their command belongs to (a fixed site).
 class CORVELA_NO_EXPORT TCorvela::TNodeSite : public TParamSite {
 public:
-    explicit TNodeSite(TCorvela& control, TTreeNode* fixed = nullptr) : control_(control), fixed_(fixed) {}
+    enum class TMode { Selected, Opened, Fixed };
 
-    TTreeNode* Node() const { return fixed_ ? fixed_ : control_.Selected(); }
+    explicit TNodeSite(TCorvela& control) : control_(control) {}
+    TNodeSite(TCorvela& control, TTreeNode* fixed) : control_(control), mode_(TMode::Fixed), fixed_(fixed) {}
+
+    TTreeNode* Node() const {
+        switch (mode_) {
+        case TMode::Fixed:
+            return fixed_;
+        case TMode::Opened:
+            return opened_.isValid() ? static_cast<TTreeNode*>(opened_.internalPointer()) : nullptr;
+        case TMode::Selected:
+            break;
+        }
+        return control_.Selected();
+    }
+
+    // An activation starts on node: from now on (until the next one) the site addresses it.
+    void Open(TTreeNode* node) {
+        opened_ = QPersistentModelIndex(IndexOfNode(*control_.model(), node));
+        mode_ = TMode::Opened;
+    }
+    // The node the last activation was opened on no longer exists.
+    bool OpenedGone() const { return mode_ == TMode::Opened && !opened_.isValid(); }
+    // The host's own call, for the duration of the returned guard: the selected node.
+    QScopedValueRollback<TMode> ForSelected() { return QScopedValueRollback<TMode>(mode_, TMode::Selected); }
 
     bool ReadCaption(std::string& caption) override {
         TTreeNode* node = Node();
@@ -110,6 +152,7 @@ public:
     }
     // Through the control's own (overridable) handler of a chosen item.
     void MenuItemChosen(TParamActivation&, const std::string& caption) override {
+        QScopedValueRollback<bool> fromMenu(control_.FChoosingMenuItem, true);
         control_.ParamMenuItemClick(caption);
     }
     void Committed(const std::string& href, const std::string& oldValue,
@@ -137,7 +180,9 @@ private:
     }
 
     TCorvela& control_;
-    TTreeNode* fixed_;
+    TMode mode_ = TMode::Selected;
+    TTreeNode* fixed_ = nullptr;
+    QPersistentModelIndex opened_;
     TTreeNode* written_ = nullptr; // where the last caption went: what a change is recorded for
 };
 
@@ -191,6 +236,8 @@ private:
             control_.RestoreValue(node_, href_, value);
         } catch (const std::exception& e) {
             ShowError(e.what()); // runs from a key press: never out through the event loop
+        } catch (...) {
+            ShowError(kHandlerFailed);
         }
     }
 };
@@ -237,6 +284,36 @@ void TCorvela::CreateParamActivation() {
         FUndoStack->clear();
         FWrittenCaptions.clear();
     });
+    // The node a menu, list or editor is open on is gone: it closes, committing nothing.
+    const auto closeIfGone = [this] {
+        if (static_cast<TNodeSite&>(*FSite).OpenedGone() && FActivation->AnyOpen()) FActivation->CloseAll();
+    };
+    connect(m, &QAbstractItemModel::rowsRemoved, this, closeIfGone);
+    connect(m, &QAbstractItemModel::modelReset, this, closeIfGone);
+}
+
+void TCorvela::OpenSiteOn(TTreeNode* node) {
+    static_cast<TNodeSite&>(*FSite).Open(node);
+}
+
+void TCorvela::CommitParam(const std::string& href, const std::string& value) {
+    const auto selected = static_cast<TNodeSite&>(*FSite).ForSelected();
+    FActivation->Commit(href, value);
+}
+
+void TCorvela::DoParamPrepare(const std::string& href, std::string& value) {
+    const auto selected = static_cast<TNodeSite&>(*FSite).ForSelected();
+    FActivation->Prepare(href, value);
+}
+
+void TCorvela::ParamMenuItemClick(const std::string& caption) {
+    if (FChoosingMenuItem) {
+        QScopedValueRollback<bool> once(FChoosingMenuItem, false); // a nested host call is the host's
+        FActivation->MenuItemClick(caption);
+        return;
+    }
+    const auto selected = static_cast<TNodeSite&>(*FSite).ForSelected();
+    FActivation->MenuItemClick(caption);
 }
 
 void TCorvela::DestroyParamActivation() {

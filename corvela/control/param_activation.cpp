@@ -23,6 +23,8 @@
 
 namespace corvela {
 
+const char* const kHandlerFailed = "An event handler failed.";
+
 // ---------------------------------------------------------------------------------------
 // 1. The commit path and the param's name
 // ---------------------------------------------------------------------------------------
@@ -288,6 +290,9 @@ void TParamActivation::Activate(const std::string& href, const TRect& hitRect) {
         // A host handler failed half way: nothing it opened stays up.
         CloseAll();
         ShowError(e.what());
+    } catch (...) {
+        CloseAll();
+        ShowError(kHandlerFailed);
     }
 }
 
@@ -301,6 +306,7 @@ std::string TParamActivation::OpenEditor(Editor& editor, const std::string& href
     editor.FActivation = this;
     editor.FHref = href;
     Prepare(href, value);
+    editor.FStartStored = value; // what an untouched editor commits, byte for byte
     return DecodeParamValue(value);
 }
 
@@ -319,7 +325,12 @@ void TParamActivation::Stages(const std::string& href, const TRect& hitRect) {
         CommitClicked(site_, href, old, v);
     }
 
+    // The item may be gone by now (a handler, or the host while the menu was open): then
+    // nothing more opens.
+    std::string now;
+    if (!site_.ReadCaption(now)) return;
     MenuStage(href, cls, props, value, hitRect);
+    if (!site_.ReadCaption(now)) return;
 
     // The date, spin and edit stages. A start value the editor cannot show is reported and
     // the editor stays hidden; the later stages of this click do not run.
@@ -377,6 +388,8 @@ void TParamActivation::MenuStage(const std::string& href, const std::string& cls
                 site_.MenuItemChosen(*this, s);
             } catch (const std::exception& e) {
                 ShowError(e.what());
+            } catch (...) {
+                ShowError(kHandlerFailed);
             }
         });
     }
@@ -424,6 +437,10 @@ void TParamSite::MenuItemChosen(TParamActivation& activation, const std::string&
 
 bool TParamActivation::Commit(const std::string& href, const std::string& value) {
     return CommitParamValue(site_, href, EncodeParamValue(value), TCommitKind::User);
+}
+
+bool TParamActivation::CommitStored(const std::string& href, const std::string& stored) {
+    return CommitParamValue(site_, href, stored, TCommitKind::User);
 }
 
 void TParamActivation::Prepare(const std::string& href, std::string& value) {

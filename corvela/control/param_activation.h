@@ -108,6 +108,10 @@ public:
                            const std::string& /*newValue*/) {}
 };
 
+// What the error handler is told when a host handler throws something that is no
+// std::exception (as the tree view's event paths say it).
+extern const char* const kHandlerFailed;
+
 // The entity encoding of values in captions: "&", "<", ">" and the double quote as
 // "&amp;", "&lt;", "&gt;" and "&quot;".
 CORVELA_EXPORT std::string EncodeParamValue(const std::string& value);
@@ -155,6 +159,9 @@ public:
 
     // A value the user chose (plain text: it is encoded here). False when refused.
     bool Commit(const std::string& href, const std::string& value);
+    // A value already in stored form (an editor left untouched commits its start value so,
+    // "&#65;" staying "&#65;"). False when refused.
+    bool CommitStored(const std::string& href, const std::string& stored);
     // The host's prepare hook, when there is an item to edit.
     void Prepare(const std::string& href, std::string& value);
     // A menu item chosen: its caption without the accelerator marks, into MenuHref().

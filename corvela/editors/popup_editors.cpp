@@ -100,12 +100,17 @@ void TPopupEditorState::FocusParent() {
 bool TPopupEditorState::Commit(const std::string& value) {
     if (!FActivation || failed_) return true;
     try {
+        if (Untouched() && value == DecodeParamValue(FStartStored)) return FActivation->CommitStored(FHref, FStartStored);
         return FActivation->Commit(FHref, value);
     } catch (const std::exception& e) {
         // A failing host handler is reported, not thrown into the event loop, and ends the
         // edit: the commits that closing it would make again are not tried.
         failed_ = true;
         ShowError(e.what());
+        return true;
+    } catch (...) {
+        failed_ = true;
+        ShowError(kHandlerFailed);
         return true;
     }
 }

@@ -70,6 +70,9 @@ class CORVELA_EXPORT TPopupEditorState {
 public:
     std::string FHref;
     TParamActivation* FActivation = nullptr;
+    // The stored form of the value the editor opened with: committed as it is while the
+    // editor is untouched (an entity such as "&#65;" is not written back as text).
+    std::string FStartStored;
 
     QWidget* ParentControl() const { return parent_; }
     void SetParentControl(QWidget* parent) { parent_ = parent; }
@@ -80,6 +83,8 @@ public:
     void Hide();
 
 protected:
+    // The user has not changed the start value (the list has none).
+    virtual bool Untouched() const { return false; }
     explicit TPopupEditorState(QWidget* self);
     virtual ~TPopupEditorState() = default;
     // Commits the edited param; false when the host refused the value. A host handler that
@@ -175,6 +180,7 @@ protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void FocusParent() override;
+    bool Untouched() const override { return !startText_.empty() && date() == startDate_; }
 
 private:
     QWidget* calendarWindow_ = nullptr;
@@ -205,6 +211,7 @@ protected:
     bool event(QEvent* e) override;
     // Plain digits: what Value reads back is what is shown, for every int.
     QString textFromValue(int value) const override;
+    bool Untouched() const override { return hasStart_ && Value() == startValue_; }
 
 private:
     int startValue_ = 0;
@@ -228,6 +235,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool event(QEvent* e) override;
+    bool Untouched() const override { return text() == startText_; }
 
 private:
     std::string startBytes_;

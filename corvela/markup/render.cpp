@@ -437,30 +437,26 @@ void LineCall::Picture(std::string_view tag) {
         }
     }
     if (scheme("FILE://")) {
-        TBitmap bmp;
         const std::string path(src);
         int width = 0, height = 0;
-        // A file that is missing or is not a readable picture takes no room. Measuring needs
-        // only the size, which the picture cache knows once the file has been read.
-        bool readable = false;
-        if (FileExists(path) && measuring) {
-            readable = TBitmap::PictureFileSize(path, width, height);
-        } else if (FileExists(path) && bmp.LoadFromFile(path)) {
-            readable = true;
-            width = bmp.Width();
-            height = bmp.Height();
-        }
-        if (readable) {
+        // A file that is missing or is not a readable picture takes no room. The size comes
+        // from the picture cache once the file has been read; a large picture is decoded
+        // once at the size it is drawn, and stretched from there.
+        if (FileExists(path) && TBitmap::PictureFileSize(path, width, height)) {
             const bool forced = wantW > 0 && wantH > 0;
             s.ImageWidth = forced ? wantW : width;
             s.ImageHeight = forced ? wantH : height;
-            if (!measuring && !s.ScaleImages) {
-                if (forced)
-                    canvas.StretchDraw(TRect{penX, top, SatAdd(penX, wantW), SatAdd(top, wantH)}, bmp);
+            const TRect at = s.ScaleImages ? target(s.ImageWidth, s.ImageHeight)
+                                           : TRect{penX, top, SatAdd(penX, s.ImageWidth), SatAdd(top, s.ImageHeight)};
+            TBitmap bmp;
+            if (!measuring && bmp.LoadFromFile(path, at.Width(), at.Height())) {
+                const bool whole = bmp.Width() == width && bmp.Height() == height;
+                if (s.ScaleImages)
+                    StretchBitmap(canvas, at, bmp);
+                else if (forced || !whole)
+                    canvas.StretchDraw(at, bmp);
                 else
                     canvas.Draw(penX, top, bmp);
-            } else if (!measuring) {
-                StretchBitmap(canvas, target(s.ImageWidth, s.ImageHeight), bmp);
             }
         }
     }
@@ -582,11 +578,15 @@ void LineCall::Body(std::string_view tag) {
     if (TagAttr(tag, "BACKGROUND", v) && FindUpperNeedle(v, "FILE://") != npos) {
         const std::string path(v.substr(std::min<std::size_t>(7, v.size())));
         TBitmap picture;
-        if (FileExists(path) && picture.LoadFromFile(path) && !picture.Empty()) {
+        int width = 0, height = 0;
+        if (FileExists(path) && TBitmap::PictureFileSize(path, width, height) && picture.LoadFromFile(path) &&
+            !picture.Empty()) {
+            // A large picture comes decoded smaller: its tiles are stretched to its own size.
+            const bool whole = picture.Width() == width && picture.Height() == height;
             TClipGuard clip(canvas, s.ARect);
             // A picture thin on a side is repeated into a larger tile first: a one-pixel
             // background must not cost one draw per pixel.
-            const bool thin = picture.Width() < 16 || picture.Height() < 16;
+            const bool thin = whole && (picture.Width() < 16 || picture.Height() < 16);
             const TBitmap bmp = thin ? picture.Tiled(64, 64) : picture;
             // Tiles from the block's corner, but only those over what can be seen.
             const TRect seen = canvas.VisibleBounds();
@@ -594,10 +594,15 @@ void LineCall::Body(std::string_view tag) {
             const long long top = std::max<long long>(s.ARect.Top, seen.Top);
             const long long right = std::min<long long>(s.ARect.Right, seen.Right);
             const long long bottom = std::min<long long>(s.ARect.Bottom, seen.Bottom);
-            const long long bw = bmp.Width(), bh = bmp.Height();
+            const long long bw = whole ? bmp.Width() : width, bh = whole ? bmp.Height() : height;
             for (long long y = s.ARect.Top + (top - s.ARect.Top) / bh * bh; y < bottom; y += bh)
                 for (long long x = s.ARect.Left + (left - s.ARect.Left) / bw * bw; x < right; x += bw)
-                    canvas.Draw(static_cast<int>(x), static_cast<int>(y), bmp);
+                    if (whole)
+                        canvas.Draw(static_cast<int>(x), static_cast<int>(y), bmp);
+                    else
+                        canvas.StretchDraw(TRect{static_cast<int>(x), static_cast<int>(y), SatAdd(static_cast<int>(x), width),
+                                                 SatAdd(static_cast<int>(y), height)},
+                                           bmp);
         }
     }
     if (TagAttr(tag, "BGCOLOR", v)) {

@@ -13,7 +13,9 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -106,9 +108,34 @@ bool SaneSize(const QSize& size) {
            static_cast<long long>(size.width()) * size.height() <= TBitmap::kMaxPictureArea;
 }
 
-// A picture from a device holding the whole file, or a null image. Sizes are checked on the
-// header before anything is decoded, and again on the result (some formats state none).
-QImage Decode(QIODevice& device) {
+std::atomic<std::size_t> gDecodes{0}; // TBitmap::PictureDecodes
+
+long long PixelBytes(const QSize& size) {
+    return static_cast<long long>(size.width()) * size.height() * 4;
+}
+
+// The size a picture of size natural is decoded at when drawn at drawn (invalid or empty:
+// its own size): its own while that is within kMaxDecodedPictureBytes, else the drawn size,
+// made smaller (keeping its shape) until it is within the bound too.
+QSize DecodeSize(const QSize& natural, const QSize& drawn) {
+    if (PixelBytes(natural) <= TBitmap::kMaxDecodedPictureBytes) return natural;
+    QSize target = drawn.isValid() && !drawn.isEmpty() ? drawn : natural;
+    target = target.boundedTo(QSize(TBitmap::kMaxPictureSide, TBitmap::kMaxPictureSide));
+    const long long bytes = PixelBytes(target);
+    if (bytes > TBitmap::kMaxDecodedPictureBytes) {
+        const double f = std::sqrt(static_cast<double>(TBitmap::kMaxDecodedPictureBytes) / static_cast<double>(bytes));
+        target = QSize(std::max(1, static_cast<int>(target.width() * f)), std::max(1, static_cast<int>(target.height() * f)));
+    }
+    return target;
+}
+
+// A picture from a device holding the whole file, or a null image, and its own size. Sizes
+// are checked on the header before anything is decoded, and again on the result (some
+// formats state none). A picture past kMaxDecodedPictureBytes comes out at
+// DecodeSize(its size, drawn), scaled by the reader where its format can, else after;
+// whole: at its own size all the same.
+QImage Decode(QIODevice& device, const QSize& drawn, QSize& natural, bool whole = false) {
+    natural = QSize();
     // Qt's own guard for formats that allocate before they know the size; only tightened,
     // so a host that set a lower limit keeps it.
     static const bool limited = [] {
@@ -123,8 +150,23 @@ QImage Decode(QIODevice& device) {
     reader.setDecideFormatFromContent(true);
     const QSize declared = reader.size();
     if (declared.isValid() && !SaneSize(declared)) return {};
+    const QSize wanted = declared.isValid() && !whole ? DecodeSize(declared, drawn) : QSize();
+    if (wanted.isValid() && wanted != declared) reader.setScaledSize(wanted);
+    ++gDecodes;
     QImage img;
-    if (!reader.read(&img) || img.isNull() || !SaneSize(img.size())) return {};
+    if (!reader.read(&img) || img.isNull()) return {};
+    if (declared.isValid()) {
+        natural = declared;
+    } else {
+        if (!SaneSize(img.size())) return {};
+        natural = img.size();
+        const QSize after = whole ? natural : DecodeSize(natural, drawn);
+        if (after != natural) img = img.scaled(after, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    if (!SaneSize(img.size())) {
+        natural = QSize();
+        return {};
+    }
     return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
@@ -168,8 +210,11 @@ bool ReadRegularFile(const std::string& path, QByteArray& bytes, FileStamp& stam
     return true;
 }
 
-// A file seen before: its size, and its pixels while they fit the budget. Unreadable files
-// are remembered too, so a bad picture in a caption is not read again on every pass.
+// A file seen before: its own size, and its pixels while they fit the budget. The entry
+// under the path alone holds the size (and the pixels of a picture decoded at its own
+// size); a large picture's pixels at another size are kept under the path and that size.
+// Unreadable files are remembered too, so a bad picture in a caption is not read again on
+// every pass.
 struct PictureEntry {
     FileStamp stamp;
     QSize size; // empty: not a readable picture
@@ -181,8 +226,14 @@ TLruCache<std::string, PictureEntry>& Pictures() {
     return cache;
 }
 
-// The picture at path, decoded unless only its size is wanted and the cache knows it.
-bool LoadPicture(const std::string& path, bool wantPixels, QImage& image, QSize& size) {
+// The key of a picture's pixels at a decoded size other than its own (paths hold no NUL).
+std::string SizedKey(const std::string& path, const QSize& size) {
+    return path + '\0' + std::to_string(size.width()) + 'x' + std::to_string(size.height());
+}
+
+// The picture at path, decoded for drawing at drawn unless only its size is wanted and the
+// cache knows it; size receives the picture's own size.
+bool LoadPicture(const std::string& path, bool wantPixels, const QSize& drawn, QImage& image, QSize& size) {
     image = QImage();
     size = QSize();
     if (!UsablePath(path)) return false;
@@ -193,41 +244,65 @@ bool LoadPicture(const std::string& path, bool wantPixels, QImage& image, QSize&
         size = hit->size;
         if (size.isEmpty()) return false;
         if (!wantPixels) return true;
-        if (!hit->pixels.isNull()) {
+        const QSize decoded = DecodeSize(size, drawn);
+        if (decoded == size && !hit->pixels.isNull()) {
             image = hit->pixels;
             return true;
         }
+        if (decoded != size)
+            if (auto sized = cache.Find(SizedKey(path, decoded)); sized && sized->stamp == hit->stamp) {
+                image = sized->pixels;
+                return !image.isNull();
+            }
     }
     QByteArray bytes;
     FileStamp stamp;
     if (!ReadRegularFile(path, bytes, stamp)) return false;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    image = Decode(buffer);
-    size = image.size();
-    // One large picture should not push out all the others: keep its size alone.
+    image = Decode(buffer, drawn, size);
+    if (image.isNull()) size = QSize();
+    // One large picture should not push out all the others: pixels over a quarter of the
+    // budget are not kept.
     const std::size_t pixelBytes = static_cast<std::size_t>(image.sizeInBytes());
-    const bool keepPixels = pixelBytes <= cache.Budget() / 4;
-    cache.Put(path, PictureEntry{stamp, size, keepPixels ? image : QImage()},
-              path.size() + (keepPixels ? pixelBytes : 0));
+    const bool keepPixels = !image.isNull() && pixelBytes <= cache.Budget() / 4;
+    if (image.isNull() || image.size() == size) {
+        cache.Put(path, PictureEntry{stamp, size, keepPixels ? image : QImage()},
+                  path.size() + (keepPixels ? pixelBytes : 0));
+    } else {
+        cache.Put(path, PictureEntry{stamp, size, QImage()}, path.size());
+        if (keepPixels) {
+            // Under the size asked for, which is what the next request for it looks up (a
+            // reader may give a pixel more or less).
+            std::string key = SizedKey(path, DecodeSize(size, drawn));
+            const std::size_t keyBytes = key.size();
+            cache.Put(std::move(key), PictureEntry{stamp, size, image}, keyBytes + pixelBytes);
+        }
+    }
     return !image.isNull();
 }
 
 } // namespace
 
 bool TBitmap::LoadFromFile(const std::string& path) {
+    return LoadFromFile(path, 0, 0);
+}
+
+bool TBitmap::LoadFromFile(const std::string& path, int drawnWidth, int drawnHeight) {
     QSize size;
-    return LoadPicture(path, true, image_, size);
+    return LoadPicture(path, true, QSize(drawnWidth, drawnHeight), image_, size);
 }
 
 bool TBitmap::PictureFileSize(const std::string& path, int& width, int& height) {
     QImage unused;
     QSize size;
-    const bool ok = LoadPicture(path, false, unused, size);
+    const bool ok = LoadPicture(path, false, QSize(), unused, size);
     width = ok ? size.width() : 0;
     height = ok ? size.height() : 0;
     return ok;
 }
+
+std::size_t TBitmap::PictureDecodes() { return gDecodes; }
 
 void TBitmap::SetPictureCacheBudget(std::size_t bytes) { Pictures().SetBudget(bytes); }
 std::size_t TBitmap::PictureCacheBytes() { return Pictures().Bytes(); }
@@ -267,7 +342,8 @@ bool TBitmap::LoadFromResourceName(std::string_view name) {
     image_ = QImage();
     QFile file(FindResource(name));
     if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) return false;
-    image_ = Decode(file);
+    QSize size;
+    image_ = Decode(file, QSize(), size, /*whole*/ true); // compiled into the program: at its own size
     return !image_.isNull();
 }
 

@@ -41,14 +41,26 @@ public:
     // Decoded pictures are kept by path, file identity and modification time within the
     // picture cache's budget; the size of a file seen once is known without decoding it again.
     bool LoadFromFile(const std::string& path);
-    // Whether LoadFromFile would succeed, and the picture's size; decodes only a file it has
-    // not seen (or that changed).
+    // The same for a picture drawn at drawnWidth x drawnHeight. A picture whose pixels take
+    // at most kMaxDecodedPictureBytes is decoded whole, at its own size, as above; a larger
+    // one is decoded once at the size it is drawn (no larger than kMaxDecodedPictureBytes
+    // either: smaller still, keeping its shape, when that size is too large), and the
+    // bitmap then has that size, for the caller to stretch. Zero or negative sizes: the
+    // picture's own. Every decode is kept in the picture cache (by path and decoded size),
+    // so that drawing the same picture at the same size again decodes nothing.
+    bool LoadFromFile(const std::string& path, int drawnWidth, int drawnHeight);
+    // Whether LoadFromFile would succeed, and the picture's own size; decodes only a file it
+    // has not seen (or that changed), and a large one only at a size within the bound.
     static bool PictureFileSize(const std::string& path, int& width, int& height);
+    // How many times a picture file has been decoded since the program started: the work
+    // counter by which tests see that a repaint decodes nothing.
+    static std::size_t PictureDecodes();
 
     static constexpr int kMaxPictureSide = 16384;
     static constexpr long long kMaxPictureArea = 64LL << 20;
     static constexpr long long kMaxPictureFileBytes = 64LL << 20;
     static constexpr std::size_t kDefaultPictureCacheBudget = 32u << 20;
+    static constexpr long long kMaxDecodedPictureBytes = 8LL << 20;
     static void SetPictureCacheBudget(std::size_t bytes);
     static std::size_t PictureCacheBytes();
     // A bitmap compiled into the program as a resource (":/bitmaps/<name>.bmp" or ".png";

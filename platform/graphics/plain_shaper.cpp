@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <set>
 #include <string_view>
 
 // Sections:
@@ -63,13 +64,15 @@ namespace {
 // glyphs no plain word has are left out; rules we cannot read make the font go the full way.
 
 // Bounds-checked big-endian reads; a read outside the table marks it bad and gives 0, and
-// so does every read past a budget: offsets may point back at the same data, so a small
-// table can ask for endless work, and no real font needs a fraction of the budget.
+// so does every read once the work budget is spent: offsets may point back at the same data,
+// so a small table can ask for endless work, and no real font needs a fraction of the
+// budget. The budget is shared by the GSUB and GPOS tables of one font, and other work than
+// reads (glyphs a coverage range hands on, class tables set up) is charged to it too.
 class FontTable {
   public:
-    explicit FontTable(QByteArray data) : data_(std::move(data)) {}
+    FontTable(QByteArray data, std::size_t& work) : data_(std::move(data)), work_(work) {}
     std::uint16_t U16(std::size_t at) {
-        if (at + 2 > static_cast<std::size_t>(data_.size()) || ++reads_ > kMaxReads) return Fail();
+        if (at + 2 > static_cast<std::size_t>(data_.size()) || !Spend(1)) return Fail();
         const auto* p = reinterpret_cast<const unsigned char*>(data_.constData()) + at;
         return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
     }
@@ -80,11 +83,17 @@ class FontTable {
         bad_ = true;
         return 0;
     }
+    // Charges units of work; false (and the table bad) once the budget is spent.
+    bool Spend(std::size_t units) {
+        if (bad_) return false;
+        work_ += units;
+        if (work_ > TRuleReach::kMaxRuleWork) Fail();
+        return !bad_;
+    }
 
   private:
-    static constexpr std::size_t kMaxReads = std::size_t{1} << 24;
     QByteArray data_;
-    std::size_t reads_ = 0;
+    std::size_t& work_;
     bool bad_ = false;
 };
 
@@ -95,27 +104,34 @@ struct RuleReach {
     std::vector<quint32> plainList;                        // the same, listed
     std::vector<bool> starts = std::vector<bool>(kGlyphs); // plain glyphs a rule may fire at
     std::vector<std::pair<quint32, quint32>> pairs;        // plain glyph pairs a ligature may join
+    bool kernFeature = false;                              // GPOS has a "kern" feature
 };
 
-// Calls f(glyph, index) for every glyph a coverage table names, index being its place.
-template <class F> void ForCoverage(FontTable& t, std::size_t at, F f) {
+// Calls f(glyph, index) for every plain glyph a coverage table names, index being its
+// place (what the callers look at is only ever plain glyphs). A range of a format-2 table
+// is looked up in the plain list, not walked glyph by glyph.
+template <class F> void ForCoverage(FontTable& t, std::size_t at, const RuleReach& r, F f) {
     const std::uint16_t format = t.U16(at), n = t.U16(at + 2);
     if (format == 1) {
-        for (std::uint16_t i = 0; i < n && !t.Bad(); ++i)
-            f(t.U16(at + 4 + 2u * i), i);
+        for (std::uint16_t i = 0; i < n && !t.Bad(); ++i) {
+            const std::uint16_t g = t.U16(at + 4 + 2u * i);
+            if (r.plain[g] && t.Spend(1)) f(g, i);
+        }
     } else if (format == 2) {
         long previousEnd = -1;
+        const std::vector<quint32>& plain = r.plainList; // sorted
         for (std::uint16_t i = 0; i < n && !t.Bad(); ++i) {
-            const std::size_t r = at + 4 + 6u * i;
-            const std::uint16_t first = t.U16(r), last = t.U16(r + 2), index = t.U16(r + 4);
+            const std::size_t rec = at + 4 + 6u * i;
+            const std::uint16_t first = t.U16(rec), last = t.U16(rec + 2), index = t.U16(rec + 4);
             // Ranges are sorted and apart; anything else is not read, so this stays linear.
             if (first <= previousEnd || last < first) {
                 t.Fail();
                 return;
             }
             previousEnd = last;
-            for (unsigned g = first; g <= last; ++g)
-                f(g, index + (g - first));
+            const auto from = std::lower_bound(plain.begin(), plain.end(), quint32{first});
+            for (auto g = from; g != plain.end() && *g <= last && t.Spend(1); ++g)
+                f(unsigned(*g), index + (unsigned(*g) - first));
         }
     } else {
         t.Fail();
@@ -124,14 +140,12 @@ template <class F> void ForCoverage(FontTable& t, std::size_t at, F f) {
 
 bool CoverageHasPlain(FontTable& t, std::size_t at, const RuleReach& r) {
     bool any = false;
-    ForCoverage(t, at, [&](unsigned g, unsigned) { any = any || r.plain[g]; });
+    ForCoverage(t, at, r, [&](unsigned, unsigned) { any = true; });
     return any;
 }
 
 void MarkCoverage(FontTable& t, std::size_t at, RuleReach& r) {
-    ForCoverage(t, at, [&](unsigned g, unsigned) {
-        if (r.plain[g]) r.starts[g] = true;
-    });
+    ForCoverage(t, at, r, [&](unsigned g, unsigned) { r.starts[g] = true; });
 }
 
 std::uint16_t ClassOf(FontTable& t, std::size_t at, unsigned glyph) {
@@ -154,7 +168,7 @@ std::uint16_t ClassOf(FontTable& t, std::size_t at, unsigned glyph) {
 // The classes plain glyphs fall in; every class when the table is absent (offset 0).
 std::vector<bool> PlainClasses(FontTable& t, std::size_t base, std::uint16_t offset, const RuleReach& r) {
     std::vector<bool> classes(kGlyphs, offset == 0);
-    if (offset == 0) return classes;
+    if (offset == 0 || !t.Spend(kGlyphs / 64)) return classes; // setting it up is work too
     const std::size_t at = base + offset;
     const std::vector<quint32>& plain = r.plainList; // sorted
     std::size_t listed = 0;
@@ -162,7 +176,7 @@ std::vector<bool> PlainClasses(FontTable& t, std::size_t base, std::uint16_t off
     const auto range = [&](unsigned first, unsigned last, auto classOf) {
         const auto from = std::lower_bound(plain.begin(), plain.end(), first);
         const auto to = std::upper_bound(from, plain.end(), last);
-        for (auto g = from; g != to; ++g)
+        for (auto g = from; g != to && t.Spend(1); ++g)
             classes[classOf(*g)] = true;
         listed += static_cast<std::size_t>(to - from);
     };
@@ -232,7 +246,7 @@ void ContextSubtable(FontTable& t, std::size_t at, bool chained, RuleReach& r) {
     if (format == 1) {
         const auto plain = [&](std::uint16_t g) { return bool(r.plain[g]); };
         const std::uint16_t sets = t.U16(at + 4);
-        ForCoverage(t, at + t.U16(at + 2), [&](unsigned g, unsigned i) {
+        ForCoverage(t, at + t.U16(at + 2), r, [&](unsigned g, unsigned i) {
             const std::uint16_t off = i < sets ? t.U16(at + 6 + 2u * i) : 0;
             if (r.plain[g] && off && RuleSetCanMatch(t, at + off, chained, plain, plain, plain))
                 r.starts[g] = true;
@@ -243,8 +257,7 @@ void ContextSubtable(FontTable& t, std::size_t at, bool chained, RuleReach& r) {
         const std::vector<bool> input = PlainClasses(t, at, t.U16(at + inputDef), r);
         const std::vector<bool> ahead = chained ? PlainClasses(t, at, t.U16(at + 8), r) : std::vector<bool>();
         const std::uint16_t sets = t.U16(at + setsAt);
-        ForCoverage(t, at + t.U16(at + 2), [&](unsigned g, unsigned) {
-            if (!r.plain[g]) return;
+        ForCoverage(t, at + t.U16(at + 2), r, [&](unsigned g, unsigned) {
             const std::uint16_t cls = t.U16(at + inputDef) ? ClassOf(t, at + t.U16(at + inputDef), g) : 0;
             const std::uint16_t off = cls < sets ? t.U16(at + setsAt + 2 + 2u * cls) : 0;
             if (off && RuleSetCanMatch(
@@ -287,8 +300,8 @@ void LigatureSubtable(FontTable& t, std::size_t at, RuleReach& r) {
         return;
     }
     const std::uint16_t sets = t.U16(at + 4);
-    ForCoverage(t, at + t.U16(at + 2), [&](unsigned g, unsigned i) {
-        if (!r.plain[g] || i >= sets) return;
+    ForCoverage(t, at + t.U16(at + 2), r, [&](unsigned g, unsigned i) {
+        if (i >= sets) return;
         const std::size_t set = at + t.U16(at + 6 + 2u * i);
         const std::uint16_t n = t.U16(set);
         for (std::uint16_t k = 0; k < n && !t.Bad(); ++k) {
@@ -299,15 +312,16 @@ void LigatureSubtable(FontTable& t, std::size_t at, RuleReach& r) {
                 continue;
             }
             bool plain = true;
-            for (std::uint16_t c = 1; c < components; ++c)
-                plain = plain && r.plain[t.U16(lig + 2 + 2u * c)];
+            for (std::uint16_t c = 1; c < components && plain && !t.Bad(); ++c)
+                plain = r.plain[t.U16(lig + 2 + 2u * c)];
             if (plain) r.pairs.emplace_back(g, t.U16(lig + 4));
         }
     });
 }
 
 // Features an application must ask for; everything else may apply to Latin text by default.
-bool AskedForOnly(std::string_view tag) {
+bool AskedForOnly(std::string_view tag, bool kerning) {
+    if (kerning && tag == "kern") return false;
     static constexpr std::array<std::string_view, 46> kTags = {
         "aalt", "afrc", "c2pc", "c2sc", "case", "cswh", "dlig", "dnom", "expt", "frac", "fwid", "halt",
         "hist", "hkna", "hlig", "hwid", "ital", "jalt", "kern", "lnum", "nalt", "numr", "onum", "ordn",
@@ -318,7 +332,7 @@ bool AskedForOnly(std::string_view tag) {
 }
 
 // Reads one GSUB or GPOS table into r. False when the table cannot be read.
-bool ReadRules(FontTable t, bool substitution, RuleReach& r) {
+bool ReadRules(FontTable t, bool substitution, bool kerning, RuleReach& r) {
     if (t.Size() == 0) return true;
     const std::uint16_t major = t.U16(0), minor = t.U16(2);
     // Feature variations swap whole features by axis position: not followed here.
@@ -330,16 +344,22 @@ bool ReadRules(FontTable t, bool substitution, RuleReach& r) {
         const std::size_t rec = features + 2 + 6u * i;
         const char tag[4] = {char(t.U16(rec) >> 8), char(t.U16(rec) & 0xFF), char(t.U16(rec + 2) >> 8),
                              char(t.U16(rec + 2) & 0xFF)};
-        if (AskedForOnly(std::string_view(tag, 4))) continue;
+        if (!substitution && std::string_view(tag, 4) == "kern") r.kernFeature = true;
+        if (AskedForOnly(std::string_view(tag, 4), kerning && !substitution)) continue;
         const std::size_t feature = features + t.U16(rec + 4);
         const std::uint16_t n = t.U16(feature + 2);
-        for (std::uint16_t k = 0; k < n; ++k)
+        for (std::uint16_t k = 0; k < n && !t.Bad(); ++k)
             used[t.U16(feature + 4 + 2u * k)] = true;
     }
+    // What a subtable adds depends on nothing but its place and kind: one met again (many
+    // lookups may share one) adds nothing new and is not read again.
+    std::set<std::pair<std::size_t, std::uint16_t>> read;
+    std::set<std::size_t> lookupsRead;
     const std::uint16_t nl = t.U16(lookups);
     for (std::uint16_t l = 0; l < nl && !t.Bad(); ++l) {
         if (!used[l]) continue;
         const std::size_t lookup = lookups + t.U16(lookups + 2 + 2u * l);
+        if (!lookupsRead.insert(lookup).second) continue;
         const std::uint16_t type = t.U16(lookup), subtables = t.U16(lookup + 4);
         for (std::uint16_t s = 0; s < subtables && !t.Bad(); ++s) {
             std::size_t at = lookup + t.U16(lookup + 6 + 2u * s);
@@ -348,6 +368,7 @@ bool ReadRules(FontTable t, bool substitution, RuleReach& r) {
                 kind = t.U16(at + 2);
                 at += t.U32(at + 4);
             }
+            if (!read.emplace(at, kind).second || !t.Spend(1)) continue;
             // The same three shapes in both tables: context, chained context, the rest.
             const std::uint16_t context = substitution ? 5 : 7;
             if (kind == context || kind == context + 1)
@@ -364,7 +385,7 @@ bool ReadRules(FontTable t, bool substitution, RuleReach& r) {
 } // namespace
 
 TRuleReach ReadRuleReach(const QByteArray& gsub, const QByteArray& gpos,
-                         const std::vector<quint32>& plainGlyphs) {
+                         const std::vector<quint32>& plainGlyphs, bool kerning) {
     RuleReach reach;
     for (const quint32 g : plainGlyphs)
         if (g < kGlyphs && !reach.plain[g]) {
@@ -373,15 +394,33 @@ TRuleReach ReadRuleReach(const QByteArray& gsub, const QByteArray& gpos,
         }
     std::sort(reach.plainList.begin(), reach.plainList.end());
     TRuleReach result;
-    result.readable = ReadRules(FontTable(gsub), true, reach) && ReadRules(FontTable(gpos), false, reach);
+    result.readable = ReadRules(FontTable(gsub, result.work), true, kerning, reach) &&
+                      ReadRules(FontTable(gpos, result.work), false, kerning, reach);
     if (!result.readable) return result;
     for (const quint32 g : reach.plainList)
         if (reach.starts[g]) result.starts.push_back(g);
     std::sort(result.starts.begin(), result.starts.end());
+    result.kernFeature = reach.kernFeature;
     result.pairs = std::move(reach.pairs);
     std::sort(result.pairs.begin(), result.pairs.end());
     result.pairs.erase(std::unique(result.pairs.begin(), result.pairs.end()), result.pairs.end());
     return result;
+}
+
+bool LayoutKerns(const QFont& font) {
+    if (!font.kerning()) return false;
+    // Pairs most Latin fonts kern, and the printable ASCII characters side by side: laid out
+    // with the font's kerning and without it, the glyphs stand apart or not at all.
+    QString probe = QStringLiteral("AVAWATAYToTaTeLTLVLYVaWaYaFaPAr.y.v,\"A'A");
+    for (char16_t c = 0x21; c < 0x7F; ++c)
+        probe.append(QChar(c));
+    QFont unkerned = font;
+    unkerned.setKerning(false);
+    const ShapedRuns with = ShapeWithLayout(probe, font), without = ShapeWithLayout(probe, unkerned);
+    if (with.width != without.width || with.runs.size() != without.runs.size()) return true;
+    for (qsizetype i = 0; i < with.runs.size(); ++i)
+        if (with.runs[i].positions() != without.runs[i].positions()) return true;
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -410,8 +449,12 @@ TPlainShaper::TPlainShaper(const QFont& font) : raw_(QRawFont::fromFont(font)), 
         slots_[i] = {static_cast<std::uint16_t>(glyphs[i]), kPlain, 0};
         plainGlyphs.push_back(glyphs[i]);
     }
-    const TRuleReach reach = ReadRuleReach(raw_.fontTable("GSUB"), raw_.fontTable("GPOS"), plainGlyphs);
-    if (!reach.readable) {
+    // Kerning the layout applies is a rule like the others: a glyph it may move goes the
+    // full way. The old "kern" table, which shaping uses only when GPOS has no "kern"
+    // feature, is not read: a kerned font that would use it goes the full way altogether.
+    const bool kerning = LayoutKerns(font);
+    const TRuleReach reach = ReadRuleReach(raw_.fontTable("GSUB"), raw_.fontTable("GPOS"), plainGlyphs, kerning);
+    if (!reach.readable || (kerning && !reach.kernFeature && !raw_.fontTable("kern").isEmpty())) {
         for (Slot& s : slots_)
             s.flags = 0;
         return;
@@ -419,14 +462,24 @@ TPlainShaper::TPlainShaper(const QFont& font) : raw_(QRawFont::fromFont(font)), 
     for (Slot& s : slots_)
         if ((s.flags & kPlain) && std::binary_search(reach.starts.begin(), reach.starts.end(), s.glyph))
             s.flags = 0;
-    for (const auto& [a, b] : reach.pairs)
-        for (int i = 0; i < n; ++i)
-            if ((slots_[i].flags & kPlain) && slots_[i].glyph == a)
-                for (int k = 0; k < n; ++k)
-                    if ((slots_[k].flags & kPlain) && slots_[k].glyph == b) {
-                        slots_[i].flags |= kPairStart;
-                        pairs_.emplace_back(char16_t(kFirst + i), char16_t(kFirst + k));
-                    }
+    // The characters of each plain glyph, sorted by glyph: the pairs are looked up in it.
+    std::vector<std::pair<quint32, int>> byGlyph;
+    for (int i = 0; i < n; ++i)
+        if (slots_[i].flags & kPlain) byGlyph.emplace_back(slots_[i].glyph, i);
+    std::sort(byGlyph.begin(), byGlyph.end());
+    const auto charsOf = [&byGlyph](quint32 g) {
+        return std::equal_range(byGlyph.begin(), byGlyph.end(), std::pair<quint32, int>{g, 0},
+                                [](const auto& x, const auto& y) { return x.first < y.first; });
+    };
+    for (const auto& [a, b] : reach.pairs) {
+        const auto [firstA, endA] = charsOf(a);
+        const auto [firstB, endB] = charsOf(b);
+        for (auto i = firstA; i != endA; ++i)
+            for (auto k = firstB; k != endB; ++k) {
+                slots_[i->second].flags |= kPairStart;
+                pairs_.emplace_back(char16_t(kFirst + i->second), char16_t(kFirst + k->second));
+            }
+    }
     std::sort(pairs_.begin(), pairs_.end());
 
     Calibrate(kFirst, 0x7E);

@@ -16,6 +16,7 @@
 #include <QRawFont>
 #include <QStringView>
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string_view>
@@ -39,13 +40,28 @@ ShapedRuns ShapeWithLayout(const QString& text, const QFont& font);
 // may act on: glyphs a rule may fire at, and glyph pairs a ligature may join; the rest
 // pass through shaping untouched. readable is false for tables that are malformed, or
 // that ask for more work than any real font needs: the font then goes the full way.
+//
+// The work is bounded: every read, every glyph a coverage range hands on and every class
+// table set up counts one or more units, and a pair of tables that asks for more than
+// kMaxRuleWork units (offsets may point back at the same data, one range may name 65,536
+// glyphs) is not readable. DejaVu Sans takes well under a tenth of that.
 struct TRuleReach {
+    static constexpr std::size_t kMaxRuleWork = std::size_t{1} << 21;
     bool readable = true;
     std::vector<quint32> starts;                    // sorted
     std::vector<std::pair<quint32, quint32>> pairs; // sorted
+    std::size_t work = 0;                           // the units spent reading
+    bool kernFeature = false;                       // GPOS has a "kern" feature
 };
+// kerning: the layout applies the font's kerning ("kern" feature) to this font, whose rules
+// then count like any other's; otherwise kerning is a feature that must be asked for.
 TRuleReach ReadRuleReach(const QByteArray& gsub, const QByteArray& gpos,
-                         const std::vector<quint32>& plainGlyphs);
+                         const std::vector<quint32>& plainGlyphs, bool kerning = false);
+
+// Whether Qt's layout moves glyphs apart or together for kerning in this font as given (the
+// font's kerning on, and a font engine that applies it; for some fonts, the same face
+// added as an application font, it does, for others not).
+bool LayoutKerns(const QFont& font);
 
 class TPlainShaper {
   public:

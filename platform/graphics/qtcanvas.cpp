@@ -453,7 +453,7 @@ int QtCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
     } else {
         // Turned text starts where it would start unturned, on the bottom of its rectangle.
         painter_->translate(Near(x), Near(y));
-        painter_->rotate(-angle);
+        painter_->rotate(-static_cast<qreal>(angle % 360)); // any int: INT_MIN is not negated
         if (Brush.FillsText()) painter_->fillRect(QRect(0, 0, drawnWidth, h), ToQColor(Brush.Color()));
         painter_->drawText(QPoint(0, m.ascent), s);
     }

@@ -267,6 +267,31 @@ TEST_F(Desktop, DarkPaletteKeepsEveryCaptionReadable) {
             }
         }
     }
+    {
+        // The delegate, on plain and alternating rows, one of them selected.
+        QStandardItemModel model(6, 1);
+        for (int r = 0; r < model.rowCount(); ++r)
+            model.setItem(r, new QStandardItem(QStringLiteral("Brand %1 : <U><A href=\"mm\">IBM</A></U>").arg(r)));
+        QTableView view;
+        MarkupDelegate delegate;
+        delegate.setParamColor(QColor(0, 0x80, 0));
+        view.setItemDelegate(&delegate);
+        view.setModel(&model);
+        view.setAlternatingRowColors(true);
+        view.setShowGrid(false);
+        view.resize(320, 260);
+        Show(view);
+        view.setFocus();
+        view.setCurrentIndex(model.index(2, 0));
+        const Shot shot = ScreenOf(view.viewport());
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const QRect cell = view.visualRect(model.index(r, 0)).adjusted(2, 2, -2, -2);
+            const std::vector<double> groups = GroupContrasts(shot, cell, QRect());
+            EXPECT_FALSE(groups.empty()) << "row " << r;
+            for (double contrast : groups)
+                EXPECT_GE(contrast, 4.5) << "delegate row " << r;
+        }
+    }
     QApplication::setPalette(saved);
     if (!savedStyleName.isEmpty()) QApplication::setStyle(savedStyleName);
 }

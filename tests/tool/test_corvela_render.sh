@@ -81,6 +81,7 @@ row "non-numeric size"              2   "err:--size needs a whole number"  --siz
 row "malformed hit point"           2   "err:--hit needs a point"          --hit 12 x
 row "two markups"                   2   "err:more than one MARKUP"         -o "$T/a.png" x y
 row "unwritable output"             1   "err:cannot write"                 -o "$T/no/such/dir/a.png" x
+row "output on a full device"      1   "err:cannot write '/dev/full'"     -o /dev/full x
 row "unreadable markup file"        1   "err:cannot read markup file"      --file "$T/none.txt" -o "$T/a.png"
 row "unreadable picture"            1   "err:cannot read picture"          --images "$T/none.png" -o "$T/a.png" x
 row "markup file is a directory"    1   "err:is a directory"               --file "$T" -o "$T/a.png"

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -1185,6 +1186,261 @@ TEST_F(ParamTest, ThePreparedValueIsWhereTheLaterStagesOfTheClickStart) {
         EXPECT_EQ(c.shown(ctl), "511");
         Key(c.cls == std::string("EDIT") ? static_cast<QWidget*>(ctl.ParamEdit()) : ctl.ParamSpinEdit(),
             Qt::Key_Escape);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The node an editor was opened on: the host deletes it or selects another meanwhile
+// ---------------------------------------------------------------------------------------
+
+// Node A (the one clicked) and node B (its next sibling) carry a param of the same href and
+// class. While the menu, list or editor is open on A the host selects B, deletes A, or both.
+// The value the user then chooses goes into A, with its undo entry; with A gone, what was
+// open closes and nothing is written anywhere.
+class OpenedNodeTest : public ParamTest {
+public:
+    struct Class {
+        const char* name;
+        std::string anchor;                            // A's and B's param: <A href="p" ...>old</A>
+        std::function<void(OpenedNodeTest&)> choose;   // the user's change and its Enter
+        std::function<QWidget*(TCorvela&)> editor;     // nullptr: the menu
+        std::string value;                             // the stored value chosen
+    };
+    struct Variant {
+        const char* name;
+        bool deleteA, selectB;
+    };
+
+    TTreeNode* A = nullptr;
+    TTreeNode* B = nullptr;
+    Strings seen; // events, naming the nodes A and B
+
+    void Prepare(const Class& c) {
+        A = Node(kDate);
+        B = Node(kUsers);
+        A->SetText("A : " + c.anchor);
+        B->SetText("B : " + c.anchor);
+        ctl.UndoStack()->clear();
+        seen.clear();
+        const auto name = [this](TTreeNode* n) { return n == A ? "A" : n == B ? "B" : "other"; };
+        ctl.OnParamSelect = [this, name](TComponent*, TTreeNode* n, const std::string& href, const std::string& v) {
+            seen.push_back(std::string("select ") + name(n) + " " + href + "=" + v);
+        };
+        ctl.OnParamChanged = [this, name](TComponent*, TTreeNode* n, const std::string& href, const std::string& o,
+                                          const std::string& v) {
+            seen.push_back(std::string("changed ") + name(n) + " " + href + " " + o + "->" + v);
+        };
+    }
+    void Host(const Variant& v) {
+        if (v.deleteA) ctl.Items().Delete(A);
+        if (v.selectB) ctl.SetSelected(B);
+    }
+    std::string ValueOf(TTreeNode* n) { return ctl.GetParam(n, "p"); }
+
+    static std::vector<Class> Classes() {
+        const std::string d1 = DateToStr(QDate(2001, 7, 17)), d2 = DateToStr(QDate(2001, 7, 18));
+        return {
+            {"EDIT", R"(<A href="p" class="EDIT">old</A>)",
+             [](OpenedNodeTest& t) {
+                 QTest::keyClicks(t.ctl.ParamEdit(), "new");
+                 t.Key(t.ctl.ParamEdit(), Qt::Key_Return);
+             },
+             [](TCorvela& c) -> QWidget* { return c.ParamEdit(); }, "new"},
+            {"SPIN", R"(<A href="p" class="SPIN">1</A>)",
+             [](OpenedNodeTest& t) {
+                 QTest::keyClick(t.ctl.ParamSpinEdit(), Qt::Key_Up);
+                 t.Key(t.ctl.ParamSpinEdit(), Qt::Key_Return);
+             },
+             [](TCorvela& c) -> QWidget* { return c.ParamSpinEdit(); }, "2"},
+            {"LIST", R"(<A href="p" class="LIST" props="old,new">old</A>)",
+             [](OpenedNodeTest& t) {
+                 t.ctl.ParamListBox()->SetItemIndex(1);
+                 t.Key(t.ctl.ParamListBox(), Qt::Key_Return);
+             },
+             [](TCorvela& c) -> QWidget* { return c.ParamListBox(); }, "new"},
+            {"DATE", "<A href=\"p\" class=\"DATE\">" + d1 + "</A>",
+             [](OpenedNodeTest& t) {
+                 t.ctl.ParamDatePicker()->setDate(QDate(2001, 7, 18));
+                 t.Key(t.ctl.ParamDatePicker(), Qt::Key_Return);
+             },
+             [](TCorvela& c) -> QWidget* { return c.ParamDatePicker(); }, d2},
+            {"MENU", R"(<A href="p" class="MENU" props="old,new">old</A>)", nullptr, nullptr, "new"},
+        };
+    }
+    static std::vector<Variant> Variants() {
+        return {{"select B", false, true}, {"delete A", true, false}, {"delete A and select B", true, true}};
+    }
+
+    // Opens c on A, lets the host do v while it is open, then the user chooses.
+    void Run(const Class& c, const Variant& v) {
+        Prepare(c);
+        const std::string old = ValueOf(A);
+        if (!c.editor) {
+            // The menu runs its own loop inside the click: the host acts while it shows.
+            bool shown = false, stillShown = false;
+            QTimer::singleShot(0, &ctl, [&] {
+                QMenu* m = ctl.ParamMenu();
+                shown = m->isVisible();
+                Host(v);
+                QApplication::processEvents();
+                stillShown = m->isVisible();
+                QAction* pick = nullptr;
+                for (QAction* a : m->actions())
+                    if (a->text().toStdString() == c.value) pick = a;
+                if (stillShown && pick)
+                    QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(pick).center());
+                else
+                    m->close();
+            });
+            ClickParam(kDate, "p");
+            EXPECT_TRUE(shown);
+            EXPECT_EQ(stillShown, !v.deleteA) << "a menu on a node that is gone closes";
+        } else {
+            ClickParam(kDate, "p");
+            QWidget* editor = c.editor(ctl);
+            ASSERT_TRUE(editor->isVisible());
+            Host(v);
+            QApplication::processEvents();
+            EXPECT_EQ(editor->isVisible(), !v.deleteA) << "an editor on a node that is gone closes";
+            // The user's change and Enter (a closed editor takes no keys).
+            c.choose(*this);
+        }
+        QApplication::processEvents();
+        EXPECT_FALSE(ctl.Activation().AnyOpen());
+        if (v.deleteA) {
+            // Whatever still commits through the activation finds nothing to write.
+            ctl.Activation().Commit("p", "late");
+            EXPECT_EQ(ValueOf(B), old);
+            EXPECT_TRUE(seen.empty()) << seen.front();
+            EXPECT_EQ(ctl.UndoStack()->count(), 0);
+            return;
+        }
+        EXPECT_EQ(ValueOf(A), c.value);
+        EXPECT_EQ(ValueOf(B), old);
+        ASSERT_FALSE(seen.empty());
+        for (const std::string& e : seen)
+            EXPECT_EQ(e.find(" B "), std::string::npos) << e;
+        EXPECT_EQ(seen.front(), "select A p=" + c.value);
+        // The undo entry is A's too: undoing it gives A its value back, B untouched.
+        ASSERT_EQ(ctl.UndoStack()->count(), 1);
+        ctl.UndoStack()->undo();
+        EXPECT_EQ(ValueOf(A), old);
+        EXPECT_EQ(ValueOf(B), old);
+        ctl.UndoStack()->redo();
+        EXPECT_EQ(ValueOf(A), c.value);
+        EXPECT_EQ(ValueOf(B), old);
+    }
+};
+
+TEST_F(OpenedNodeTest, EachEditorCommitsIntoItsNodeOrNowhere) {
+    const std::vector<Class> classes = Classes();
+    for (const Variant& v : Variants()) {
+        for (const Class& c : classes) {
+            SCOPED_TRACE(std::string(c.name) + ", " + v.name);
+            // A fresh tree for each: the demo nodes again, A open, the host acting.
+            ctl.Items().Clear();
+            testing::AddDemoNodes(ctl.Items());
+            for (TTreeNode* n = ctl.Items().GetFirstNode(); n; n = n->GetNextSibling())
+                n->Expand(false);
+            Run(c, v);
+        }
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(OpenedNodeTest, TheHostsOwnCommitsStillGoIntoTheSelectedNode) {
+    const Class edit = Classes()[0];
+    Prepare(edit);
+    ClickParam(kDate, "p");
+    ASSERT_TRUE(ctl.ParamEdit()->isVisible());
+    ctl.SetSelected(B);
+    ctl.CommitParam("p", "host"); // the host's call: the selected node
+    EXPECT_EQ(ValueOf(B), "host");
+    EXPECT_EQ(ValueOf(A), "old");
+    ctl.Activation().SetMenuHref("p");
+    ctl.ParamMenuItemClick("menu"); // called by the host, not from the menu: the selected node
+    EXPECT_EQ(ValueOf(B), "menu");
+    QTest::keyClicks(ctl.ParamEdit(), "user");
+    Key(ctl.ParamEdit(), Qt::Key_Return);
+    EXPECT_EQ(ValueOf(A), "user");
+    EXPECT_EQ(ValueOf(B), "menu");
+}
+
+// As a user would meet it: a host that deletes, adds and reselects nodes on a timer while
+// the user opens editors and types. A value shows only in a node the user edited.
+TEST_F(ParamTest, AHostChangingTheTreeOnATimerNeverGetsAValueIntoANodeNotEdited) {
+    ctl.Items().Clear();
+    std::vector<TTreeNode*> nodes;
+    for (int i = 0; i < 12; ++i)
+        nodes.push_back(ctl.Items().Add(nullptr, "n" + std::to_string(i) + R"( : <A href="p" class="EDIT">-</A>)"));
+    std::set<std::string> edited; // captions' names the user typed into
+    unsigned seed = 7;
+    const auto next = [&seed](unsigned n) { return (seed = seed * 1103515245u + 12345u) / 65536u % n; };
+    int added = 0;
+    QTimer host;
+    QObject::connect(&host, &QTimer::timeout, &ctl, [&] {
+        const unsigned count = static_cast<unsigned>(ctl.Items().Count());
+        switch (next(3)) {
+        case 0:
+            if (count > 4) ctl.Items().Delete(ctl.Items().Item(static_cast<int>(next(count))));
+            break;
+        case 1:
+            ctl.Items().Add(nullptr, "m" + std::to_string(added++) + R"( : <A href="p" class="EDIT">-</A>)");
+            break;
+        default:
+            ctl.SetSelected(ctl.Items().Item(static_cast<int>(next(count))));
+        }
+    });
+    host.start(3);
+    for (int round = 0; round < 40; ++round) {
+        TTreeNode* n = ctl.Items().Item(static_cast<int>(next(static_cast<unsigned>(ctl.Items().Count()))));
+        const std::string name = n->Text().substr(0, n->Text().find(' '));
+        const TRect row = n->DisplayRect(false);
+        if (row.Bottom <= 0 || row.Top >= ctl.viewport()->height()) continue;
+        ctl.ActivateParam(n, "p", TRect{0, row.Top, 40, row.Bottom});
+        if (!ctl.ParamEdit()->isVisible()) continue;
+        edited.insert(name);
+        QTest::keyClicks(ctl.ParamEdit(), QString::fromStdString(name));
+        QTest::qWait(static_cast<int>(next(12))); // the host goes on meanwhile
+        if (ctl.ParamEdit()->isVisible()) Key(ctl.ParamEdit(), Qt::Key_Return);
+    }
+    host.stop();
+    int withValues = 0;
+    for (int i = 0; i < ctl.Items().Count(); ++i) {
+        const std::string caption = ctl.Items().Item(i)->Text();
+        const std::string name = caption.substr(0, caption.find(' '));
+        const std::string value = ctl.GetParam(ctl.Items().Item(i), "p");
+        if (value == "-") continue;
+        ++withValues;
+        EXPECT_EQ(value, name) << "a node shows a value typed into another";
+        EXPECT_TRUE(edited.count(name)) << name;
+    }
+    EXPECT_GT(withValues, 0);
+}
+
+TEST(ParamActivation, AHandlerThrowingSomethingElseThanAnExceptionIsReported) {
+    Strings errors;
+    SetErrorHandler([&](const std::string& m) { errors.push_back(m); });
+    TCorvela c;
+    TTreeNode* node = c.Items().AddChild(nullptr, R"(<A href="p">v</A>)");
+    c.OnParamClick = [](TComponent*, TTreeNode*, const std::string&, std::string&) { throw 42; };
+    c.ActivateParam(node, "p", TRect{});
+    EXPECT_EQ(errors, (Strings{"An event handler failed."}));
+    EXPECT_FALSE(c.Activation().AnyOpen());
+    SetErrorHandler(nullptr);
+}
+
+TEST_F(EditorTest, AnEditLeftUntouchedCommitsItsEntitiesAsTheyStand) {
+    for (const char* stored : {"&#65;", "a &amp; &#66; &lt;c&gt;", "&eacute;t&eacute;"}) {
+        SCOPED_TRACE(stored);
+        Node(kName)->SetText(std::string("Customer name : <A href=\"name\" class=\"EDIT\">") + stored + "</A>");
+        const std::string before = Node(kName)->Text();
+        ClickParam(kName, "name");
+        TPopupEdit& edit = *ctl.ParamEdit();
+        ASSERT_TRUE(edit.isVisible());
+        Key(&edit, Qt::Key_Return);
+        EXPECT_EQ(Node(kName)->Text(), before);
+        EXPECT_EQ(ctl.GetParam(Node(kName), "name"), TCorvela::DecodeParamValue(stored));
     }
 }
 

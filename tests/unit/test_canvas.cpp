@@ -183,7 +183,9 @@ TEST_F(QtCanvasPixels, TurnedTextRunsUpwardsUntilTheFontChanges) {
 }
 
 TEST_F(QtCanvasPixels, TurnedTextIsClippedToItsRectangle) {
-    for (const int angle : {90, 45, -30, 180}) {
+    // Any int is an angle: the ends of int included (turning by -INT_MIN overflowed).
+    for (const int angle : {90, 45, -30, 180, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                            -2147483647, 450}) {
         image.fill(Qt::white);
         Paint([&](QtCanvas& c) {
             c.SelectRotatedFont(angle);

@@ -437,6 +437,72 @@ TEST_F(ImageBitmap, DecodedPicturesAreKeptUntilTheFileChanges) {
     TBitmap::SetPictureCacheBudget(TBitmap::kDefaultPictureCacheBudget);
 }
 
+// Pictures too large to keep whole (a 2000 x 2000 PNG is 16 MB decoded; the GIF of the
+// report declares 1273 x 10818 pixels in 29 bytes) are decoded once, at the size they are
+// drawn and within the bound, and kept: a repaint decodes nothing. Counted, not timed.
+TEST_F(ImageBitmap, ALargePictureIsDecodedOnceAtTheSizeItIsDrawn) {
+    QImage big(2000, 2000, QImage::Format_RGB32);
+    big.fill(Qt::darkGreen);
+    ASSERT_TRUE(big.save(dir_.filePath("big.png"), "PNG"));
+    static constexpr unsigned char kGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0xf9, 0x04, 0x42, 0x2a,
+                                             0x00, 0x00, 0x00, 0x2c, 0x00, 0xfb, 0x50, 0x36, 0x00, 0x07,
+                                             0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x98, 0x3f, 0x0a};
+    Write("slow.gif", QByteArray(reinterpret_cast<const char*>(kGif), sizeof kGif));
+    const auto paint = [](const std::string& markup) {
+        QImage image(300, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QtCanvas canvas(&painter);
+        std::string href, plain;
+        int bw = 0, bh = 0;
+        RenderMarkup(canvas, markup, TRect{0, 0, 300, 200}, nullptr, 0, 0, false, false, false, false, true, true,
+                     1.0, clBlue, href, plain, bw, bh);
+        return image;
+    };
+    struct Case {
+        const char* name;
+        std::string markup;
+        QSize drawn;
+        std::size_t firstDecodes; // the first paint: measuring, then drawing
+    };
+    const Case cases[] = {
+        {"PNG at its own size", "a<IMG src=\"FILE://" + Path("big.png") + "\">", QSize(2000, 2000), 1},
+        {"PNG drawn at 120 x 90", "a<IMG src=\"FILE://" + Path("big.png") + "\" width=\"120\" height=\"90\">",
+         QSize(120, 90), 1},
+        {"PNG as background", "<BODY BACKGROUND=\"FILE://" + Path("big.png") + "\">a", QSize(2000, 2000), 0},
+        {"29-byte GIF at its own size", "a<IMG src=\"FILE://" + Path("slow.gif") + "\">", QSize(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = TBitmap::PictureDecodes();
+        const QImage first = paint(c.markup);
+        EXPECT_LE(TBitmap::PictureDecodes() - before, c.firstDecodes);
+        const std::size_t afterFirst = TBitmap::PictureDecodes();
+        EXPECT_EQ(paint(c.markup), first);
+        EXPECT_EQ(paint(c.markup), first);
+        EXPECT_EQ(TBitmap::PictureDecodes(), afterFirst) << "a repaint decodes nothing";
+        // What was kept is within the bound, and drawn where the picture stands.
+        TBitmap kept;
+        ASSERT_TRUE(kept.LoadFromFile(c.markup.find("slow") != std::string::npos ? Path("slow.gif") : Path("big.png"),
+                                      c.drawn.width(), c.drawn.height()));
+        EXPECT_EQ(TBitmap::PictureDecodes(), afterFirst);
+        EXPECT_LE(kept.Image().sizeInBytes(), TBitmap::kMaxDecodedPictureBytes);
+        EXPECT_LE(TBitmap::PictureCacheBytes(), TBitmap::kDefaultPictureCacheBudget);
+        if (c.markup.find("big.png") != std::string::npos) {
+            EXPECT_EQ(first.pixel(60, 40), QColor(Qt::darkGreen).rgb()) << "the picture shows";
+        }
+    }
+    int w = 0, h = 0;
+    ASSERT_TRUE(TBitmap::PictureFileSize(Path("slow.gif"), w, h));
+    EXPECT_GE(w, 1273) << "its own size, however it was decoded";
+    EXPECT_GE(h, 10818);
+    // Small pictures stay whole, pixel for pixel.
+    ASSERT_TRUE(Pattern(5, 4).save(dir_.filePath("small.png"), "PNG"));
+    TBitmap small;
+    ASSERT_TRUE(small.LoadFromFile(Path("small.png"), 50, 40));
+    EXPECT_EQ(small.Width(), 5);
+}
+
 TEST(ImageBitmapResource, NamesMatchRegardlessOfCase) {
     struct Case {
         const char* name;

@@ -5,7 +5,10 @@
 #include "platform/graphics/plain_shaper.h"
 #include "platform/graphics/qtcanvas.h"
 
+#include <QFile>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QRawFont>
 #include <QImage>
 #include <QPainter>
 
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -307,6 +311,144 @@ QByteArray EndlessRules() {
         w.Word(kMark);
         w.Word(1), w.Word(0), w.Word(0);
     });
+}
+
+// The table of the report's script (make_gsub_bomb.py L M): L lookups of M subtables each,
+// all of them one single substitution whose coverage names glyphs 0 to 65535.
+QByteArray OneRangeBomb(unsigned lookups, unsigned subtables) {
+    TableWriter w;
+    w.Word(1), w.Word(0), w.Word(0), w.Word(10);
+    const std::size_t lookupList = w.Hole();
+    w.Word(1), w.Word('c' << 8 | 'c'), w.Word('m' << 8 | 'p'), w.Word(8);
+    w.Word(0), w.Word(lookups);
+    for (unsigned i = 0; i < lookups; ++i)
+        w.Word(i);
+    const std::size_t list = w.Here();
+    w.Fill(lookupList, list);
+    w.Word(lookups);
+    for (unsigned i = 0; i < lookups; ++i)
+        w.Word(2 + 2 * lookups); // every lookup is the one after the list
+    const std::size_t lookup = w.Here();
+    w.Word(1), w.Word(0), w.Word(subtables);
+    for (unsigned i = 0; i < subtables; ++i)
+        w.Word(unsigned(6 + 2 * subtables)); // every subtable is the one after the lookup
+    (void)lookup;
+    w.Word(1), w.Word(6), w.Word(0);                        // single substitution, coverage at +6
+    w.Word(2), w.Word(1), w.Word(0), w.Word(65535), w.Word(0); // one range: every glyph
+    return w.bytes;
+}
+
+// One lookup of n different subtables, each with its own coverage of every glyph.
+QByteArray ManyRangesBomb(unsigned n) {
+    TableWriter w;
+    w.Word(1), w.Word(0), w.Word(0), w.Word(10);
+    const std::size_t lookupList = w.Hole();
+    w.Word(1), w.Word('l' << 8 | 'i'), w.Word('g' << 8 | 'a'), w.Word(8);
+    w.Word(0), w.Word(1), w.Word(0);
+    w.Fill(lookupList, w.Here());
+    w.Word(1), w.Word(4);
+    const std::size_t lookup = w.Here();
+    w.Word(1), w.Word(0), w.Word(n);
+    std::vector<std::size_t> offsets;
+    for (unsigned i = 0; i < n; ++i)
+        offsets.push_back(w.Hole());
+    for (unsigned i = 0; i < n; ++i) {
+        w.Fill(offsets[i], w.Here() - lookup);
+        w.Word(1), w.Word(6), w.Word(0);
+        w.Word(2), w.Word(1), w.Word(0), w.Word(65535), w.Word(0);
+    }
+    return w.bytes;
+}
+
+std::vector<quint32> PlainGlyphsOf(const QRawFont& raw) {
+    QString chars;
+    for (char16_t c = TPlainShaper::kFirst; c <= TPlainShaper::kLast; ++c)
+        chars.append(QChar(c));
+    std::vector<quint32> plain;
+    for (quint32 g : raw.glyphIndexesForString(chars))
+        if (g) plain.push_back(g);
+    return plain;
+}
+
+// A font's tables may ask for endless work; what the reader does is bounded by a work
+// count (reads, glyphs handed on), and within a small factor of what DejaVu Sans needs for
+// the tables of the report.
+TEST(PlainShaperRules, WorkIsBoundedWhateverTheTablesAsk) {
+    const QRawFont dejavu = QRawFont::fromFont(FontOf({"DejaVu Sans", 10, 0}));
+    ASSERT_TRUE(dejavu.isValid());
+    const std::vector<quint32> plain = PlainGlyphsOf(dejavu);
+    ASSERT_GT(plain.size(), 400u);
+    const TRuleReach real = ReadRuleReach(dejavu.fontTable("GSUB"), dejavu.fontTable("GPOS"), plain);
+    ASSERT_TRUE(real.readable);
+    EXPECT_LT(real.work, TRuleReach::kMaxRuleWork / 10) << "room to spare for real fonts";
+    const TRuleReach kerned = ReadRuleReach(dejavu.fontTable("GSUB"), dejavu.fontTable("GPOS"), plain, true);
+    ASSERT_TRUE(kerned.readable);
+    EXPECT_LT(kerned.work, TRuleReach::kMaxRuleWork / 10);
+
+    const struct {
+        const char* name;
+        QByteArray gsub;
+        bool smallFactor; // within 4 x DejaVu Sans's work (else: at most the budget)
+    } cases[] = {
+        {"1,846 bytes: 300 lookups x 300 subtables of one range", OneRangeBomb(300, 300), true},
+        {"9,246 bytes: 1,000 lookups x 2,599 subtables", OneRangeBomb(1000, 2599), true},
+        {"2,000 different subtables of one range each", ManyRangesBomb(2000), false},
+        {"offsets that loop back", EndlessRules(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TRuleReach reach = ReadRuleReach(c.gsub, dejavu.fontTable("GPOS"), plain);
+        std::printf("%s: %zu units of work (DejaVu Sans: %zu), %s\n", c.name, reach.work, real.work,
+                    reach.readable ? "readable" : "not taken by the fast way");
+        EXPECT_LE(reach.work, TRuleReach::kMaxRuleWork + 1024);
+        if (c.smallFactor) {
+            EXPECT_TRUE(reach.readable);
+            EXPECT_LT(reach.work, 4 * real.work);
+        }
+    }
+}
+
+// Qt's layout kerns some fonts (an application font, say) and not others: the fast way
+// kerns as the layout does or leaves the word to it, for every word it takes.
+TEST(PlainShaper, AKernedApplicationFontShapesAsTheLayout) {
+    QFile file(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    // DejaVu Sans under another family name, so that the system's stays what the other
+    // tests see.
+    QByteArray data = file.readAll();
+    data.replace(QByteArray("DejaVu"), QByteArray("Kernvu"));
+    data.replace(QByteArray("D\0e\0j\0a\0V\0u", 11), QByteArray("K\0e\0r\0n\0v\0u", 11));
+    const int id = QFontDatabase::addApplicationFontFromData(data);
+    ASSERT_GE(id, 0);
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    ASSERT_FALSE(families.isEmpty());
+    for (const int points : {9, 10, 14}) {
+        SCOPED_TRACE(points);
+        QFont font(families.front(), points);
+        font.setKerning(true);
+        // The reason for the test: the layout kerns this face.
+        EXPECT_TRUE(LayoutKerns(font));
+        const TPlainShaper shaper(font);
+        std::vector<std::string> wrong;
+        int fast = 0;
+        for (const QString& word : Words()) {
+            QGlyphRun run;
+            int width = -1;
+            if (!shaper.Shape(word, run, width)) continue;
+            ++fast;
+            const ShapedRuns full = ShapeWithLayout(word, font);
+            const Flat expected = Flatten(full.runs);
+            if (width != full.width || run.glyphIndexes() != expected.glyphs || run.positions() != expected.positions)
+                wrong.push_back(word.toStdString());
+        }
+        EXPECT_TRUE(wrong.empty()) << wrong.size() << " words differ, the first: '" << wrong.front() << "'";
+        EXPECT_GT(fast, 0);
+        std::printf("kerned application font, %d pt: %d of %zu words the fast way\n", points, fast, Words().size());
+        // Without kerning the face goes the fast way as the system's does.
+        font.setKerning(false);
+        EXPECT_FALSE(LayoutKerns(font));
+    }
+    QFontDatabase::removeApplicationFont(id);
 }
 
 TEST(PlainShaperRules, FindWhatTheFontsRulesMayChange) {
