@@ -5,8 +5,9 @@
 //
 // Items and params are not widgets: the tree's interface makes them on demand, keeps one per
 // node (and per node and anchor) so that an event and a later query see the same object,
-// and drops them when their node leaves the model. They read the caption afresh on every
-// call, so a changed caption never shows stale text.
+// and drops them when their node leaves the model. What they read is kept only as long as
+// what it was read from: the rows until rows change or open or close, a caption's params
+// until the caption (its serial) or its layout changes.
 #include "corvela/control/corvela_accessible.h"
 
 #include "corvela/control/corvela.h"

@@ -9,9 +9,15 @@
 //                                             SPIN             spin box
 //                                             anything else    button
 //
-// A param's name is the caption's plain text before it on its line ("Brand : " gives
-// "Brand"), its value the decoded stored value, its rectangle the anchor as painted, and its
-// actions (press; show menu for a combo box) activate it as a click would.
+// A param's name is the caption's plain text before it on its line, back to the param
+// before it ("Brand : " gives "Brand"); its value the decoded stored value, read from the
+// param as a number (SPIN) or as a text (all other classes); its rectangle the anchor as
+// painted; and its actions (press; show menu for a combo box) activate it as a click would.
+// Names are plain text: no tags, no entities.
+//
+// Focus: the control reports the focused param (or row) itself, once per move; the view's
+// own reports about the control are turned into that report or dropped, as are focus
+// reports of item views that do not have the keys (a date editor's hidden calendar).
 #pragma once
 
 #include <functional>

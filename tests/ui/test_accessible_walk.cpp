@@ -80,76 +80,90 @@ TEST_F(AccessibleWalk, TheChildrenFollowEveryChangeOfTheShownRows) {
     }
 }
 
-// Seconds to read every row's name, and each row's parent, as a reader walking the tree.
-double WalkSeconds(TCorvela& ctl) {
-    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(&ctl);
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        QElapsedTimer t;
-        t.start();
-        const int n = tree->childCount();
-        for (int i = 0; i < n; ++i) {
-            QAccessibleInterface* item = tree->child(i);
-            (void)item->text(QAccessible::Name);
-            (void)tree->indexOfChild(item);
-        }
-        best = std::min(best, t.nsecsElapsed() / 1e9);
-    }
-    return best;
+// A tree of rows captions with a param each, as many as asked.
+void FillRows(TCorvela& ctl, int rows) {
+    ctl.resize(300, 200);
+    ctl.Items().BeginUpdate();
+    for (int i = 0; i < rows; ++i)
+        ctl.Items().Add(nullptr, "row <A href=\"p\">" + std::to_string(i) + "</A>");
+    ctl.Items().EndUpdate();
 }
 
-// Thirty-two times the rows take a few times thirty-two times as long, the larger tree's
-// memory being slower (once every question rebuilt the rows, it was over a thousand
-// times); the bound leaves room for a busy machine.
-TEST(AccessibleWalkCost, WalkingAllRowsGrowsLinearly) {
-    const auto walk = [](int rows) {
-        TCorvela ctl(nullptr);
-        ctl.resize(300, 200);
-        ctl.Items().BeginUpdate();
-        for (int i = 0; i < rows; ++i)
-            ctl.Items().Add(nullptr, "row <A href=\"p\">" + std::to_string(i) + "</A>");
-        ctl.Items().EndUpdate();
-        return WalkSeconds(ctl);
-    };
-    const double small = walk(500), large = walk(16000);
-    RecordProperty("rows_500_ms", std::to_string(small * 1e3));
-    RecordProperty("rows_16000_ms", std::to_string(large * 1e3));
-    EXPECT_LT(large, 320 * small) << "500 rows " << small * 1e3 << " ms, 16,000 rows " << large * 1e3 << " ms";
+// Walking all rows is linear when a question about one row costs the same in a big tree as
+// in a small one: reading a row's name and place, in walking order, over a tree 32 times
+// larger (once every question rebuilt the rows, it cost 32 times as much). Both trees are
+// asked in turn and the quickest round of each counts, so a busy machine slows both alike.
+TEST(AccessibleWalkCost, AQuestionAboutARowCostsTheSameInABigTree) {
+    TCorvela small(nullptr), large(nullptr);
+    FillRows(small, 500);
+    FillRows(large, 16000);
+    QAccessibleInterface* trees[] = {QAccessible::queryAccessibleInterface(&small),
+                                     QAccessible::queryAccessibleInterface(&large)};
+    for (QAccessibleInterface* tree : trees) // every row's interface made once
+        for (int i = 0; i < tree->childCount(); ++i)
+            (void)tree->child(i);
+    constexpr int kQuestions = 400;
+    double best[2] = {1e9, 1e9};
+    for (int round = 0; round < 7; ++round)
+        for (int t = 0; t < 2; ++t) {
+            QAccessibleInterface* tree = trees[t];
+            const int n = tree->childCount(), from = (round * 997) % (n - kQuestions);
+            QElapsedTimer timer;
+            timer.start();
+            for (int i = from; i < from + kQuestions; ++i) {
+                QAccessibleInterface* item = tree->child(i);
+                (void)item->text(QAccessible::Name);
+                (void)tree->indexOfChild(item);
+            }
+            best[t] = std::min(best[t], timer.nsecsElapsed() / 1e9);
+        }
+    RecordProperty("rows_500_us", std::to_string(best[0] * 1e6));
+    RecordProperty("rows_16000_us", std::to_string(best[1] * 1e6));
+    EXPECT_LT(best[1], 8 * best[0]) << kQuestions << " questions: in 500 rows " << best[0] * 1e6
+                                    << " us, in 16,000 rows " << best[1] * 1e6 << " us";
 }
 
 // Reading every param of a row costs about its caption's length, not its square: the
 // anchors are laid out, and the caption read, once for all of them. Ten times the params
 // take about ten times as long (a hundred, when each param read the caption afresh).
 TEST(AccessibleWalkCost, ReadingAllParamsOfARowGrowsLinearly) {
-    const auto read = [](int params) {
-        TCorvela ctl(nullptr);
-        ctl.resize(100000, 200);
-        std::string caption;
-        for (int i = 0; i < params; ++i)
-            caption += "p" + std::to_string(i) + " : <A href=\"p" + std::to_string(i) + "\">v</A> ";
-        ctl.Items().Add(nullptr, caption);
-        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(&ctl)->child(0);
-        double best = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            ctl.Items().GetFirstNode()->SetText(caption + (run % 2 ? " " : "")); // laid out afresh
+    struct Row {
+        explicit Row(int params) : count(params) {
+            ctl.resize(100000, 200);
+            for (int i = 0; i < params; ++i)
+                caption += "p" + std::to_string(i) + " : <A href=\"p" + std::to_string(i) + "\">v</A> ";
+            ctl.Items().Add(nullptr, caption);
+            item = QAccessible::queryAccessibleInterface(&ctl)->child(0);
+        }
+        // Seconds to read every param of the row, its caption new.
+        double Read(int round) {
+            ctl.Items().GetFirstNode()->SetText(caption + (round % 2 ? " " : ""));
             QElapsedTimer t;
             t.start();
             const int n = item->childCount();
-            EXPECT_EQ(n, params);
+            EXPECT_EQ(n, count);
             for (int i = 0; i < n; ++i) {
                 QAccessibleInterface* p = item->child(i);
                 (void)p->text(QAccessible::Name);
                 (void)p->text(QAccessible::Value);
                 (void)p->rect();
             }
-            best = std::min(best, t.nsecsElapsed() / 1e9);
+            return t.nsecsElapsed() / 1e9;
         }
-        return best;
+        int count;
+        TCorvela ctl{nullptr};
+        std::string caption;
+        QAccessibleInterface* item = nullptr;
     };
-    const double five = read(5), fifty = read(50);
-    RecordProperty("params_5_us", std::to_string(five * 1e6));
-    RecordProperty("params_50_us", std::to_string(fifty * 1e6));
-    EXPECT_LT(fifty, 15 * five) << "5 params " << five * 1e6 << " us, 50 params " << fifty * 1e6 << " us";
+    Row five(5), fifty(50);
+    double best[2] = {1e9, 1e9};
+    for (int round = 0; round < 7; ++round) {
+        best[0] = std::min(best[0], five.Read(round));
+        best[1] = std::min(best[1], fifty.Read(round));
+    }
+    RecordProperty("params_5_us", std::to_string(best[0] * 1e6));
+    RecordProperty("params_50_us", std::to_string(best[1] * 1e6));
+    EXPECT_LT(best[1], 15 * best[0]) << "5 params " << best[0] * 1e6 << " us, 50 params " << best[1] * 1e6 << " us";
 }
 
 } // namespace
