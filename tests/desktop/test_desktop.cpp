@@ -220,7 +220,8 @@ std::vector<double> GroupContrasts(const Shot& s, const QRect& logical, const QR
             // A focus frame's dots invert what they are drawn over: no text either.
             const QRgb inverted = qRgb(255 - qRed(background), 255 - qGreen(background), 255 - qBlue(background));
             skipGroup = skipGroup || ContrastRatio(Rgb(inverted), Rgb(background)) == best;
-            if (size >= 3 && !skipGroup) out.push_back(best);
+            // A punctuation dot of small text covers no whole pixel: strokes only.
+            if (size >= 5 && !skipGroup) out.push_back(best);
         }
     return out;
 }
@@ -281,8 +282,9 @@ TEST_F(Desktop, DarkPaletteKeepsEveryCaptionReadable) {
         view.setShowGrid(false);
         view.resize(320, 260);
         Show(view);
-        view.setFocus();
-        view.setCurrentIndex(model.index(2, 0));
+        // Selected without a current item: no focus frame of the style's, which is no text.
+        view.setCurrentIndex(QModelIndex());
+        view.selectionModel()->select(model.index(2, 0), QItemSelectionModel::Select);
         const Shot shot = ScreenOf(view.viewport());
         for (int r = 0; r < model.rowCount(); ++r) {
             const QRect cell = view.visualRect(model.index(r, 0)).adjusted(2, 2, -2, -2);
