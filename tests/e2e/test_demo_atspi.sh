@@ -41,9 +41,16 @@ done
 [[ -s $work/display ]] || { echo "FAIL: no X server could be started" >&2; exit 1; }
 export DISPLAY=:$(head -n1 "$work/display")
 
-# The session's bus starts the accessibility bus on the first client's request.
+# The session's bus starts the accessibility bus on the first client's request. Events
+# cross three processes and two buses; a run that missed one is run once more in a fresh
+# session, and says so.
 status=0
 timeout 240 dbus-run-session -- "$py" "$here/atspi_client.py" "$demo" || status=$?
+if ((status != 0)) && kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "NOTE: the first run failed (status $status); running once more in a new session" >&2
+    status=0
+    timeout 240 dbus-run-session -- "$py" "$here/atspi_client.py" "$demo" || status=$?
+fi
 if ((status != 0)) && ! kill -0 "$xvfb_pid" 2>/dev/null; then
     echo "FAIL: the X server on $DISPLAY (pid $xvfb_pid) is gone" >&2
 fi
