@@ -63,6 +63,10 @@ public:
         return SatMul(static_cast<int>(text.size()), Points(Font) * 3 / 4 + ((Font.Style() & fsBold) ? 1 : 0));
     }
     int TextHeight(std::string_view) override { return Points(Font) + 5; }
+    // A surface of a real size, as every painter has: a background tiled over a rectangle
+    // reaching the ends of int is drawn only over it (an unbounded one records billions of
+    // tiles).
+    TRect VisibleBounds() const override { return TRect{-2048, -2048, 4096, 4096}; }
 };
 
 struct TParams {
@@ -81,6 +85,7 @@ struct TParams {
 constexpr bool kQtCanvas = CORVELA_FUZZ_QT_CANVAS;
 constexpr std::size_t kHeader = 16;
 constexpr std::size_t kMaxMarkup = 1 << 20;
+constexpr std::size_t kMaxFastMarkup = 2048;
 
 // Values at and near the ends of int, where sums of positions overflow.
 int Extreme(std::uint8_t b) {
@@ -338,7 +343,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view once(reinterpret_cast<const char*>(data) + kHeader, size - kHeader);
     if (NamesSpecialFiles(once)) return -1;
     std::string markup;
-    for (int i = 0; i < p.Repeat && markup.size() + once.size() <= kMaxMarkup; ++i) markup += once;
+    // The fast target keeps to short markup (a few lines of captions): its speed is what
+    // lets a run reach millions of inputs; long markup is the Qt target's.
+    const std::size_t most = kQtCanvas ? kMaxMarkup : kMaxFastMarkup;
+    for (int i = 0; i < p.Repeat && markup.size() + once.size() <= most; ++i) markup += once;
+    if (markup.empty()) markup = once.substr(0, most);
     static const std::unique_ptr<TImageList> images = MakeImages();
     const TCustomImageList* list = p.WithImages ? images.get() : nullptr;
 
