@@ -35,10 +35,12 @@
 #include "platform/graphics/qtcanvas.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdint>
@@ -230,19 +232,34 @@ std::unique_ptr<TImageList> MakeImages() {
 void MakePictureFolder() {
     const QDir dir(QStringLiteral("/tmp/corvela-fuzz"));
     dir.mkpath(QStringLiteral("."));
+    // Every run of either target (there may be several at once) writes the same bytes; a
+    // file is replaced whole (written aside, then renamed over) and only when it differs, so
+    // that a run never reads one half written by another.
+    const auto put = [&dir](const char* name, const QByteArray& bytes) {
+        QFile old(dir.filePath(name));
+        if (old.open(QIODevice::ReadOnly) && old.readAll() == bytes) return;
+        QSaveFile f(dir.filePath(name));
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(bytes);
+            f.commit();
+        }
+    };
+    const auto encoded = [](const QImage& image, const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        return bytes;
+    };
     QImage bmp(6, 4, QImage::Format_RGB32);
     bmp.fill(Qt::green);
-    bmp.save(dir.filePath("pic.bmp"), "BMP");
+    const QByteArray bmpBytes = encoded(bmp, "BMP");
+    put("pic.bmp", bmpBytes);
     QImage png(8, 8, QImage::Format_ARGB32);
     png.fill(QColor(0, 0, 255, 128));
-    png.save(dir.filePath("pic.png"), "PNG");
-    QFile whole(dir.filePath("pic.bmp"));
-    if (!whole.open(QIODevice::ReadOnly)) return;
-    const QByteArray bytes = whole.readAll();
-    QFile cut(dir.filePath("cut.bmp"));
-    if (cut.open(QIODevice::WriteOnly)) cut.write(bytes.left(bytes.size() / 2));
-    QFile junk(dir.filePath("junk.png"));
-    if (junk.open(QIODevice::WriteOnly)) junk.write("not a picture");
+    put("pic.png", encoded(png, "PNG"));
+    put("cut.bmp", bmpBytes.left(bmpBytes.size() / 2));
+    put("junk.png", "not a picture");
 }
 
 } // namespace
