@@ -1,7 +1,8 @@
 // Fuzz targets for the renderer: one block laid out, painted, measured or hit-tested.
 //
 // Built twice: fuzz_render draws on the fixed-metrics canvas (fast: many runs a second;
-// the markup is repeated at most 16 times), fuzz_render_qt (CORVELA_FUZZ_QT_CANVAS) on the
+// the markup is repeated at most 16 times and kept to 2 KB, on a surface of 6144 pixels a
+// side), fuzz_render_qt (CORVELA_FUZZ_QT_CANVAS) on the
 // Qt canvas with real fonts, and checks the kept layouts' pixels and hits as well. Both
 // read the same inputs, so they share their seeds.
 //

@@ -448,7 +448,10 @@ bool TypeIcon(const QMimeType& mime, int size, TBitmap& out) {
     return CachedIcon(QStringLiteral("type:") + mime.name(), names, kind, size, out);
 }
 
+// A path or name as the file system would take it: up to its first NUL byte. (Qt's suffix
+// match of the MIME cache reads out of bounds on a NUL character in the name.)
 QString DecodePath(std::string_view path) {
+    path = path.substr(0, path.find('\0'));
     return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace corvela {
 namespace {
 
@@ -70,6 +72,20 @@ TEST_F(ShellIconsWithoutThemes, StyleIconsFillEitherSize) {
             const bool styleHasOne = index != static_cast<int>(TShellIcon::Executable);
             EXPECT_EQ(SamePixels(icon, drawn), !styleHasOne);
         }
+}
+
+// A name with NUL bytes (markup may say anything) is the name up to the first of them, as
+// the file system would read it: Qt's suffix match of the MIME cache takes a NUL character
+// for the end of a suffix and reads past the cache (it crashed a long fuzz run).
+TEST(ShellIcons, ANameWithNulBytesIsTheNameUpToTheFirst) {
+    for (const std::string_view name : {std::string_view("notes.txt\0\0\0\0.png", 17),
+                                        std::string_view("x\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0.t\"file:/t//", 28)}) {
+        const std::string_view cut = name.substr(0, name.find('\0'));
+        TBitmap withNuls, upToThem;
+        EXPECT_EQ(ShellFileTypeIcon(name, SmallShellIconSize, withNuls),
+                  ShellFileTypeIcon(cut, SmallShellIconSize, upToThem));
+        EXPECT_TRUE(SamePixels(withNuls, upToThem));
+    }
 }
 
 } // namespace
