@@ -29,6 +29,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <optional>
 
 namespace corvela {
 
@@ -170,6 +171,37 @@ struct LineCall {
         return static_cast<int>(hrefs.size()) - 1;
     }
 
+    // Lines with right-to-left text: a piece's left edge from the line's start where the
+    // bidirectional layout puts it, else where reading order puts it (logical).
+    bool Bidi() const { return s.PieceLefts != nullptr; }
+    int PieceStart(int logical) const {
+        if (s.PieceLefts && s.PieceIndex < s.PieceLefts->size()) return (*s.PieceLefts)[s.PieceIndex];
+        return logical;
+    }
+    // The piece [left, left + w) of the line is taken: counted, gathered when a pass gathers
+    // them, and on a laid-out line part of the current anchor's extent.
+    void TakePiece(std::string_view text, int left, int w) {
+        ++s.PieceIndex;
+        if (s.CollectPieces) {
+            TLinePiece piece;
+            piece.Text.assign(text);
+            piece.Font.Assign(canvas.Font);
+            piece.Width = w;
+            s.CollectPieces->push_back(std::move(piece));
+        }
+        if (!Bidi() || !s.InAnchor) return;
+        const int right = SatAdd(left, w);
+        if (!s.AnchorInkSeen) {
+            s.AnchorInkLeft = left;
+            s.AnchorInkRight = right;
+            s.AnchorInkSeen = true;
+        } else {
+            s.AnchorInkLeft = std::min(s.AnchorInkLeft, left);
+            s.AnchorInkRight = std::max(s.AnchorInkRight, right);
+        }
+    }
+    bool AnchorInk() const { return Bidi() && s.AnchorInkSeen; }
+
     void TextRun(std::string_view run);
     void Tag();
     void AnchorStart(std::string_view tag);
@@ -210,17 +242,20 @@ void LineCall::TextRun(std::string_view run) {
         return;
     }
 
-    int w;
+    int w, pieceLeft;
     if (measuring) {
         ls.work = ls.local;
         canvas.DrawText(resolved, ls.work, s.DrawFormat | DT_CALCRECT);
         w = ls.work.Width();
         lineWidth = SatAdd(lineWidth, w);
+        if (!s.LineRightToLeft && HasRightToLeft(resolved)) s.LineRightToLeft = true;
+        pieceLeft = PieceStart(SatSub(lineWidth, w));
+        const int end = SatAdd(pieceLeft, w); // the run's right edge, from the line's start
         if (s.HitMap && s.InAnchor) {
             TMarkupHitEvent e;
             e.kind = TMarkupHitEvent::Text;
             e.lineLeft = lineRect.Left;
-            e.lineWidth = lineWidth;
+            e.lineWidth = end;
             e.width = w;
             e.top = ls.work.Top;
             e.bottom = ls.work.Bottom;
@@ -229,7 +264,7 @@ void LineCall::TextRun(std::string_view run) {
             s.HitMap->Events.push_back(e);
         }
         const int x = SatSub(hitX, lineRect.Left);
-        if (s.InAnchor && SatSub(lineWidth, w) <= x && x <= lineWidth) {
+        if (s.InAnchor && pieceLeft <= x && x <= end) {
             hit = true;
             if (ls.work.Top < hitY && hitY < ls.work.Bottom) {
                 *s.HitHref = s.AnchorHref;
@@ -238,6 +273,8 @@ void LineCall::TextRun(std::string_view run) {
             }
         }
     } else {
+        if (Bidi()) ls.work.Left = SatAdd(lineRect.Left, PieceStart(0));
+        pieceLeft = SatSub(ls.work.Left, lineRect.Left);
         if (s.InSup) ls.work.Bottom = SatSub(ls.work.Bottom, supExtra);
         if (s.InSub) ls.work.Bottom = SatAdd(ls.work.Bottom, subExtra);
         ls.work.Bottom = SatSub(ls.work.Bottom, imageLift);
@@ -271,6 +308,7 @@ void LineCall::TextRun(std::string_view run) {
         return;
     }
     Consume(n);
+    TakePiece(resolved, pieceLeft, w);
     if (!fits && measuring) text.Pos = text.End; // no wrap: the block ends, drawn with an ellipsis
     ls.trailingSpace = run.back() == ' ' ? canvas.TextWidth(" ") : 0;
 }
@@ -336,6 +374,7 @@ void LineCall::AnchorStart(std::string_view tag) {
     s.AnchorOpen = true;
     s.AnchorRect.Left = lineWidth;
     s.AnchorRect.Top = lineRect.Top;
+    s.AnchorInkSeen = false;
 }
 
 void LineCall::AnchorEnd() {
@@ -353,18 +392,21 @@ void LineCall::AnchorEnd() {
         e.kind = TMarkupHitEvent::AnchorEnd;
         e.anchor = *s.AnchorCount;
         e.leftRelative = s.AnchorRect.Top == lineRect.Top;
-        e.rect = TRect{e.leftRelative ? s.AnchorRect.Left : lineRect.Left, lineRect.Top,
-                       SatAdd(lineWidth, lineRect.Left), ls.local.Bottom};
+        const int left = AnchorInk() ? s.AnchorInkLeft : s.AnchorRect.Left;
+        e.rect = TRect{e.leftRelative ? left : lineRect.Left, lineRect.Top,
+                       SatAdd(AnchorInk() ? s.AnchorInkRight : lineWidth, lineRect.Left), ls.local.Bottom};
         s.HitMap->Events.push_back(e);
     }
     // Only the end of the anchor that was hit reports it: a hit found by a first pass may
     // still be pending when the second pass meets the end of an earlier anchor.
     if (s.AnchorHitPending && *s.AnchorCount == s.AnchorHitNumber) {
         s.AnchorRect.Bottom = ls.local.Bottom;
-        s.AnchorRect.Right = SatAdd(lineWidth, lineRect.Left);
+        s.AnchorRect.Right = SatAdd(AnchorInk() ? s.AnchorInkRight : lineWidth, lineRect.Left);
         if (s.AnchorRect.Top != lineRect.Top) { // the anchor began on an earlier line
             s.AnchorRect.Left = lineRect.Left;
             s.AnchorRect.Top = lineRect.Top;
+        } else if (AnchorInk()) {
+            s.AnchorRect.Left = s.AnchorInkLeft;
         }
         *s.HitRect = s.AnchorRect;
         *s.HitAnchor = *s.AnchorCount;
@@ -373,6 +415,10 @@ void LineCall::AnchorEnd() {
     if (FocusIsCurrent()) {
         TRect& focusRect = FocusRectOf(*s.AnchorCount - 1);
         focusRect.Right = ls.work.Left;
+        if (AnchorInk()) {
+            focusRect.Left = SatAdd(lineRect.Left, s.AnchorInkLeft);
+            focusRect.Right = SatAdd(lineRect.Left, s.AnchorInkRight);
+        }
         focusRect.Bottom = SatSub(ls.work.Bottom, imageLift);
         focusRect.Top = SatSub(focusRect.Bottom, GhHeight());
         InflateRect(focusRect, 1, 0);
@@ -388,7 +434,7 @@ void LineCall::Picture(std::string_view tag) {
 
     std::string_view src;
     if (!TagAttr(tag, "SRC", src)) src = {};
-    const int penX = ls.work.Left;
+    const int penX = Bidi() ? SatAdd(lineRect.Left, PieceStart(0)) : ls.work.Left;
     const int top = ls.work.Top;
     auto target = [&](int w, int h) {
         return TRect{penX, top, SatAdd(penX, ScaleSize(w, s.ImageScale)), SatAdd(top, ScaleSize(h, s.ImageScale))};
@@ -462,11 +508,12 @@ void LineCall::Picture(std::string_view tag) {
     }
 
     // Hit test on the unscaled picture, in every pass.
+    const int start = measuring ? PieceStart(lineWidth) : SatSub(penX, lineRect.Left);
     if (s.HitMap && s.InAnchor && measuring) {
         TMarkupHitEvent e;
         e.kind = TMarkupHitEvent::Picture;
         e.lineLeft = lineRect.Left;
-        e.lineWidth = lineWidth;
+        e.lineWidth = start;
         e.width = s.ImageWidth;
         e.top = ls.work.Top;
         e.bottom = ls.work.Bottom;
@@ -474,7 +521,7 @@ void LineCall::Picture(std::string_view tag) {
         s.HitMap->Events.push_back(e);
     }
     const int x = SatSub(hitX, lineRect.Left);
-    if (s.InAnchor && x > lineWidth && SatAdd(lineWidth, s.ImageWidth) > x && ls.work.Top < hitY &&
+    if (s.InAnchor && x > start && SatAdd(start, s.ImageWidth) > x && ls.work.Top < hitY &&
         hitY < ls.work.Bottom) {
         hit = true;
         *s.HitHref = s.AnchorHref;
@@ -491,6 +538,7 @@ void LineCall::Picture(std::string_view tag) {
         lineWidth = SatAdd(lineWidth, s.ImageWidth);
         ls.work.Left = SatAdd(ls.work.Left, s.ImageWidth);
         if (s.ImageHeight > lineHeight) lineHeight = s.ImageHeight;
+        TakePiece({}, start, s.ImageWidth);
     }
     if (FindUpperNeedle(tag, "ALIGN") != npos) {
         const int g = GhHeight();
@@ -714,6 +762,7 @@ void LineCall::Tag() {
             std::string_view v;
             if (a != npos && TagAttr(tag.substr(a), "A", v)) angle = MarkupIntValue(v);
             CreateRotatedFont(canvas, s, angle);
+            s.LineTurned = true;
             break;
         }
         case 'S':
@@ -781,6 +830,8 @@ void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& L
     LineHeight = L.GhHeight();
     Hit = false;
     L.ls.work = L.ls.local;
+    s.PieceIndex = 0;
+    s.AnchorInkSeen = false;
 
     if (!Measuring && s.ParaBackground) {
         s.SavedPenColor = Canvas.Pen.Color;
@@ -824,6 +875,10 @@ void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& L
     if (!Measuring && s.InAnchor && L.FocusIsCurrent()) {
         TRect& focusRect = L.FocusRectOf(*s.AnchorCount - 1);
         focusRect.Right = L.ls.work.Left;
+        if (L.AnchorInk()) {
+            focusRect.Left = SatAdd(LineRect.Left, s.AnchorInkLeft);
+            focusRect.Right = SatAdd(LineRect.Left, s.AnchorInkRight);
+        }
         focusRect.Bottom = L.ls.work.Bottom;
         InflateRect(focusRect, 1, 0);
         L.Frame(focusRect);
@@ -856,6 +911,54 @@ private:
     TMarkupDrawState& state_;
     TBrushStyle brushStyle_;
     TColor pen_;
+};
+
+// What a measuring pass changes, kept at the start of a line so that the line can be
+// measured again (once its right-to-left pieces are placed).
+class LineStart {
+public:
+    LineStart(TCanvas& canvas, TMarkupDrawState& s, const TMarkupCursor& text, unsigned char lineAlign)
+        : canvas_(canvas), s_(s), state_(s), hitHref_(*s.HitHref), plain_(s.PlainText->size()),
+          anchorCount_(*s.AnchorCount), blockWidth_(*s.BlockWidth), hitAnchor_(*s.HitAnchor),
+          hitRect_(*s.HitRect), events_(s.HitMap ? s.HitMap->Events.size() : 0),
+          hrefs_(s.HitMap ? s.HitMap->Hrefs.size() : 0), brush_(canvas.Brush), pen_(canvas.Pen.Color),
+          pos_(text.Pos), lineAlign_(lineAlign) {
+        font_.Assign(canvas.Font);
+    }
+    void Restore(TMarkupCursor& text, unsigned char& lineAlign) const {
+        s_ = state_;
+        *s_.HitHref = hitHref_;
+        s_.PlainText->resize(plain_);
+        *s_.AnchorCount = anchorCount_;
+        *s_.BlockWidth = blockWidth_;
+        *s_.HitAnchor = hitAnchor_;
+        *s_.HitRect = hitRect_;
+        if (s_.HitMap) {
+            s_.HitMap->Events.resize(events_);
+            s_.HitMap->Hrefs.resize(hrefs_);
+        }
+        canvas_.Font.Assign(font_);
+        canvas_.Brush = brush_;
+        canvas_.Pen.Color = pen_;
+        text.Pos = pos_;
+        lineAlign = lineAlign_;
+    }
+    bool Turned() const { return state_.SavedFontHandle; }
+
+private:
+    TCanvas& canvas_;
+    TMarkupDrawState& s_;
+    TMarkupDrawState state_;
+    std::string hitHref_;
+    std::size_t plain_;
+    int anchorCount_, blockWidth_, hitAnchor_;
+    TRect hitRect_;
+    std::size_t events_, hrefs_;
+    TFont font_;
+    TBrush brush_;
+    TColor pen_;
+    std::size_t pos_;
+    unsigned char lineAlign_;
 };
 
 } // namespace
@@ -964,6 +1067,11 @@ bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect
         TMarkupCursor text{Markup, 0, Markup.size()};
         int secondAnchorCount = 0, secondListLevel = 0;
         unsigned char lineAlign = 0;
+        // Lines with right-to-left text are measured twice: once to find their pieces, then
+        // with the pieces where the canvas's bidirectional layout puts them.
+        const bool rightToLeft = HasRightToLeft(Markup);
+        std::vector<TLinePiece> pieces;
+        std::vector<int> lefts;
 
         while (!text.Empty()) {
             // First pass: measure and break the line, left-aligned.
@@ -976,8 +1084,23 @@ bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect
             const bool startShadow = s.InShadow, startHidden = s.Hidden;
             TMarkupCursor lineMarkup;
             const std::size_t before = text.Pos;
+            std::optional<LineStart> start;
+            if (rightToLeft) {
+                start.emplace(Canvas, s, text, lineAlign);
+                pieces.clear();
+                s.CollectPieces = &pieces;
+            }
+            s.LineRightToLeft = s.LineTurned = false;
             RenderMarkupLine(Canvas, s, text, first, true, lineWidth, lineHeight, subExtra, supExtra, imageLift,
                              lineAlign, HitX, HitY, hit, lineMarkup);
+            s.CollectPieces = nullptr;
+            if (start && s.LineRightToLeft && !s.LineTurned && !start->Turned() && !s.SavedFontHandle &&
+                Canvas.PlaceBidiLine(pieces, lefts)) {
+                start->Restore(text, lineAlign);
+                s.PieceLefts = &lefts;
+                RenderMarkupLine(Canvas, s, text, first, true, lineWidth, lineHeight, subExtra, supExtra,
+                                 imageLift, lineAlign, HitX, HitY, hit, lineMarkup);
+            }
             if (text.Pos == before && lineMarkup.End == lineMarkup.Pos) text.Pos = text.End; // cannot happen; never hang
             s.InAnchor = savedInAnchor;
             s.AnchorHref = savedHref;
@@ -1016,6 +1139,7 @@ bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect
                 }
                 secondFont.Assign(Canvas.Font);
             }
+            s.PieceLefts = nullptr;
 
             const int advance = SatAdd(SatAdd(lineHeight, subExtra), supExtra);
             first.Top = SatAdd(first.Top, advance);

@@ -119,6 +119,16 @@ struct CORVELA_EXPORT TMarkupDrawState : TMarkupStyle {
     bool ClipRegion = false;      // a BODY background clip is in force
     bool SavedFontHandle = false; // a turned font is selected
 
+    // A line with right-to-left text: its pieces (text runs and pictures, in reading order)
+    // stand where the canvas's bidirectional layout of the line puts them (TCanvas::PlaceBidiLine).
+    bool LineRightToLeft = false;                     // a piece of this line reads right to left
+    std::vector<TLinePiece>* CollectPieces = nullptr; // a pass that gathers the line's pieces
+    const std::vector<int>* PieceLefts = nullptr;     // each piece's left edge from the line's start
+    std::size_t PieceIndex = 0;                       // the next piece of the line
+    int AnchorInkLeft = 0, AnchorInkRight = 0;        // the current anchor's pieces on this line
+    bool AnchorInkSeen = false;
+    bool LineTurned = false; // a turned font was selected on this line
+
     // Where the next '<' and blank lie in the text being laid out: a long caption is cut
     // into thousands of runs, and searching afresh for each would be quadratic.
     std::size_t NextTagCache = 0;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvela {
 
@@ -140,6 +141,18 @@ struct CORVELA_EXPORT TKeptPixels {
     virtual std::size_t Bytes() const = 0;
 };
 
+// One piece of a line as the renderer lays it out, in reading order: a run of text in a
+// font, or an object (a picture) that takes width pixels.
+struct CORVELA_EXPORT TLinePiece {
+    std::string Text; // UTF-8; empty for an object
+    TFont Font;
+    int Width = 0; // as the canvas measured it
+};
+
+// Whether UTF-8 text holds a character that reads right to left, or a control that makes
+// text read so: a line without one needs no bidirectional layout.
+CORVELA_EXPORT bool HasRightToLeft(std::string_view utf8);
+
 // A piece of drawing handed to a canvas to run: a reference to a callable, valid for the call.
 class CORVELA_EXPORT TDrawing {
 public:
@@ -208,6 +221,14 @@ public:
     virtual void DrawKeeping(std::unique_ptr<TKeptPixels>& /*kept*/, const TRect& /*reach*/, TPoint /*origin*/,
                              TDrawing draw) {
         draw();
+    }
+
+    // Where the pieces of a line go when the line is laid out by the Unicode bidirectional
+    // algorithm: lefts[i] is the x, from the line's start, at which piece i drawn on its own
+    // puts its ink where the line's layout puts that text. False, leaving lefts alone, when
+    // this canvas lays lines out left to right only (each piece then follows the one before).
+    virtual bool PlaceBidiLine(const std::vector<TLinePiece>& /*pieces*/, std::vector<int>& /*lefts*/) {
+        return false;
     }
 
     // The turned font: text is drawn with the current font turned angle degrees counter-

@@ -10,6 +10,8 @@
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <atomic>
@@ -315,6 +317,28 @@ QtCanvas::~QtCanvas() {
     while (clipDepth_ > 0) PopClip();
 }
 
+// One state per font shape for the whole GUI thread, so that repeated paints of the same
+// captions measure each word once. Its key: the name in lower case, then size and style as
+// bytes, built where the last one was (every new canvas looks its fonts up).
+namespace {
+std::shared_ptr<const QtFontState> FontStateOf(const TFont& font) {
+    thread_local std::string key;
+    key.clear();
+    AppendAsciiLower(key, font.Name());
+    const int size = font.Size();
+    const TFontStyles style = font.Style();
+    key += '\x1f';
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    key.append(reinterpret_cast<const char*>(&style), sizeof style);
+    const TextKeyView view{0, CacheKind::Font, key};
+    if (auto hit = Cache().Find(view)) return std::get<std::shared_ptr<const QtFontState>>(*hit);
+    static std::atomic<std::uint64_t> serials{0};
+    auto state = std::make_shared<const QtFontState>(font, ++serials);
+    Cache().Put(TextKey{0, CacheKind::Font, key}, state, TextBytes(key) + kFontStateBytes);
+    return state;
+}
+} // namespace
+
 const QtFontState& QtCanvas::Metrics() {
     if (fonts_[0] && fontShape_ == Font.ShapeVersion()) return *fonts_[0];
     for (std::size_t i = 0; i < fonts_.size() && fonts_[i]; ++i)
@@ -324,26 +348,7 @@ const QtFontState& QtCanvas::Metrics() {
             fontShape_ = Font.ShapeVersion();
             return *fonts_[0];
         }
-    // One state per font shape for the whole GUI thread, so that repeated paints of the
-    // same captions measure each word once. Its key: the name in lower case, then size and
-    // style as bytes, built where the last one was (every new canvas looks its fonts up).
-    thread_local std::string key;
-    key.clear();
-    AppendAsciiLower(key, Font.Name());
-    const int size = Font.Size();
-    const TFontStyles style = Font.Style();
-    key += '\x1f';
-    key.append(reinterpret_cast<const char*>(&size), sizeof size);
-    key.append(reinterpret_cast<const char*>(&style), sizeof style);
-    const TextKeyView view{0, CacheKind::Font, key};
-    std::shared_ptr<const QtFontState> state;
-    if (auto hit = Cache().Find(view)) {
-        state = std::get<std::shared_ptr<const QtFontState>>(*hit);
-    } else {
-        static std::atomic<std::uint64_t> serials{0};
-        state = std::make_shared<const QtFontState>(Font, ++serials);
-        Cache().Put(TextKey{0, CacheKind::Font, key}, state, TextBytes(key) + kFontStateBytes);
-    }
+    std::shared_ptr<const QtFontState> state = FontStateOf(Font);
     std::rotate(fonts_.begin(), fonts_.end() - 1, fonts_.end());
     fonts_[0] = std::move(state);
     fontShape_ = Font.ShapeVersion();
@@ -757,6 +762,118 @@ void QtCanvas::PopClip() {
     if (clipDepth_ == 0) return;
     --clipDepth_;
     if (painter_) painter_->restore();
+}
+
+// ---------------------------------------------------------------------------------------
+// Lines in any script
+// ---------------------------------------------------------------------------------------
+
+bool HasRightToLeft(std::string_view utf8) {
+    // Right-to-left characters and controls are encoded with these lead bytes only (U+0580
+    // to U+08FF, U+2000 to U+2FFF, U+F000 to U+FFFF, and planes 1 and up): Latin, Greek,
+    // Cyrillic, Vietnamese and CJK text is passed over without decoding.
+    const bool maybe = std::any_of(utf8.begin(), utf8.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return (c >= 0xD6 && c <= 0xE0) || c == 0xE2 || c >= 0xEF;
+    });
+    if (!maybe) return false;
+    const QString text = QtCanvas::DecodeText(utf8);
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        switch (c.direction()) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI: return true;
+        default: return false;
+        }
+    });
+}
+
+namespace {
+
+// The left edge of the ink-bearing glyphs among runs (blanks carry no ink, and the
+// bidirectional layout may put a run's blank on either side of it); the left edge of all
+// glyphs when none bears ink. False when there are no glyphs.
+bool InkLeft(const QList<QGlyphRun>& runs, qreal& left) {
+    bool any = false, inked = false;
+    for (const QGlyphRun& run : runs) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        const QList<quint32> blank = run.rawFont().glyphIndexesForString(QStringLiteral(" "));
+        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+            const bool ink = blank.isEmpty() || glyphs[i] != blank.front();
+            const qreal x = positions[i].x();
+            if (ink && !inked) {
+                left = x;
+                inked = any = true;
+            } else if ((ink || !inked) && (!any || x < left)) {
+                left = x;
+                any = true;
+            }
+        }
+    }
+    return any;
+}
+
+} // namespace
+
+bool QtCanvas::PlaceBidiLine(const std::vector<TLinePiece>& pieces, std::vector<int>& lefts) {
+    // The line's text, each piece in its own font; an object is one object character made
+    // as wide as the object.
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+    std::vector<std::shared_ptr<const QtFontState>> states;
+    states.reserve(pieces.size());
+    for (const TLinePiece& piece : pieces) {
+        states.push_back(FontStateOf(piece.Font));
+        const QtFontState& m = *states.back();
+        QTextLayout::FormatRange range;
+        range.start = static_cast<int>(text.size());
+        QFont font = m.font;
+        if (piece.Text.empty()) {
+            const QChar object(QChar::ObjectReplacementCharacter);
+            text.append(object);
+            font.setLetterSpacing(QFont::AbsoluteSpacing,
+                                  piece.Width - QFontMetricsF(m.font).horizontalAdvance(object));
+        } else {
+            text.append(m.Text(piece.Text));
+        }
+        range.length = static_cast<int>(text.size()) - range.start;
+        range.format.setFont(font);
+        formats.append(range);
+    }
+    if (text.isEmpty()) return false;
+
+    QTextLayout layout(text, states.front()->font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+    layout.setTextOption(option);
+    layout.setFormats(formats);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return false;
+    }
+    line.setLineWidth(1e7);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+
+    lefts.assign(pieces.size(), 0);
+    int x = 0; // where a piece the layout draws nothing for goes: after the one before
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const QTextLayout::FormatRange& range = formats[static_cast<qsizetype>(i)];
+        qreal inLine = 0;
+        if (!InkLeft(layout.glyphRuns(range.start, range.length), inLine)) inLine = x;
+        // Where the piece's ink starts when the canvas draws the piece on its own.
+        qreal alone = 0;
+        if (!pieces[i].Text.empty() && !InkLeft(*states[i]->Shaped(pieces[i].Text), alone)) alone = 0;
+        lefts[i] = NearInt(std::lround(inLine - alone));
+        x = SatAdd(lefts[i], pieces[i].Width);
+    }
+    return true;
 }
 
 } // namespace corvela

@@ -41,6 +41,8 @@ public:
     std::shared_ptr<TPreparedText> PrepareText(std::string_view text, const TRect& rect, unsigned format) override;
     void DrawPrepared(const TPreparedText& prepared, int dx, int dy, const TRect& seen) override;
     bool JoinPrepared(TPreparedText& first, const TPreparedText& second) override;
+    // Lays the line out with QTextLayout, which reorders and shapes it as Qt shows text.
+    bool PlaceBidiLine(const std::vector<TLinePiece>& pieces, std::vector<int>& lefts) override;
     // Keeps pixels when the painter draws on a 32-bit raster image (a QImage, or a widget's
     // backing store) moved by whole pixels, plainly (source over, fully opaque), and the clip
     // leaves a rectangle of the reach to draw on.

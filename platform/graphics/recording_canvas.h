@@ -86,6 +86,9 @@ public:
     void PushClipRect(const TRect& r) override;
     void PopClip() override;
     TRect VisibleBounds() const override;
+    bool PlaceBidiLine(const std::vector<TLinePiece>& pieces, std::vector<int>& lefts) override {
+        return Measurer().PlaceBidiLine(pieces, lefts);
+    }
 
 private:
     TCanvas& Measurer();
