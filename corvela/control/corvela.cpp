@@ -65,7 +65,6 @@ TMarkupLayout& TCorvela::LayoutOf(TTreeNode* node) {
 
 void TCorvela::InvalidateLayouts() {
     if (FLayouts) FLayouts->Clear();
-    FAnchorPlaces.clear();
     InvalidateControl();
 }
 

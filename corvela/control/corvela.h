@@ -43,6 +43,8 @@ namespace corvela {
 class TParamActivation;
 class TMarkupLayout;
 class TMarkupLayoutCache;
+struct TMarkupAnchor;
+using TMarkupAnchors = std::vector<TMarkupAnchor>;
 class TParamSite;
 class TPopupListBox;
 class TPopupDatePicker;
@@ -212,14 +214,11 @@ public:
     // Moves the focused param forward or back in reading order of the visible nodes; false
     // at the end (the caller lets the focus leave the control).
     bool FocusNextParam(bool forward);
-    // Where anchor of node is painted: the href (empty when it names none) and its focus
-    // frames in client coordinates (one per line it spans), for every anchor of the caption.
-    struct TAnchorPlace {
-        std::string href;
-        std::vector<TRect> frames;
-    };
-    // The result stays valid until the next call or a change of the caption.
-    const std::vector<TAnchorPlace>& AnchorPlaces(TTreeNode* node);
+    // Where every anchor of node's caption is painted: its href (empty when it names none)
+    // and its focus frames in client coordinates (one per line it spans), read from the
+    // caption's kept layout. Shared, so a layout evicted meanwhile leaves it whole.
+    using TAnchorPlace = TMarkupAnchor;
+    std::shared_ptr<const TMarkupAnchors> AnchorPlaces(TTreeNode* node);
     // The param's rectangle as the hit test reports it for a click on the anchor; false
     // when node has no such anchor.
     bool AnchorHitRect(TTreeNode* node, int anchor, std::string& href, TRect& hitRect);
@@ -370,15 +369,6 @@ private:
     int FFocusAnchor = -1;
     bool FMovingFocus = false; // FocusParam is selecting a node: Change leaves the anchor to it
 
-    // The anchor places of captions, by caption serial, with what they were laid out for:
-    // screen readers and the keyboard ask for them again and again.
-    struct TKeptAnchorPlaces {
-        TRect rect;
-        TFont font;
-        const void* images = nullptr;
-        std::vector<TAnchorPlace> places;
-    };
-    std::unordered_map<std::uint64_t, TKeptAnchorPlaces> FAnchorPlaces;
 };
 
 } // namespace corvela

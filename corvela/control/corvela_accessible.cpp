@@ -9,6 +9,7 @@
 // what it was read from: the rows until rows change or open or close, a caption's params
 // until the caption (its serial) or its layout changes.
 #include "corvela/control/corvela_accessible.h"
+#include "corvela/markup/markup_layout.h"
 
 #include "corvela/control/corvela.h"
 #include "corvela/control/param_activation.h"
@@ -354,7 +355,8 @@ class TreeAccessible final : public QAccessibleWidget {
     const NodeReading& Read(TTreeNode* node) {
         static const NodeReading empty;
         if (!control_) return empty;
-        const auto& places = control_->AnchorPlaces(node);
+        const auto keptPlaces = control_->AnchorPlaces(node);
+        const TMarkupAnchors& places = *keptPlaces;
         NodeReading& r = readings_[node];
         if (r.places == places.data() && r.placeCount == places.size() && r.serial == node->TextSerial() &&
             r.places)
@@ -363,14 +365,14 @@ class TreeAccessible final : public QAccessibleWidget {
         r.params.clear();
         std::vector<std::string> hrefs;
         for (const auto& place : places)
-            hrefs.push_back(place.href);
+            hrefs.push_back(place.Href);
         // Each param by its own label: several on a line do not take the ones in front into
         // their names.
         const std::vector<std::string> names = ParamNamesOf(node->Text(), hrefs, true);
         const std::vector<TParamFacts> facts = FindParamsFacts(node->Text(), hrefs);
         for (std::size_t i = 0; i < places.size(); ++i) {
             ParamAccessible::Reading& a = r.anchors[i];
-            a.href = places[i].href;
+            a.href = places[i].Href;
             if (a.href.empty()) continue;
             r.params.push_back(static_cast<int>(i));
             // As GetParamInfo and GetParam read them.
@@ -461,8 +463,9 @@ bool ParamAccessible::isValid() const {
 std::string ParamAccessible::Href() const {
     TCorvela* c = Control();
     if (!c) return {};
-    const auto& places = c->AnchorPlaces(node_);
-    return anchor_ < static_cast<int>(places.size()) ? places[static_cast<std::size_t>(anchor_)].href
+    const auto keptPlaces = c->AnchorPlaces(node_);
+        const TMarkupAnchors& places = *keptPlaces;
+    return anchor_ < static_cast<int>(places.size()) ? places[static_cast<std::size_t>(anchor_)].Href
                                                      : std::string();
 }
 const ParamAccessible::Reading& ParamAccessible::Read() const {
@@ -498,11 +501,12 @@ int ParamAccessible::offsetAtPoint(const QPoint& point) const {
 QRect ParamAccessible::rect() const {
     TCorvela* c = Control();
     if (!c) return {};
-    const auto& places = c->AnchorPlaces(node_);
+    const auto keptPlaces = c->AnchorPlaces(node_);
+        const TMarkupAnchors& places = *keptPlaces;
     if (anchor_ >= static_cast<int>(places.size())) return {};
     QRect r;
     // The frame stands one pixel out on either side of the anchor's text.
-    for (const TRect& f : places[static_cast<std::size_t>(anchor_)].frames)
+    for (const TRect& f : places[static_cast<std::size_t>(anchor_)].Frames)
         r |= ToScreen(c->viewport(), TRect{f.Left + 1, f.Top, f.Right - 1, f.Bottom});
     return r;
 }
@@ -662,9 +666,10 @@ void NotifyParamValue(TCorvela& control, TTreeNode* node, const std::string& hre
     TreeAccessible* tree = TreeOf(control);
     if (!tree) return;
     int anchor = -1;
-    const auto& places = control.AnchorPlaces(node);
+    const auto keptPlaces = control.AnchorPlaces(node);
+        const TMarkupAnchors& places = *keptPlaces;
     for (std::size_t k = 0; k < places.size() && anchor < 0; ++k)
-        if (!places[k].href.empty() && CompareText(places[k].href, href) == 0) anchor = static_cast<int>(k);
+        if (!places[k].Href.empty() && CompareText(places[k].Href, href) == 0) anchor = static_cast<int>(k);
     if (anchor < 0) return;
     bool made = false;
     ParamAccessible* param = tree->Param(node, anchor, &made);
@@ -686,9 +691,10 @@ void NameParamEditors(TCorvela& control, TTreeNode* node, const std::string& hre
     // The name the param has in the tree.
     QString name = Q(DecodeParamValue(href));
     if (TreeAccessible* tree = TreeOf(control)) {
-        const auto& places = control.AnchorPlaces(node);
+        const auto keptPlaces = control.AnchorPlaces(node);
+        const TMarkupAnchors& places = *keptPlaces;
         for (std::size_t k = 0; k < places.size(); ++k)
-            if (!places[k].href.empty() && CompareText(places[k].href, href) == 0) {
+            if (!places[k].Href.empty() && CompareText(places[k].Href, href) == 0) {
                 name = tree->ReadingOf(node, static_cast<int>(k)).name;
                 break;
             }

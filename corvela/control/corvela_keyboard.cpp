@@ -11,6 +11,7 @@
 
 #include "corvela/control/corvela_accessible.h"
 #include "corvela/control/param_activation.h"
+#include "corvela/markup/markup_layout.h"
 #include "corvela/markup/render.h"
 #include "platform/graphics/qtcanvas.h"
 #include "platform/text/strings.h"
@@ -64,50 +65,33 @@ TTreeNode* LastVisible(TTreeNodes& items) {
 // Where anchors are
 // ---------------------------------------------------------------------------------------
 
-const std::vector<TCorvela::TAnchorPlace>& TCorvela::AnchorPlaces(TTreeNode* node) {
-    static const std::vector<TAnchorPlace> none;
+std::shared_ptr<const TMarkupAnchors> TCorvela::AnchorPlaces(TTreeNode* node) {
+    static const auto none = std::make_shared<const TMarkupAnchors>();
     if (!node || node->Owner() != &Items() || !MayHaveAnchors(node->Text())) return none;
     FCachedIndent = Indent();
     QtCanvas probe;
     probe.Font.Assign(Font());
     const TRect t = CaptionRect(probe, node, node->DisplayRect(false));
-    auto kept = FAnchorPlaces.find(node->TextSerial());
-    if (kept != FAnchorPlaces.end() && kept->second.rect == t && kept->second.font.SameShape(probe.Font) &&
-        kept->second.images == FHTMLImages)
-        return kept->second.places;
-    // Every anchor laid out as if it had the focus, all in one pass.
     TMarkupStyle style;
     style.Images = FHTMLImages;
     style.ShadowOffset = FShadowOffset;
     style.AnchorColor = FParamColor;
     style.ShadowColor = FShadowColor;
-    std::vector<TMarkupAnchorFrames> frames;
-    MarkupAnchorFrames(probe, ResolveMarkup(node->Text()), t, style, frames);
-    std::vector<TAnchorPlace> places(frames.size());
-    for (std::size_t k = 0; k < frames.size(); ++k) {
-        places[k].frames = std::move(frames[k].Frames);
-        // An anchor with no text on a painted line cannot be seen, so it cannot be reached.
-        if (!places[k].frames.empty()) places[k].href = std::move(frames[k].Href);
-    }
-    // Bounded: a walk over a huge tree keeps the most recent captions' places.
-    if (FAnchorPlaces.size() >= 4096) FAnchorPlaces.clear();
-    TKeptAnchorPlaces& k = FAnchorPlaces[node->TextSerial()];
-    k.rect = t;
-    k.font.Assign(probe.Font);
-    k.images = FHTMLImages;
-    k.places = std::move(places);
-    return k.places;
+    auto places = LayoutOf(node).Anchors(probe, t, style);
+    FLayouts->Used(node->TextSerial());
+    return places;
 }
 
 bool TCorvela::AnchorHitRect(TTreeNode* node, int anchor, std::string& href, TRect& hitRect) {
-    const std::vector<TAnchorPlace> places = AnchorPlaces(node);
+    const auto keptPlaces = AnchorPlaces(node);
+    const TMarkupAnchors& places = *keptPlaces;
     if (anchor < 0 || anchor >= static_cast<int>(places.size())) return false;
     const TAnchorPlace& p = places[static_cast<std::size_t>(anchor)];
-    if (p.href.empty()) return false;
-    href = p.href;
+    if (p.Href.empty()) return false;
+    href = p.Href;
     // Ask the hit test in the middle of the anchor's first line, so that the menu and the
     // editors stand where a click there would put them.
-    const TRect& f = p.frames.front();
+    const TRect& f = p.Frames.front();
     std::string hitHref;
     TRect hr;
     if (GetParamAt((f.Left + f.Right) / 2, (f.Top + f.Bottom) / 2, hitHref, &hr) == node &&
@@ -127,9 +111,10 @@ bool TCorvela::AnchorHitRect(TTreeNode* node, int anchor, std::string& href, TRe
 }
 
 int TCorvela::AnchorOf(TTreeNode* node, const std::string& href) {
-    const std::vector<TAnchorPlace> places = AnchorPlaces(node);
+    const auto keptPlaces = AnchorPlaces(node);
+    const TMarkupAnchors& places = *keptPlaces;
     for (std::size_t k = 0; k < places.size(); ++k)
-        if (!places[k].href.empty() && CompareText(places[k].href, href) == 0) return static_cast<int>(k);
+        if (!places[k].Href.empty() && CompareText(places[k].Href, href) == 0) return static_cast<int>(k);
     return -1;
 }
 
@@ -139,9 +124,10 @@ int TCorvela::AnchorOf(TTreeNode* node, const std::string& href) {
 
 std::string TCorvela::FocusedHref() {
     if (FFocusAnchor < 0) return {};
-    const std::vector<TAnchorPlace> places = AnchorPlaces(Selected());
+    const auto keptPlaces = AnchorPlaces(Selected());
+    const TMarkupAnchors& places = *keptPlaces;
     if (FFocusAnchor >= static_cast<int>(places.size())) return {};
-    return places[static_cast<std::size_t>(FFocusAnchor)].href;
+    return places[static_cast<std::size_t>(FFocusAnchor)].Href;
 }
 
 void TCorvela::SetFocusedAnchor(int anchor) {
@@ -153,9 +139,10 @@ void TCorvela::SetFocusedAnchor(int anchor) {
 
 bool TCorvela::FocusParam(TTreeNode* node, int anchor) {
     if (!node || node->Owner() != &Items()) return false;
-    const std::vector<TAnchorPlace> places = AnchorPlaces(node);
+    const auto keptPlaces = AnchorPlaces(node);
+    const TMarkupAnchors& places = *keptPlaces;
     if (anchor < 0 || anchor >= static_cast<int>(places.size()) ||
-        places[static_cast<std::size_t>(anchor)].href.empty())
+        places[static_cast<std::size_t>(anchor)].Href.empty())
         return false;
     if (Selected() != node) {
         FMovingFocus = true;
@@ -177,14 +164,15 @@ bool TCorvela::FocusNextParam(bool forward) {
 
 bool TCorvela::FocusParamFrom(TTreeNode* node, int from, bool forward) {
     for (; node; node = forward ? NextVisible(node) : PrevVisible(node), from = forward ? -1 : INT_MAX) {
-        const std::vector<TAnchorPlace> places = AnchorPlaces(node);
+        const auto keptPlaces = AnchorPlaces(node);
+    const TMarkupAnchors& places = *keptPlaces;
         const int n = static_cast<int>(places.size());
         if (forward) {
             for (int k = from + 1; k < n; ++k)
-                if (!places[static_cast<std::size_t>(k)].href.empty()) return FocusParam(node, k);
+                if (!places[static_cast<std::size_t>(k)].Href.empty()) return FocusParam(node, k);
         } else {
             for (int k = std::min(from, n) - 1; k >= 0; --k)
-                if (!places[static_cast<std::size_t>(k)].href.empty()) return FocusParam(node, k);
+                if (!places[static_cast<std::size_t>(k)].Href.empty()) return FocusParam(node, k);
         }
     }
     return false;
@@ -195,9 +183,10 @@ void TCorvela::Change(TTreeNode* node) {
     if (FMovingFocus) return;
     // Mouse and keyboard agree: a node chosen any other way starts at its first param.
     int first = -1;
-    const std::vector<TAnchorPlace> places = AnchorPlaces(node);
+    const auto keptPlaces = AnchorPlaces(node);
+    const TMarkupAnchors& places = *keptPlaces;
     for (std::size_t k = 0; k < places.size() && first < 0; ++k)
-        if (!places[k].href.empty()) first = static_cast<int>(k);
+        if (!places[k].Href.empty()) first = static_cast<int>(k);
     SetFocusedAnchor(first);
 }
 

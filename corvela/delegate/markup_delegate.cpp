@@ -275,18 +275,6 @@ namespace {
 
 bool Editable(const QModelIndex& index) { return index.isValid() && (index.flags() & Qt::ItemIsEditable); }
 
-// A canvas that paints nothing and keeps the first focus frame the renderer asks for: where
-// the focused anchor stands, with no point to hit it from.
-class TAnchorProbe : public QtCanvas {
-public:
-    void DrawFocusRect(const TRect& r) override {
-        if (!found) rect = r;
-        found = true;
-    }
-    TRect rect;
-    bool found = false;
-};
-
 } // namespace
 
 MarkupDelegate::Hit MarkupDelegate::HitAt(const QAbstractItemView* view, const QPoint& pos) const {
@@ -325,23 +313,26 @@ MarkupDelegate::Hit MarkupDelegate::FindParam(const QAbstractItemView* view, con
     hit.layout = LayOut(opt, index, false);
     const Layout& l = hit.layout;
     const std::string wanted = Utf8(href);
-    // Anchor n is the focused one in turn, until it is the one asked for (or the first).
-    for (int n = 0, count = 1; n < count; ++n) {
-        TAnchorProbe probe;
-        probe.Font.Assign(l.font);
-        std::string hitHref, plain, focusHref;
-        int bw = 0, bh = 0, ha = -1;
-        TRect hr;
-        RenderMarkupBlock(probe, l.caption, l.rect, images_, 0, 0, n, -1, 1, false, false, false, true, true, true,
-                          l.wrap, 1.0, clBlue, clNone, clNone, clGray, hitHref, plain, focusHref, bw, bh, count, ha,
-                          hr);
-        if (anchors) *anchors = count;
-        if (anchor > 0 && n + 1 != anchor) continue;
-        if (!probe.found || focusHref.empty() || (!wanted.empty() && !SameText(focusHref, wanted))) continue;
-        hit.href = focusHref;
-        hit.anchor = n + 1;
+    QtCanvas canvas;
+    canvas.Font.Assign(l.font);
+    TMarkupStyle style;
+    style.Images = images_;
+    style.AsSelected = true;
+    style.HoverOnly = true;
+    style.WordWrap = l.wrap;
+    const std::shared_ptr<const TMarkupAnchors> anchorsKept = d_->LayoutFor(l.caption).Anchors(canvas, l.rect, style);
+    d_->Used(l.caption);
+    const TMarkupAnchors& all = *anchorsKept;
+    if (anchors) *anchors = static_cast<int>(all.size());
+    for (std::size_t n = 0; n < all.size(); ++n) {
+        const TMarkupAnchor& a = all[n];
+        if (anchor > 0 && static_cast<int>(n) + 1 != anchor) continue;
+        if (a.Href.empty() || (!wanted.empty() && !SameText(a.Href, wanted))) continue;
+        hit.href = a.Href;
+        hit.anchor = static_cast<int>(n) + 1;
         // The frame stands one pixel out on either side.
-        hit.rect = QRect(QPoint(probe.rect.Left + 1, probe.rect.Top), QPoint(probe.rect.Right - 2, probe.rect.Bottom - 1));
+        const TRect& f = a.Frames.front();
+        hit.rect = QRect(QPoint(f.Left + 1, f.Top), QPoint(f.Right - 2, f.Bottom - 1));
         break;
     }
     return hit;

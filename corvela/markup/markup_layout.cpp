@@ -195,6 +195,40 @@ TMarkupHit TMarkupLayout::HitTest(TCanvas& canvas, const TRect& rect, const TMar
     return hit;
 }
 
+std::shared_ptr<const TMarkupAnchors> TMarkupLayout::Anchors(TCanvas& canvas, const TRect& rect,
+                                                             const TMarkupStyle& style) {
+    KeptAnchors& k = anchors_;
+    const bool keeps = Keeps(canvas, rect);
+    if (keeps && k.valid && k.origin.Width() == rect.Width() && k.origin.Height() == rect.Height() &&
+        k.style == style && k.context.Matches(canvas, true)) {
+        if (k.origin == rect) return k.anchors;
+        const int dx = rect.Left - k.origin.Left, dy = rect.Top - k.origin.Top;
+        auto moved = std::make_shared<TMarkupAnchors>(*k.anchors);
+        for (TMarkupAnchor& a : *moved)
+            for (TRect& f : a.Frames) OffsetRect(f, dx, dy);
+        k.anchors = std::move(moved);
+        k.origin = rect;
+        return k.anchors;
+    }
+    std::vector<TMarkupAnchorFrames> frames;
+    MarkupAnchorFrames(canvas, Resolved(), rect, style, frames);
+    auto anchors = std::make_shared<TMarkupAnchors>(frames.size());
+    std::size_t bytes = sizeof(TMarkupAnchors) + frames.size() * sizeof(TMarkupAnchor);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        TMarkupAnchor& a = (*anchors)[i];
+        a.Frames = std::move(frames[i].Frames);
+        if (!a.Frames.empty()) a.Href = std::move(frames[i].Href);
+        bytes += a.Frames.capacity() * sizeof(TRect) + HeapBytes(a.Href);
+    }
+    k.anchors = std::move(anchors);
+    k.valid = keeps;
+    k.context = ContextOf(canvas);
+    k.origin = rect;
+    k.style = style;
+    k.bytes = bytes;
+    return k.anchors;
+}
+
 // The hit test the events were recorded from, for the point (x, y) with the caption moved
 // by (dx, dy): the same comparisons in the same order. No event on a line whose bands all
 // end above the point can match it, so the walk starts at the first line that reaches
@@ -260,6 +294,7 @@ std::size_t TMarkupLayout::Bytes() const {
     bytes += hits_.map.Events.capacity() * sizeof(TMarkupHitEvent);
     for (const std::string& s : hits_.map.Hrefs) bytes += sizeof(std::string) + HeapBytes(s);
     bytes += hits_.lines.start.capacity() * (sizeof(std::size_t) + 2 * sizeof(int));
+    if (anchors_.anchors) bytes += anchors_.bytes;
     return bytes;
 }
 

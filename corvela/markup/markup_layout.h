@@ -41,6 +41,15 @@ struct CORVELA_EXPORT TMarkupHit {
     TRect Rect;
 };
 
+// One anchor of a laid-out caption: its href, empty when none of its text is drawn on a line
+// of the block (it can then be neither seen nor reached), and its focus frames as a paint
+// with it focused draws them, one per line it spans.
+struct CORVELA_EXPORT TMarkupAnchor {
+    std::string Href;
+    std::vector<TRect> Frames;
+};
+using TMarkupAnchors = std::vector<TMarkupAnchor>;
+
 class CORVELA_EXPORT TMarkupLayout {
 public:
     explicit TMarkupLayout(std::string markup);
@@ -54,6 +63,11 @@ public:
     void Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, TMarkupPaint& out);
     // RenderMarkupBlock hit-testing (x, y) in rect, measuring only, with MeasureLimit limit.
     TMarkupHit HitTest(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, int x, int y, int limit);
+
+    // Every anchor of the caption laid out in rect, in one pass for all, kept while the
+    // rectangle's size, the font's shape and the style stay, and moved with the rectangle.
+    // canvas only measures here: nothing is drawn on it.
+    std::shared_ptr<const TMarkupAnchors> Anchors(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style);
 
     // What the layout holds, for a cache's budget.
     std::size_t Bytes() const;
@@ -116,6 +130,14 @@ private:
         Lines lines;
     };
     TMarkupHit Answer(const HitEvents& h, int x, int y, int dx, int dy) const;
+    struct KeptAnchors {
+        bool valid = false;
+        Context context;
+        TRect origin;
+        TMarkupStyle style;
+        std::shared_ptr<const TMarkupAnchors> anchors;
+        std::size_t bytes = 0;
+    };
 
     std::string markup_;
     std::string resolved_;
@@ -124,6 +146,7 @@ private:
     Measured measured_;
     Painted painted_;
     HitEvents hits_;
+    KeptAnchors anchors_;
     bool pixelsAllowed_ = true;
     std::unique_ptr<TKeptPixels>* Kept() { return pixelsAllowed_ ? &painted_.kept : nullptr; }
 };

@@ -6,6 +6,7 @@
 //   2. Node painting (grabbed pixels)
 //   3. Param access and commit
 //   4. Stored form
+#include "corvela/markup/markup_layout.h"
 #include "corvela/control/corvela.h"
 #include "corvela/control/param_activation.h"
 #include "corvela/editors/popup_editors.h"
@@ -432,7 +433,7 @@ TEST_F(CorvelaView, SelectionCasesPaintTheirBackgroundFrameTextAndAnchors) {
         // The keyboard's frame around the focused anchor is not ink.
         QRect anchorFrame;
         if (k.focused) {
-            const TRect f = ctl.AnchorPlaces(Node(0)).at(0).frames.at(0);
+            const TRect f = ctl.AnchorPlaces(Node(0))->at(0).Frames.at(0);
             anchorFrame = QRect(QPoint(f.Left, f.Top), QPoint(f.Right - 1, f.Bottom - 1));
         }
         const auto onFrame = [&](int x, int y) {
