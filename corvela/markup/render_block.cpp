@@ -1,0 +1,317 @@
+// The block renderer: a caption laid out line by line in a rectangle, each line measured
+// and broken by a first pass and drawn (or hit-tested) by a second over exactly the markup
+// the first pass took (see render.cpp for the lines themselves). A line with right-to-left
+// text is measured once more with its pieces where the canvas's bidirectional layout puts
+// them, so that drawing and hit tests follow what is seen.
+
+#include "corvela/markup/render.h"
+
+#include "corvela/markup/markup_format.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <optional>
+
+namespace corvela {
+
+// ---------------------------------------------------------------------------------------
+// 6. Block rendering
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// Puts the canvas back as the call found it, also when the layout fails half-way.
+class CanvasRestore {
+public:
+    CanvasRestore(TCanvas& canvas, TMarkupDrawState& state)
+        : canvas_(canvas), state_(state), brushStyle_(canvas.Brush.Style()), pen_(canvas.Pen.Color) {}
+    ~CanvasRestore() {
+        RestoreRotatedFont(canvas_, state_);
+        canvas_.Brush.SetColor(state_.EntryBrushColor);
+        canvas_.Brush.SetStyle(brushStyle_);
+        canvas_.Pen.Color = pen_;
+        canvas_.Font.Assign(state_.BaseFont);
+    }
+
+private:
+    TCanvas& canvas_;
+    TMarkupDrawState& state_;
+    TBrushStyle brushStyle_;
+    TColor pen_;
+};
+
+// What a measuring pass changes, kept at the start of a line so that the line can be
+// measured again (once its right-to-left pieces are placed).
+class LineStart {
+public:
+    LineStart(TCanvas& canvas, TMarkupDrawState& s, const TMarkupCursor& text, unsigned char lineAlign)
+        : canvas_(canvas), s_(s), state_(s), hitHref_(*s.HitHref), plain_(s.PlainText->size()),
+          anchorCount_(*s.AnchorCount), blockWidth_(*s.BlockWidth), hitAnchor_(*s.HitAnchor),
+          hitRect_(*s.HitRect), events_(s.HitMap ? s.HitMap->Events.size() : 0),
+          hrefs_(s.HitMap ? s.HitMap->Hrefs.size() : 0), brush_(canvas.Brush), pen_(canvas.Pen.Color),
+          pos_(text.Pos), lineAlign_(lineAlign) {
+        font_.Assign(canvas.Font);
+    }
+    void Restore(TMarkupCursor& text, unsigned char& lineAlign) const {
+        s_ = state_;
+        *s_.HitHref = hitHref_;
+        s_.PlainText->resize(plain_);
+        *s_.AnchorCount = anchorCount_;
+        *s_.BlockWidth = blockWidth_;
+        *s_.HitAnchor = hitAnchor_;
+        *s_.HitRect = hitRect_;
+        if (s_.HitMap) {
+            s_.HitMap->Events.resize(events_);
+            s_.HitMap->Hrefs.resize(hrefs_);
+        }
+        canvas_.Font.Assign(font_);
+        canvas_.Brush = brush_;
+        canvas_.Pen.Color = pen_;
+        text.Pos = pos_;
+        lineAlign = lineAlign_;
+    }
+    bool Turned() const { return state_.SavedFontHandle; }
+
+private:
+    TCanvas& canvas_;
+    TMarkupDrawState& s_;
+    TMarkupDrawState state_;
+    std::string hitHref_;
+    std::size_t plain_;
+    int anchorCount_, blockWidth_, hitAnchor_;
+    TRect hitRect_;
+    std::size_t events_, hrefs_;
+    TFont font_;
+    TBrush brush_;
+    TColor pen_;
+    std::size_t pos_;
+    unsigned char lineAlign_;
+};
+
+} // namespace
+
+std::string ResolveMarkup(std::string Markup) {
+    ResolveBlockEntities(Markup);
+    if (Markup.find("<#") != std::string::npos) Markup = ResolveHashTag(Markup);
+    return Markup;
+}
+
+bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageListRef Images, int HitX,
+                       int HitY, int FocusAnchor, int HoverAnchor, int ShadowOffset, bool HitTestOnly,
+                       bool MeasureOnly, bool ScaleImages, bool AsSelected, bool BlinkVisible, bool HoverOnly,
+                       bool WordWrap, double ImageScale, TColor AnchorColor, TColor HoverBackColor,
+                       TColor HoverColor, TColor ShadowColor, std::string& HitHref, std::string& PlainText,
+                       std::string& FocusHref, int& BlockWidth, int& BlockHeight, int& AnchorCount,
+                       int& HitAnchor, TRect& HitRect, int MeasureLimit) {
+    try {
+        Markup = ResolveMarkup(std::move(Markup));
+    } catch (const std::exception&) {
+        Markup.clear(); // out of memory on an absurd caption: nothing is laid out
+    }
+    TMarkupStyle style;
+    style.Images = Images;
+    style.FocusAnchor = FocusAnchor;
+    style.HoverAnchor = HoverAnchor;
+    style.ShadowOffset = ShadowOffset;
+    style.ScaleImages = ScaleImages;
+    style.AsSelected = AsSelected;
+    style.BlinkVisible = BlinkVisible;
+    style.HoverOnly = HoverOnly;
+    style.WordWrap = WordWrap;
+    style.ImageScale = ImageScale;
+    style.AnchorColor = AnchorColor;
+    style.HoverBackColor = HoverBackColor;
+    style.HoverColor = HoverColor;
+    style.ShadowColor = ShadowColor;
+    return RenderResolvedBlock(Canvas, Markup, ARect, style, HitX, HitY, HitTestOnly, MeasureOnly, HitHref, PlainText,
+                               FocusHref, BlockWidth, BlockHeight, AnchorCount, HitAnchor, HitRect, MeasureLimit);
+}
+
+// The block call itself; AnchorFrames, when given, receives every anchor's frames.
+bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                         int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
+                         std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
+                         int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit, TMarkupHitMap* HitMap,
+                         std::vector<TMarkupAnchorFrames>* AnchorFrames);
+
+bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                         int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
+                         std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
+                         int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit, TMarkupHitMap* HitMap) {
+    return RenderResolvedBlock(Canvas, Markup, ARect, Style, HitX, HitY, HitTestOnly, MeasureOnly, HitHref,
+                               PlainText, FocusHref, BlockWidth, BlockHeight, AnchorCount, HitAnchor, HitRect,
+                               MeasureLimit, HitMap, nullptr);
+}
+
+int MarkupAnchorFrames(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                       std::vector<TMarkupAnchorFrames>& Frames) {
+    Frames.clear();
+    std::string hitHref, plainText, focusHref;
+    int width = 0, height = 0, count = 0, hitAnchor = -1;
+    TRect hitRect;
+    RenderResolvedBlock(Canvas, Markup, ARect, Style, 0, 0, false, false, hitHref, plainText, focusHref, width,
+                        height, count, hitAnchor, hitRect, std::numeric_limits<int>::max(), nullptr, &Frames);
+    Frames.resize(static_cast<std::size_t>(std::max(count, 0)));
+    return count;
+}
+
+bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                         int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
+                         std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
+                         int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit, TMarkupHitMap* HitMap,
+                         std::vector<TMarkupAnchorFrames>* AnchorFrames) {
+    TMarkupDrawState s;
+    static_cast<TMarkupStyle&>(s) = Style;
+    s.ARect = ARect;
+    s.HitMap = HitMap;
+    s.AnchorFrames = AnchorFrames;
+    s.HitHref = &HitHref;
+    s.PlainText = &PlainText;
+    s.FocusHref = &FocusHref;
+    s.BlockWidth = &BlockWidth;
+    s.AnchorCount = &AnchorCount;
+    s.HitAnchor = &HitAnchor;
+    s.HitRect = &HitRect;
+
+    s.BaseFont.Assign(Canvas.Font);
+    TFont firstFont, secondFont;
+    firstFont.Assign(Canvas.Font);
+    secondFont.Assign(Canvas.Font);
+    s.EntryBrushColor = Canvas.Brush.Color();
+    CanvasRestore restore(Canvas, s);
+    Canvas.Brush.SetColor(clNone); // transparent text
+
+    BlockWidth = BlockHeight = AnchorCount = 0;
+    HitAnchor = -1;
+    PlainText.clear();
+    FocusHref.clear();
+    s.DrawFormat = kMarkupDrawFormat | (s.WordWrap ? 0u : static_cast<unsigned>(DT_END_ELLIPSIS));
+
+    bool result = false;
+    try {
+        TRect first = ARect;
+        first.Left = SatAdd(first.Left, 1);
+        TMarkupCursor text{Markup, 0, Markup.size()};
+        int secondAnchorCount = 0, secondListLevel = 0;
+        unsigned char lineAlign = 0;
+        // Lines with right-to-left text are measured twice: once to find their pieces, then
+        // with the pieces where the canvas's bidirectional layout puts them.
+        const bool rightToLeft = HasRightToLeft(Markup);
+        std::vector<TLinePiece> pieces;
+        std::vector<int> lefts;
+
+        while (!text.Empty()) {
+            // First pass: measure and break the line, left-aligned.
+            Canvas.Font.Assign(firstFont);
+            const bool savedInAnchor = s.InAnchor;
+            const std::string savedHref = s.AnchorHref;
+            int lineWidth = 0, lineHeight = 0, subExtra = 0, supExtra = 0, imageLift = 0;
+            bool hit = false;
+            s.InSub = s.InSup = false;
+            const bool startShadow = s.InShadow, startHidden = s.Hidden;
+            TMarkupCursor lineMarkup;
+            const std::size_t before = text.Pos;
+            std::optional<LineStart> start;
+            if (rightToLeft) {
+                start.emplace(Canvas, s, text, lineAlign);
+                pieces.clear();
+                s.CollectPieces = &pieces;
+            }
+            s.LineRightToLeft = s.LineTurned = false;
+            RenderMarkupLine(Canvas, s, text, first, true, lineWidth, lineHeight, subExtra, supExtra, imageLift,
+                             lineAlign, HitX, HitY, hit, lineMarkup);
+            s.CollectPieces = nullptr;
+            if (start && s.LineRightToLeft && !s.LineTurned && !start->Turned() && !s.SavedFontHandle &&
+                Canvas.PlaceBidiLine(pieces, lefts)) {
+                start->Restore(text, lineAlign);
+                s.PieceLefts = &lefts;
+                RenderMarkupLine(Canvas, s, text, first, true, lineWidth, lineHeight, subExtra, supExtra,
+                                 imageLift, lineAlign, HitX, HitY, hit, lineMarkup);
+            }
+            if (text.Pos == before && lineMarkup.End == lineMarkup.Pos) text.Pos = text.End; // cannot happen; never hang
+            s.InAnchor = savedInAnchor;
+            s.AnchorHref = savedHref;
+            firstFont.Assign(Canvas.Font);
+
+            // Place the line.
+            TRect second = first;
+            if (lineAlign == 1) {
+                const int l = SatSub(first.Right, lineWidth);
+                if (l > first.Left) second.Left = l;
+            } else if (lineAlign == 2) {
+                const int d = SatSub(first.Width(), lineWidth);
+                if (d > 0) second.Left = SatAdd(first.Left, d / 2);
+            }
+            second.Bottom = SatAdd(first.Top, SatAdd(SatAdd(lineHeight, subExtra), supExtra));
+
+            // Second pass: draw, or hit-test the aligned layout.
+            if (!MeasureOnly) {
+                Canvas.Font.Assign(secondFont);
+                AnchorCount = secondAnchorCount;
+                s.ListLevel = secondListLevel;
+                s.InSub = s.InSup = false;
+                s.InShadow = startShadow;
+                s.Hidden = startHidden;
+                const std::size_t plainLength = PlainText.size();
+                TMarkupCursor lineText = lineMarkup, unused;
+                RenderMarkupLine(Canvas, s, lineText, second, HitTestOnly, lineWidth, lineHeight, subExtra,
+                                 supExtra, imageLift, lineAlign, HitX, HitY, hit, unused);
+                PlainText.resize(plainLength);
+                secondAnchorCount = AnchorCount;
+                secondListLevel = s.ListLevel;
+                if (hit) {
+                    const int gh = Canvas.TextHeight("gh");
+                    const int base = SatSub(second.Bottom, imageLift);
+                    if (SatSub(base, gh) < HitY && HitY < base) result = true;
+                }
+                secondFont.Assign(Canvas.Font);
+            }
+            s.PieceLefts = nullptr;
+
+            const int advance = SatAdd(SatAdd(lineHeight, subExtra), supExtra);
+            first.Top = SatAdd(first.Top, advance);
+            BlockHeight = SatAdd(BlockHeight, advance);
+            if (!MeasureOnly && SatAdd(first.Top, lineHeight) > ARect.Bottom) break;
+            // Lines below the limit cannot be under the hit point; a hit anchor that goes on
+            // there is still followed to its end, which reports its rectangle.
+            if (HitMap) {
+                TMarkupHitEvent e;
+                e.kind = TMarkupHitEvent::LineEnd;
+                e.rect.Top = BlockHeight;
+                HitMap->Events.push_back(e);
+            }
+            if (MeasureOnly && BlockHeight >= MeasureLimit && !(HitMap ? s.AnchorOpen : s.AnchorHitPending)) break;
+        }
+    } catch (const std::exception&) {
+        // Out of memory on an absurd caption: stop laying out; the canvas is restored below.
+    }
+    if (BlockHeight == 0) BlockHeight = Canvas.TextHeight("gh");
+    return result;
+}
+
+int MeasureMarkupHeight(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images,
+                        bool ScaleImages, bool WordWrap, double ImageScale, int Limit) {
+    std::string hitHref, plainText, focusHref;
+    int width = 0, height = 0, anchorCount = 0, hitAnchor = -1;
+    TRect hitRect;
+    RenderMarkupBlock(Canvas, Markup, ARect, Images, 0, 0, -1, -1, 1, false, true, ScaleImages, false, true,
+                      false, WordWrap, ImageScale, clBlue, clNone, clNone, clGray, hitHref, plainText,
+                      focusHref, width, height, anchorCount, hitAnchor, hitRect, Limit);
+    return height;
+}
+
+bool RenderMarkup(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images, int HitX, int HitY,
+                  bool HitTestOnly, bool MeasureOnly, bool ScaleImages, bool AsSelected, bool BlinkVisible,
+                  bool WordWrap, double ImageScale, TColor AnchorColor, std::string& HitHref,
+                  std::string& PlainText, int& BlockWidth, int& BlockHeight) {
+    std::string focusHref;
+    int anchorCount = 0, hitAnchor = -1;
+    TRect hitRect;
+    return RenderMarkupBlock(Canvas, Markup, ARect, Images, HitX, HitY, -1, -1, 1, HitTestOnly, MeasureOnly,
+                             ScaleImages, AsSelected, BlinkVisible, false, WordWrap, ImageScale, AnchorColor, clNone,
+                             clNone, clGray, HitHref, PlainText, focusHref, BlockWidth, BlockHeight, anchorCount,
+                             hitAnchor, hitRect);
+}
+
+} // namespace corvela
