@@ -132,7 +132,7 @@ std::string TCorvela::FocusedHref() {
 
 void TCorvela::SetFocusedAnchor(int anchor) {
     FFocusAnchor = anchor;
-    Invalidate();
+    InvalidateRow(Selected()); // the focused param is always on the selected row
     // The one report of where the keys now are: the param, or the row when it has none.
     if (hasFocus()) NotifyParamFocus(*this, Selected(), anchor);
 }

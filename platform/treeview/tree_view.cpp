@@ -121,9 +121,11 @@ TCustomTreeView::TCustomTreeView(TComponent* owner)
     SetColor(color_);
 
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current, const QModelIndex&) {
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                // Only the rows whose look changes: the one left and the one chosen.
+                if (previous.isValid()) InvalidateRow(NodeOf(previous));
                 items_->selected_ = current.isValid() ? NodeOf(current) : nullptr;
-                viewport()->update();
+                InvalidateRow(items_->selected_);
                 Guarded([this] {
                     Change(items_->selected_);
                     if (OnChange) OnChange(this, items_->selected_);
@@ -444,6 +446,12 @@ void TCustomTreeView::SetHScrollPos(int pos) {
 
 void TCustomTreeView::Invalidate() {
     viewport()->update();
+}
+
+void TCustomTreeView::InvalidateRow(const TTreeNode* node) {
+    if (!node) return;
+    const QRect cell = visualRect(IndexOf(node));
+    if (cell.height() > 0) viewport()->update(QRect(0, cell.top(), viewport()->width(), cell.height()));
 }
 
 void TCustomTreeView::SetDesigning(bool designing) {

@@ -230,6 +230,9 @@ class CORVELA_EXPORT TCustomTreeView : public QTreeView, public TComponent {
 
     // Repaint everything (the whole client area).
     void Invalidate();
+    // Repaint one node's row, across the whole client width (nothing for no node or one
+    // out of sight).
+    void InvalidateRow(const TTreeNode* node);
 
     // Scrolls a node's row into view; a node below the deepest level that can be shown
     // brings its deepest shown ancestor instead.
