@@ -15,7 +15,7 @@
 //                 through page by page: prints peak and current RSS in kB
 //   page          the page on screen painted again (repaint of the viewport), 10 times
 //   hover         the pointer moved from a param of one row to a param of the next and back,
-//                 20 moves, each with the paint it asks for (none, on either side)
+//                 20 moves, each with the paint it asks for
 //   down          the Down arrow key pressed 20 times from the first row, each with its paint
 //   a11y          (corvela only) every accessible child of a node read, name and value, on a
 //                 node of 5 params and one of 50: after the caption changed, and again
@@ -459,7 +459,8 @@ int main(int argc, char** argv) {
         int entered = 0;
         if (side != "corvela") {
             // The view follows the pointer (entered() on each new row), as the control does
-            // (a hit test, the hand cursor, paramEntered); neither repaints a row for it.
+            // (a hit test, the hand cursor, paramEntered). QTreeView repaints the row the
+            // pointer leaves and the one it enters on its own; the control repaints nothing.
             view->setMouseTracking(true);
             QObject::connect(view, &QAbstractItemView::entered, [&entered] { ++entered; });
         }
