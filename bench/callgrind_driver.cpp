@@ -257,7 +257,8 @@ void RunCaption(const Caption& caption, int iterations) {
     }
     const auto doc = LaidOutDocument(markup, qfont);
     {
-        // The pixel cache: only as large as the text reaches, drawn over by the document once.
+        // The pixel cache: only as large as the text reaches (these captions run left to
+        // right from the left edge), drawn into by the document once.
         const QSizeF size = doc->size();
         const int cachedWidth = std::min(kBlockWidth, static_cast<int>(std::ceil(doc->idealWidth())) + 1);
         QImage cached(std::max(1, cachedWidth), std::max(1, static_cast<int>(std::ceil(size.height()))),
