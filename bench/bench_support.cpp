@@ -119,6 +119,57 @@ const Caption* FindCaption(std::string_view id) {
     return nullptr;
 }
 
+const std::vector<ScriptCaption>& ScriptCaptions() {
+    // A customer's order, a few sentences each, its name and quantity params as the demo's.
+    static const std::vector<ScriptCaption> captions = {
+        {"cyrillic",
+         "Заказ клиента : <U><A href=\"name\">Иван Петров</A></U>. Доставка на склад в пятницу, "
+         "оплата при получении. Количество : <U><A href=\"qty\" class=\"SPIN\">12</A></U> шт. "
+         "Перед отправкой проверьте адрес и номер телефона.",
+         ""},
+        {"greek",
+         "Παραγγελία πελάτη : <U><A href=\"name\">Γιώργος Παπαδόπουλος</A></U>. Η παράδοση γίνεται "
+         "την Παρασκευή στην αποθήκη, η πληρωμή με την παραλαβή. Ποσότητα : "
+         "<U><A href=\"qty\" class=\"SPIN\">12</A></U> τεμάχια. Ελέγξτε τη διεύθυνση πριν από την αποστολή.",
+         ""},
+        {"hebrew",
+         "<FONT face=\"Noto Sans Hebrew\">הזמנה של הלקוח : <U><A href=\"name\">דוד כהן</A></U>. "
+         "המשלוח יגיע למחסן ביום שישי, התשלום במסירה. כמות : "
+         "<U><A href=\"qty\" class=\"SPIN\">12</A></U> יחידות. נא לבדוק את הכתובת ואת מספר הטלפון לפני "
+         "המשלוח.</FONT>",
+         "Noto Sans Hebrew"},
+        {"arabic",
+         "<FONT face=\"Noto Sans Arabic\">طلب العميل : <U><A href=\"name\">أحمد علي</A></U>. "
+         "يصل الشحن إلى المستودع يوم الجمعة، والدفع عند الاستلام. الكمية : "
+         "<U><A href=\"qty\" class=\"SPIN\">12</A></U> قطعة. يرجى التحقق من العنوان ورقم الهاتف قبل "
+         "الشحن.</FONT>",
+         "Noto Sans Arabic"},
+        {"vietnamese",
+         "Đơn hàng của khách : <U><A href=\"name\">Nguyễn Văn An</A></U>. Hàng sẽ được giao đến kho "
+         "vào thứ Sáu, thanh toán khi nhận hàng. Số lượng : <U><A href=\"qty\" class=\"SPIN\">12</A></U> "
+         "chiếc. Vui lòng kiểm tra địa chỉ và số điện thoại trước khi gửi.",
+         ""},
+        // No font of this machine has Han glyphs: both ways fall back alike (to boxes).
+        {"cjk",
+         "客户订单 : <U><A href=\"name\">王小明</A></U>。货物将于星期五送到仓库，货到付款。数量 : "
+         "<U><A href=\"qty\" class=\"SPIN\">12</A></U> 件。发货前请确认地址和电话号码。",
+         ""},
+        // Nastaliq joins nearly every letter to the next, the shape of each chosen by both.
+        {"nastaliq",
+         "<FONT face=\"Noto Nastaliq Urdu\">گاہک کا آرڈر : <U><A href=\"name\">احمد خان</A></U>۔ "
+         "سامان جمعہ کو گودام پہنچے گا، ادائیگی وصولی پر ہوگی۔ تعداد : "
+         "<U><A href=\"qty\" class=\"SPIN\">12</A></U> عدد۔ بھیجنے سے پہلے پتہ اور فون نمبر دیکھ لیں۔</FONT>",
+         "Noto Nastaliq Urdu"},
+    };
+    return captions;
+}
+
+const ScriptCaption* FindScriptCaption(std::string_view id) {
+    for (const ScriptCaption& c : ScriptCaptions())
+        if (c.Id == id) return &c;
+    return nullptr;
+}
+
 // ---------------------------------------------------------------------------------------
 // HTML and plain text
 // ---------------------------------------------------------------------------------------
@@ -268,16 +319,103 @@ const char* OpName(Op op) {
     return "?";
 }
 
+namespace {
+
+// The code point of the UTF-8 sequence at text[i] and its length; false (one byte) when
+// the sequence is not valid.
+bool DecodeAt(std::string_view text, std::size_t i, char32_t& cp, std::size_t& length) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) {
+        length = 1;
+        return false;
+    }
+    cp = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto c = static_cast<unsigned char>(text[i + k]);
+        if ((c & 0xC0) != 0x80) {
+            length = 1;
+            return false;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return true;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Vietnamese's letters with marks, lower case.
+const char32_t kVietnamese[] = U"àáảãạăằắẳẵặâầấẩẫậèéẻẽẹêềếểễệìíỉĩịòóỏõọôồốổỗộơờớởỡợùúủũụưừứửữựỳýỷỹỵđ";
+// The letters Urdu adds to the Arabic ones.
+const char32_t kUrdu[] = U"ٹپچڈڑژکگںھہیے";
+
+// A letter of the same script as cp, the same for the generator's state; cp itself when it
+// is no letter of the scripts the scripts captions use.
+char32_t SameScriptLetter(char32_t cp, Lcg& rng) {
+    auto pick = [&](const char32_t* list, std::size_t n) { return list[rng.Next(static_cast<unsigned>(n))]; };
+    if (cp >= 0x391 && cp <= 0x3A9) { // Greek capitals (0x3A2 is unassigned)
+        const char32_t c = 0x391 + rng.Next(24);
+        return c >= 0x3A2 ? c + 1 : c;
+    }
+    if (cp >= 0x3AC && cp <= 0x3CE) return 0x3B1 + rng.Next(25);
+    if (cp >= 0x400 && cp <= 0x42F) return 0x410 + rng.Next(32);
+    if (cp >= 0x430 && cp <= 0x45F) return 0x430 + rng.Next(32);
+    if (cp >= 0x5D0 && cp <= 0x5EA) return 0x5D0 + rng.Next(27);
+    if ((cp >= 0x621 && cp <= 0x63A) || (cp >= 0x641 && cp <= 0x64A)) {
+        const char32_t c = 0x627 + rng.Next(20 + 10); // 0x627-0x63A, 0x641-0x64A
+        return c <= 0x63A ? c : c - 0x63B + 0x641;
+    }
+    for (const char32_t u : kUrdu)
+        if (u != 0 && cp == u) return pick(kUrdu, sizeof kUrdu / sizeof kUrdu[0] - 1);
+    if (cp >= 0x4E00 && cp <= 0x9FFF) return 0x4E00 + rng.Next(0x5200);
+    if ((cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7) || (cp >= 0x1EA0 && cp <= 0x1EF9))
+        return pick(kVietnamese, sizeof kVietnamese / sizeof kVietnamese[0] - 1);
+    return cp;
+}
+
+} // namespace
+
+std::size_t CodePoints(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t i = 0, length = 0; i < text.size(); i += length, ++n) {
+        char32_t cp;
+        DecodeAt(text, i, cp, length);
+    }
+    return n;
+}
+
 std::string ColdVariant(std::string_view markup, unsigned seed) {
     Lcg rng{seed * 2654435761u + 12345u};
     std::string out;
     out.reserve(markup.size());
     bool inTag = false;
-    for (const char c : markup) {
+    for (std::size_t i = 0; i < markup.size(); ++i) {
+        const char c = markup[i];
         if (c == '<') inTag = true;
+        char32_t cp;
+        std::size_t length;
         if (inTag) {
             out += c;
             if (c == '>') inTag = false;
+        } else if (static_cast<unsigned char>(c) >= 0x80 && DecodeAt(markup, i, cp, length)) {
+            AppendUtf8(out, SameScriptLetter(cp, rng));
+            i += length - 1;
         } else if (c >= 'a' && c <= 'z') {
             out += static_cast<char>('a' + rng.Next(26));
         } else if (c >= 'A' && c <= 'Z') {

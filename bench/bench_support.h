@@ -37,6 +37,19 @@ struct Caption {
 const std::vector<Caption>& Captions();
 const Caption* FindCaption(std::string_view id);
 
+// Captions in other scripts, and one in a font that joins most of its letters, measured
+// cold against drawText. Family is the font the whole caption is written in (a FONT face
+// around it), the one drawText is given; empty: BenchFont's.
+struct ScriptCaption {
+    std::string Id; // "cyrillic", "greek", "hebrew", "arabic", "vietnamese", "cjk", "nastaliq"
+    std::string Markup;
+    std::string Family;
+};
+const std::vector<ScriptCaption>& ScriptCaptions();
+const ScriptCaption* FindScriptCaption(std::string_view id);
+// The code points of UTF-8 text (bytes that are no part of a valid sequence count one each).
+std::size_t CodePoints(std::string_view text);
+
 // About Length characters of words, B, I, FONT COLOR and anchors, always the same for a seed.
 std::string GenerateCaption(std::size_t length, unsigned seed);
 
@@ -51,6 +64,8 @@ TFont BenchFont();
 
 // The caption with every letter and digit outside its tags replaced, the same for a seed:
 // the same shape (tags, word lengths, line breaks), but words and numbers never seen before.
+// Letters of Cyrillic, Greek, Hebrew, Arabic (Urdu's included), Vietnamese and CJK are
+// replaced by letters of their own script.
 std::string ColdVariant(std::string_view markup, unsigned seed);
 
 // What the control does for one node on a paint: place the caption in rect, then paint it,

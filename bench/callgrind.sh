@@ -3,17 +3,25 @@
 # machine's load, each against what a Qt program would use instead:
 #
 #   captions  per caption, warm (same caption again) against a prepared QStaticText and a
-#             laid-out QTextDocument only drawn; cold (captions never seen) against drawText
+#             laid-out QTextDocument only drawn, against the caption kept as a transparent
+#             QImage only drawn with drawImage and a prepared rich-text QStaticText, on one
+#             background and on two by turns; cold (captions never seen) against drawText
 #             and a QTextDocument built fresh; a hit test against anchorAt
+#   scripts   cold captions in Cyrillic, Greek, Hebrew, Arabic, Vietnamese, CJK and in a
+#             Nastaliq font (joins nearly every letter) against drawText of the plain text
 #   hits      a hit test on a 1 KB and on a 1 MB caption
 #   tree      scrolling distinct captions, expanding each root of a built and a shown tree,
 #             SetText on 1,000 nodes, loading node data: TCorvela against a plain QTreeView
+#   rows      a page painted again, a pointer move from param to param, a Down key press:
+#             TCorvela against a QTreeView whose delegate only draws the plain text
+#   a11y      reading every accessible child (name, value) of a node of 50 params against
+#             one of 5
 #   mem       peak RSS after scrolling through distinct 1,000-character captions (a native
 #             run, not callgrind)
 #
 #   bench/callgrind.sh [BUILD_DIR]       default build/; configured (Release) and built if needed
 #
-# Environment: PARTS="captions hits tree mem" picks the parts; CAPTIONS="demo1 gen20k" the
+# Environment: PARTS="captions scripts hits tree rows a11y mem" picks the parts; CAPTIONS="demo1 gen20k" the
 # captions; NODES=100000 the tree size; MEMNODES=30000 the captions of the memory run;
 # JOBS=n valgrinds at once (default 2). Profiles stay in BUILD_DIR/callgrind/ for
 # callgrind_annotate, one file per measure (NAME.out.N).
@@ -22,7 +30,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-build}
 [[ $build = /* ]] || build=$root/$build
-parts=${PARTS:-captions hits tree mem}
+parts=${PARTS:-captions scripts hits tree rows a11y mem}
 nodes=${NODES:-100000}
 memnodes=${MEMNODES:-30000}
 parallel=${JOBS:-2}
@@ -42,13 +50,15 @@ mkdir -p "$out"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 has() { [[ " $parts " == *" $1 "* ]]; }
 
-declare -A chars kind
-while IFS=$'\t' read -r k id n; do
+declare -A chars kind family
+while IFS=$'\t' read -r k id n f; do
     chars[$id]=$n
     kind[$id]=$k
+    family[$id]=$f
 done < <("$caption_driver" list 2>/dev/null)
 captions=${CAPTIONS:-$("$caption_driver" list 2>/dev/null | awk '$1 == "caption" { print $2 }' | tr '\n' ' ')}
-for cap in $captions; do
+scripts=${SCRIPTS:-$("$caption_driver" list 2>/dev/null | awk '$1 == "script" { print $2 }' | tr '\n' ' ')}
+for cap in $captions $scripts; do
     [[ -n ${chars[$cap]:-} ]] || { echo "unknown caption: $cap" >&2; exit 2; }
 done
 
@@ -78,6 +88,9 @@ echo "callgrind: parts '$parts', $parallel at a time ..." >&2
 if has captions; then
     for cap in $captions; do spawn "cap.$cap" "$caption_driver" caption "$cap" "$(iterations "$cap")"; done
 fi
+if has scripts; then
+    for cap in $scripts; do spawn "script.$cap" "$caption_driver" script "$cap" 30; done
+fi
 if has hits; then
     hitonly="gen1k gen1m"
     has captions || hitonly="$captions $hitonly" # the captions part hit-tests its own
@@ -89,6 +102,14 @@ if has tree; then
         [[ $scenario == scroll ]] && sides="corvela plain document"
         for side in $sides; do spawn "tree.$scenario.$side" "$tree_driver" "$scenario" "$side" "$nodes"; done
     done
+fi
+if has rows; then
+    for scenario in page hover down; do
+        for side in corvela drawtext; do spawn "rows.$scenario.$side" "$tree_driver" "$scenario" "$side" "$nodes"; done
+    done
+fi
+if has a11y; then
+    spawn a11y "$tree_driver" a11y corvela 1
 fi
 wait
 
@@ -122,9 +143,28 @@ if has captions; then
     done | table "Warm without kept pixels: the kept drawing replayed (Ir per caption):" \
         "caption chars TCorvela QStaticText QTextDocument /static /doc"
     for cap in $captions; do
+        echo "$cap ${chars[$cap]} $(get "$cap/warm.corvela") $(get "$cap/warm.image") $(get "$cap/warm.static.rich")"
+    done | table "Warm against the caption kept as a transparent QImage (drawImage) and a prepared rich-text QStaticText (Ir per caption):" \
+        "caption chars TCorvela QImage rich-static /image /rich"
+    for cap in $captions; do
+        echo "$cap ${chars[$cap]} $(get "$cap/warm.corvela.alt") $(get "$cap/warm.image.alt") $(get "$cap/warm.static.rich.alt")"
+    done | table "Warm over alternating backgrounds, white and light blue by turns (Ir per caption):" \
+        "caption chars TCorvela QImage rich-static /image /rich"
+    for cap in $captions; do
+        echo "$cap ${chars[$cap]} $(get "$cap/warm.replayed") $(get "$cap/warm.image") $(get "$cap/warm.static.rich")"
+    done | table "Warm with kept pixels off, against the same (Ir per caption):" \
+        "caption chars TCorvela QImage rich-static /image /rich"
+    for cap in $captions; do
         echo "$cap ${chars[$cap]} $(get "$cap/cold.corvela") $(get "$cap/cold.drawtext") $(get "$cap/cold.document")"
     done | table "Cold, captions never seen (Ir per caption):" \
         "caption chars TCorvela drawText QTextDocument /drawText /doc"
+fi
+if has scripts; then
+    for cap in $scripts; do
+        echo "$cap ${chars[$cap]} $(get "$cap/cold.corvela") $(get "$cap/cold.drawtext") -"
+    done | table "Cold captions in other scripts and fonts (Ir per caption), against drawText in the same font:" \
+        "caption chars TCorvela drawText - /drawText -"
+    for cap in $scripts; do printf '  %s: %s\n' "$cap" "${family[$cap]}"; done
 fi
 if has captions || has hits; then
     hitcaps="$captions"
@@ -143,6 +183,21 @@ if has tree; then
         echo "$scenario $nodes $(get "$scenario/corvela/$nodes") $(get "$scenario/plain/$nodes") $(get "$scenario/document/$nodes")"
     done | table "Trees of $nodes nodes (Ir per scenario; scroll: 20 new positions, settext: 1,000 nodes):" \
         "scenario nodes TCorvela QTreeView QTextDoc-view /QTreeView /doc"
+fi
+if has rows; then
+    for scenario in page hover down; do
+        echo "$scenario $nodes $(get "$scenario/corvela/$nodes") $(get "$scenario/drawtext/$nodes") -"
+    done | table "Rows of a $nodes-node tree on screen (Ir per operation: page painted again, pointer moved param to param, Down pressed):" \
+        "operation nodes TCorvela drawText-view - /drawText -"
+fi
+if has a11y; then
+    printf '\nAccessible children of one node read, name and value of each (Ir per reading of all):\n'
+    for again in "" .again; do
+        awk -v a="$(get "a11y/params5$again")" -v b="$(get "a11y/params50$again")" -v w="${again:+read again}" \
+            'BEGIN { if (a == "-" || b == "-") { print "  - (no figures)"; exit }
+                     printf "%-12s 5 params %12.0f, 50 params %12.0f, 50/5 %6.2f (linear: 10), per param %.0f and %.0f\n",
+                            (w == "" ? "new caption" : w), a, b, b / a, a / 5, b / 50 }'
+    done
 fi
 if has mem; then
     cmake --build "$build" --target corvela_tree_driver >/dev/null

@@ -5,19 +5,31 @@
 //   corvela_callgrind_driver list                       caption ids and lengths
 //   corvela_callgrind_driver caption <id> <iterations>  the measures below for one caption
 //   corvela_callgrind_driver hit <id> <iterations>      only the hit tests (for gen1k, gen1m)
+//   corvela_callgrind_driver script <id> <iterations>   cold.corvela and cold.drawtext of a
+//                                                       caption in another script or font
 //
 // Measures, each dumped as "<id>/<measure>" with the iteration count in the dump name:
 //   warm.corvela    the same caption again, as the control paints it: from its kept layout
 //                   (over the same row background, so the kept pixels are put back)
+//   warm.corvela.alt  the same over alternating backgrounds: the row's colour changes from one
+//                   paint to the next (hover, selection), so the kept pixels never fit
 //   warm.replayed   the same, kept pixels off: the kept drawing replayed
 //   warm.static     a prepared QStaticText of the plain text, only drawn (the glyph-blit floor)
+//   warm.static.rich      a prepared QStaticText of the caption as rich text (colours,
+//                   underlines and bold as HTML), only drawn
+//   warm.static.rich.alt  the same over alternating backgrounds
+//   warm.image      the caption rendered once (by a laid-out QTextDocument) into a transparent
+//                   ARGB32_Premultiplied QImage as large as the text, then only drawImage: the
+//                   pixel cache a Qt program would keep
+//   warm.image.alt  the same over alternating backgrounds
 //   warm.document   a QTextDocument laid out once, only drawn
 //   cold.corvela    the renderer on a stream of captions never seen (fresh words and numbers)
 //   cold.drawtext   QPainter::drawText of each such caption's plain text
 //   cold.document   a QTextDocument built fresh for each such caption
 //   hit.corvela     one hit test as the control does it on a mouse move over the row
 //   hit.anchorat    QTextDocument::documentLayout()->anchorAt on a laid-out document
-// Every cold stream uses its own seeds, so no way profits from another's caches; one
+// Every warm way fills the row's background first, as a repaint does; the ".alt" ones fill it
+// white and light blue by turns. Every cold stream uses its own seeds, so no way profits from another's caches; one
 // uninstrumented run of each warm measure comes first (three for the control's, which keeps
 // a caption's drawing when it is painted a second time), and of each cold way on a warm-up
 // stream of its own (glyph images are rendered once per process, and not by whichever way
@@ -28,6 +40,7 @@
 #include "platform/graphics/qtcanvas.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -36,6 +49,8 @@
 
 #include <valgrind/callgrind.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -117,61 +132,14 @@ void RunHits(const Caption& caption, int iterations) {
                  anchor.toUtf8().constData());
 }
 
-void RunCaption(const Caption& caption, int iterations) {
-    const TFont font = BenchFont();
-    const QFont qfont = QtCanvas::ToQFont(font);
-    const std::string& markup = caption.Markup;
-    const int height = BlockHeightFor(markup, qfont) * 5 / 4; // room for the cold variants too
-    const TRect rect = Rect(0, 0, kBlockWidth, height);
-    QImage image(kBlockWidth, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    // A warm paint is a repaint: the row's background, then the caption, alike for every way.
-    const QRect row(0, 0, kBlockWidth, height);
+// The row's background of paint i over alternating backgrounds.
+QColor Alternating(int i) { return i % 2 ? QColor(0xe8, 0xf0, 0xfe) : QColor(Qt::white); }
 
-    // Warm: the node's kept layout, as it is once the row has been painted three times (the
-    // first paint is the renderer's own, the second keeps the drawing, the third joins the
-    // words of a line into one run), as QStaticText is prepared and the document laid out
-    // before they are measured.
-    {
-        TMarkupLayout layout(markup);
-        auto paint = [&](int) {
-            QPainter painter(&image);
-            painter.fillRect(row, Qt::white);
-            PaintWithRenderer(painter, layout, rect, font);
-        };
-        for (int i = 0; i < 3; ++i) paint(0);
-        Measure(caption.Id, "warm.corvela", iterations, paint);
-        // The same without kept pixels: the kept drawing replayed every time.
-        QtCanvas::SetKeepsPixels(false);
-        paint(0); // words of a line are joined on the first replay: the kept paints did not replay
-        Measure(caption.Id, "warm.replayed", iterations, paint);
-        QtCanvas::SetKeepsPixels(true);
-    }
-    {
-        QStaticText text(QtCanvas::DecodeText(MarkupToPlainText(markup)));
-        text.setTextFormat(Qt::PlainText);
-        text.setTextWidth(kBlockWidth);
-        text.prepare(QTransform(), qfont);
-        auto draw = [&](int) {
-            QPainter painter(&image);
-            painter.fillRect(row, Qt::white);
-            painter.setFont(qfont);
-            painter.drawStaticText(0, 0, text);
-        };
-        draw(0);
-        Measure(caption.Id, "warm.static", iterations, draw);
-    }
-    {
-        const auto doc = LaidOutDocument(markup, qfont);
-        auto draw = [&](int) {
-            QPainter painter(&image);
-            painter.fillRect(row, Qt::white);
-            doc->drawContents(&painter);
-        };
-        draw(0);
-        Measure(caption.Id, "warm.document", iterations, draw);
-    }
-
+// The cold measures of a caption: cold.corvela and cold.drawtext, and cold.document with
+// withDocument; qfont is what drawText and the document are given, font the renderer's.
+void RunCold(const std::string& id, const std::string& markup, const TFont& font, const QFont& qfont,
+             int iterations, bool withDocument, QImage& image, const TRect& rect) {
+    const int height = rect.Bottom;
     // Cold: a stream per way, made before measuring. Each way first runs unmeasured on a
     // stream of its own, so the glyph images Qt renders once per process are there for all
     // three alike; the measured streams still bring only captions never seen.
@@ -186,7 +154,7 @@ void RunCaption(const Caption& caption, int iterations) {
         for (int i = 0; i < iterations; ++i)
             run(warmUp[i]);
         const auto list = prepare(variants(stream));
-        Measure(caption.Id, measure, iterations, [&](int i) { run(list[i]); });
+        Measure(id, measure, iterations, [&](int i) { run(list[i]); });
     };
     const auto markupAsIs = [](std::vector<std::string> list) { return list; };
     // Each caption as the way takes it, made before measuring.
@@ -210,6 +178,7 @@ void RunCaption(const Caption& caption, int iterations) {
              painter.setFont(qfont);
              painter.drawText(QRect(0, 0, kBlockWidth, height), Qt::TextWordWrap, text);
          });
+    if (!withDocument) return;
     cold("cold.document", 3, as([](const std::string& v) { return QString::fromUtf8(MarkupToHtml(v)); }),
          [&](const QString& html) {
              QTextDocument doc;
@@ -219,8 +188,117 @@ void RunCaption(const Caption& caption, int iterations) {
              QPainter painter(&image);
              doc.drawContents(&painter);
          });
+}
 
+void RunCaption(const Caption& caption, int iterations) {
+    const TFont font = BenchFont();
+    const QFont qfont = QtCanvas::ToQFont(font);
+    const std::string& markup = caption.Markup;
+    const int height = BlockHeightFor(markup, qfont) * 5 / 4; // room for the cold variants too
+    const TRect rect = Rect(0, 0, kBlockWidth, height);
+    QImage image(kBlockWidth, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    // A warm paint is a repaint: the row's background, then the caption, alike for every way.
+    const QRect row(0, 0, kBlockWidth, height);
+    // Each warm way is measured on one background, then (where named) on alternating ones.
+    auto warm = [&](const char* measure, const char* alternating, auto draw) {
+        auto one = [&](int) { draw(QColor(Qt::white)); };
+        auto turns = [&](int i) { draw(Alternating(i)); };
+        one(0);
+        Measure(caption.Id, measure, iterations, one);
+        if (!alternating) return;
+        turns(0);
+        turns(1);
+        Measure(caption.Id, alternating, iterations, turns);
+    };
+
+    // Warm: the node's kept layout, as it is once the row has been painted three times (the
+    // first paint is the renderer's own, the second keeps the drawing, the third joins the
+    // words of a line into one run), as QStaticText is prepared and the document laid out
+    // before they are measured.
+    {
+        TMarkupLayout layout(markup);
+        auto paint = [&](const QColor& background) {
+            QPainter painter(&image);
+            painter.fillRect(row, background);
+            PaintWithRenderer(painter, layout, rect, font);
+        };
+        for (int i = 0; i < 2; ++i) paint(Qt::white); // with warm's own first paint, three
+        warm("warm.corvela", "warm.corvela.alt", paint);
+        // The same without kept pixels: the kept drawing replayed every time.
+        QtCanvas::SetKeepsPixels(false);
+        paint(Qt::white); // words of a line are joined on the first replay: the kept paints did not replay
+        warm("warm.replayed", nullptr, paint);
+        QtCanvas::SetKeepsPixels(true);
+    }
+    {
+        QStaticText text(QtCanvas::DecodeText(MarkupToPlainText(markup)));
+        text.setTextFormat(Qt::PlainText);
+        text.setTextWidth(kBlockWidth);
+        text.prepare(QTransform(), qfont);
+        warm("warm.static", nullptr, [&](const QColor& background) {
+            QPainter painter(&image);
+            painter.fillRect(row, background);
+            painter.setFont(qfont);
+            painter.drawStaticText(0, 0, text);
+        });
+    }
+    {
+        QStaticText text(QString::fromUtf8(MarkupToHtml(markup)));
+        text.setTextFormat(Qt::RichText);
+        text.setTextWidth(kBlockWidth);
+        text.prepare(QTransform(), qfont);
+        warm("warm.static.rich", "warm.static.rich.alt", [&](const QColor& background) {
+            QPainter painter(&image);
+            painter.fillRect(row, background);
+            painter.setFont(qfont);
+            painter.drawStaticText(0, 0, text);
+        });
+    }
+    const auto doc = LaidOutDocument(markup, qfont);
+    {
+        // The pixel cache: only as large as the text reaches (these captions run left to
+        // right from the left edge), drawn into by the document once.
+        const QSizeF size = doc->size();
+        const int cachedWidth = std::min(kBlockWidth, static_cast<int>(std::ceil(doc->idealWidth())) + 1);
+        QImage cached(std::max(1, cachedWidth), std::max(1, static_cast<int>(std::ceil(size.height()))),
+                      QImage::Format_ARGB32_Premultiplied);
+        cached.fill(Qt::transparent);
+        {
+            QPainter painter(&cached);
+            doc->drawContents(&painter);
+        }
+        warm("warm.image", "warm.image.alt", [&](const QColor& background) {
+            QPainter painter(&image);
+            painter.fillRect(row, background);
+            painter.drawImage(0, 0, cached);
+        });
+        std::fprintf(stderr, "%s warm.image: %dx%d pixels kept\n", caption.Id.c_str(), cached.width(),
+                     cached.height());
+    }
+    warm("warm.document", nullptr, [&](const QColor& background) {
+        QPainter painter(&image);
+        painter.fillRect(row, background);
+        doc->drawContents(&painter);
+    });
+
+    RunCold(caption.Id, markup, font, qfont, iterations, true, image, rect);
     RunHits(caption, iterations);
+}
+
+// A caption in another script or font: cold only, against drawText in the caption's font.
+void RunScript(const ScriptCaption& caption, int iterations) {
+    const TFont font = BenchFont();
+    TFont family = font;
+    if (!caption.Family.empty()) family.SetName(caption.Family);
+    const QFont qfont = QtCanvas::ToQFont(family);
+    std::fprintf(stderr, "%s: drawText in '%s' (asked for '%s')\n", caption.Id.c_str(),
+                 QFontInfo(qfont).family().toUtf8().constData(), qfont.family().toUtf8().constData());
+    const int height = BlockHeightFor(caption.Markup, qfont) * 5 / 4;
+    const TRect rect = Rect(0, 0, kBlockWidth, height);
+    QImage image(kBlockWidth, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    RunCold(caption.Id, caption.Markup, font, qfont, iterations, false, image, rect);
 }
 
 } // namespace
@@ -229,18 +307,30 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
-    if (argc == 2 && std::string(argv[1]) == "list") {
+    if (argc == 2 && std::string(argv[1]) == "list") { // kind, id, characters (code points), font
         for (const Caption& c : Captions())
-            std::printf("caption\t%s\t%zu\n", c.Id.c_str(), c.Markup.size());
+            std::printf("caption\t%s\t%zu\n", c.Id.c_str(), CodePoints(c.Markup));
         for (const Caption& c : HitCaptions())
-            std::printf("hit\t%s\t%zu\n", c.Id.c_str(), c.Markup.size());
+            std::printf("hit\t%s\t%zu\n", c.Id.c_str(), CodePoints(c.Markup));
+        for (const ScriptCaption& c : ScriptCaptions())
+            std::printf("script\t%s\t%zu\t%s\n", c.Id.c_str(), CodePoints(c.Markup),
+                        c.Family.empty() ? BenchFont().Name().c_str() : c.Family.c_str());
         return 0;
     }
     const std::string what = argc == 4 ? argv[1] : "";
-    const Caption* caption = argc == 4 ? Find(argv[2]) : nullptr;
     const int iterations = argc == 4 ? std::atoi(argv[3]) : 0;
+    if (what == "script") {
+        const ScriptCaption* script = FindScriptCaption(argv[2]);
+        if (script && iterations >= 1) {
+            RunScript(*script, iterations);
+            return 0;
+        }
+    }
+    const Caption* caption = argc == 4 ? Find(argv[2]) : nullptr;
     if ((what != "caption" && what != "hit") || !caption || iterations < 1) {
-        std::fprintf(stderr, "usage: %s list | caption <id> <iterations> | hit <id> <iterations>\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s list | caption <id> <iterations> | hit <id> <iterations> | script <id> <iterations>\n",
+                     argv[0]);
         return 2;
     }
     if (what == "caption")

@@ -1,7 +1,7 @@
 // Large trees: TCorvela against a plain QTreeView over a QStandardItemModel holding the same
 // rows' stripped text, each scenario in its own process.
 //
-//   corvela_tree_driver <scenario> <corvela|plain|document> <nodes>
+//   corvela_tree_driver <scenario> <corvela|plain|document|drawtext> <nodes>
 //
 //   scroll        demo-shaped captions, every one distinct, every group open, both views at
 //                 the same row height: scroll to 20 new positions and paint each
@@ -13,10 +13,20 @@
 //                 added to its model)
 //   mem           (not under callgrind) 30,000-ish distinct 1,000-character captions scrolled
 //                 through page by page: prints peak and current RSS in kB
-//   ("document" paints each caption as a QTextDocument in a QTreeView; scroll only, for scale)
+//   page          the page on screen painted again (repaint of the viewport), 10 times
+//   hover         the pointer moved from a param of one row to a param of the next and back,
+//                 20 moves, each with the paint it asks for
+//   down          the Down arrow key pressed 20 times from the first row, each with its paint
+//   a11y          (corvela only) every accessible child of a node read, name and value, on a
+//                 node of 5 params and one of 50: after the caption changed, and again
+//   ("document" paints each caption as a QTextDocument in a QTreeView; scroll only, for scale;
+//   "drawtext" is a QTreeView whose delegate only draws each row's plain text with drawText,
+//   the peer of page, hover and down)
 //
 // Under callgrind (--instr-atstart=no) only the scenario's own work is counted, set-up is
-// not; the result is dumped as "<scenario>/<side>/<nodes>".
+// not; the result is dumped as "<scenario>/<side>/<nodes>" (page, hover, down and a11y:
+// "<scenario>/<side>/<operations>", a11y's side "params5", "params50", "params5.again" and
+// "params50.again").
 
 #include "bench/bench_support.h"
 #include "corvela/control/corvela.h"
@@ -24,7 +34,10 @@
 #include "corvela/markup/markup_text.h"
 #include "platform/graphics/qtcanvas.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
@@ -128,6 +141,17 @@ class HtmlDelegate : public FixedHeightDelegate {
     }
 };
 
+// Only the row's plain text, with drawText: the least a delegate can paint.
+class DrawTextDelegate : public FixedHeightDelegate {
+  public:
+    using FixedHeightDelegate::FixedHeightDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        p->setFont(option.font);
+        p->setPen(option.palette.color(QPalette::Text));
+        p->drawText(option.rect, Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+    }
+};
+
 QString Plain(const std::string& caption) {
     return QtCanvas::DecodeText(StripMarkup(caption));
 }
@@ -144,6 +168,8 @@ struct Tree {
     // Node number n in depth-first order gets a new caption.
     virtual void SetText(int n, const std::string& caption) = 0;
     virtual std::size_t LayoutBytes() { return 0; } // what the view keeps of laid-out captions
+    virtual void SelectFirst() = 0;
+    virtual std::string Current() = 0; // the current row's caption as the view holds it
 };
 
 struct CorvelaTree : Tree {
@@ -185,6 +211,8 @@ struct CorvelaTree : Tree {
     int RowHeight() override { return control.ItemHeight(); }
     void SetRowHeight(int h) override { control.SetItemHeight(h); }
     void SetText(int n, const std::string& caption) override { nodes[n]->SetText(caption); }
+    void SelectFirst() override { control.SetSelected(control.Items().GetFirstNode()); }
+    std::string Current() override { return control.Selected() ? control.Selected()->Text() : "none"; }
 
   private:
     TTreeNode* lastRoot_ = nullptr;
@@ -195,13 +223,14 @@ struct PlainTree : Tree {
     QTreeView view;
     std::vector<QStandardItem*> items;
 
-    PlainTree(const std::vector<Row>& rows, bool document) {
-        Add(rows, document);
+    enum Paints { Stock, Document, DrawText };
+    PlainTree(const std::vector<Row>& rows, Paints paints) {
+        Add(rows, paints == Document);
         view.setHeaderHidden(true);
         view.setUniformRowHeights(true);
         view.setFont(QtCanvas::ToQFont(TFont())); // the control's default font
         view.setModel(&model);
-        document_ = document;
+        paints_ = paints;
     }
     void Add(const std::vector<Row>& rows, bool document) {
         items.clear();
@@ -227,17 +256,26 @@ struct PlainTree : Tree {
     void ExpandAll() override { view.expandAll(); }
     int RowHeight() override { return view.sizeHintForRow(0); }
     void SetRowHeight(int h) override {
-        view.setItemDelegate(document_ ? new HtmlDelegate(h, &view) : new FixedHeightDelegate(h, &view));
+        if (paints_ == Document)
+            view.setItemDelegate(new HtmlDelegate(h, &view));
+        else if (paints_ == DrawText)
+            view.setItemDelegate(new DrawTextDelegate(h, &view));
+        else
+            view.setItemDelegate(new FixedHeightDelegate(h, &view));
     }
     void SetText(int n, const std::string& caption) override { items[n]->setText(Plain(caption)); }
+    void SelectFirst() override { view.setCurrentIndex(model.index(0, 0)); }
+    std::string Current() override { return view.currentIndex().data().toString().toStdString(); }
 
   private:
-    bool document_ = false;
+    Paints paints_ = Stock;
 };
 
 std::unique_ptr<Tree> MakeTree(const std::string& side, const std::vector<Row>& rows) {
     if (side == "corvela") return std::make_unique<CorvelaTree>(rows);
-    return std::make_unique<PlainTree>(rows, side == "document");
+    return std::make_unique<PlainTree>(rows, side == "document"   ? PlainTree::Document
+                                             : side == "drawtext" ? PlainTree::DrawText
+                                                                  : PlainTree::Stock);
 }
 
 void Show(QAbstractItemView* view) {
@@ -252,6 +290,49 @@ void Measure(const std::string& name, const std::function<void()>& work) {
     CALLGRIND_STOP_INSTRUMENTATION;
     const std::string dump = name + "/1"; // one run: callgrind.sh divides by the last field
     CALLGRIND_DUMP_STATS_AT(dump.c_str());
+}
+
+// count operations, each counted, one dump: callgrind.sh divides by count.
+void MeasureEach(const std::string& name, int count, const std::function<void(int)>& operation) {
+    CALLGRIND_START_INSTRUMENTATION;
+    for (int i = 0; i < count; ++i)
+        operation(i);
+    CALLGRIND_STOP_INSTRUMENTATION;
+    const std::string dump = name + "/" + std::to_string(count);
+    CALLGRIND_DUMP_STATS_AT(dump.c_str());
+}
+
+// Counts the hover moves a widget gets, to show the peer reacts to the pointer too.
+struct HoverCounter : QObject {
+    int moves = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::HoverMove) ++moves;
+        return false;
+    }
+};
+
+// Where the pointer rests on a param of the second and of the third row (the first
+// group's first two params): found in a control of the same rows on screen, at the same
+// place for both views, whose rows are as tall and start at the top alike.
+std::vector<QPoint> ParamPoints(const std::vector<Row>& rows) {
+    CorvelaTree probe(std::vector<Row>(rows.begin(), rows.begin() + std::min<std::size_t>(rows.size(), 20)));
+    probe.ExpandAll();
+    Show(&probe.control);
+    std::vector<QPoint> points;
+    for (int node = 1; node <= 2; ++node) {
+        const TRect r = probe.nodes[node]->DisplayRect(false);
+        const int y = (r.Top + r.Bottom) / 2;
+        int left = -1, right = -1;
+        for (int x = r.Left; x < r.Right; ++x) {
+            std::string href;
+            if (probe.control.GetParamAt(x, y, href) == probe.nodes[node] && !href.empty()) {
+                if (left < 0) left = x;
+                right = x;
+            }
+        }
+        points.push_back(left < 0 ? QPoint(r.Left + 5, y) : QPoint((left + right) / 2, y));
+    }
+    return points;
 }
 
 // Both views at the row height the control has by default (its font's).
@@ -277,11 +358,12 @@ int main(int argc, char** argv) {
     const std::string side = argc == 4 ? argv[2] : "";
     const int nodes = argc == 4 ? std::atoi(argv[3]) : 0;
     const bool known = scenario == "scroll" || scenario == "expand-built" || scenario == "expand-shown" ||
-                       scenario == "settext" || scenario == "load" || scenario == "mem";
-    if (nodes < 1 || !known || (side != "corvela" && side != "plain" && side != "document")) {
+                       scenario == "settext" || scenario == "load" || scenario == "mem" || scenario == "page" ||
+                       scenario == "hover" || scenario == "down" || scenario == "a11y";
+    if (nodes < 1 || !known || (side != "corvela" && side != "plain" && side != "document" && side != "drawtext")) {
         std::fprintf(stderr,
-                     "usage: %s <scroll|expand-built|expand-shown|settext|load|mem> <corvela|plain|document> "
-                     "<nodes>\n",
+                     "usage: %s <scroll|expand-built|expand-shown|settext|load|mem|page|hover|down|a11y> "
+                     "<corvela|plain|document|drawtext> <nodes>\n",
                      argv[0]);
         return 2;
     }
@@ -322,6 +404,105 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (scenario == "a11y") {
+        // One node whose caption holds params params, on a row wide enough for all of them.
+        struct Node {
+            explicit Node(int params) {
+                ctl.resize(100000, 200);
+                for (int i = 0; i < params; ++i)
+                    caption += "p" + std::to_string(i) + " : <A href=\"p" + std::to_string(i) + "\">v</A> ";
+                ctl.Items().Add(nullptr, caption);
+                item = QAccessible::queryAccessibleInterface(&ctl)->child(0);
+            }
+            int Read() {
+                const int n = item->childCount();
+                for (int i = 0; i < n; ++i) {
+                    QAccessibleInterface* p = item->child(i);
+                    (void)p->text(QAccessible::Name);
+                    (void)p->text(QAccessible::Value);
+                }
+                return n;
+            }
+            TCorvela ctl{nullptr};
+            std::string caption;
+            QAccessibleInterface* item = nullptr;
+        };
+        constexpr int kReads = 20;
+        for (const int params : {5, 50}) {
+            Node node(params);
+            const std::string label = "a11y/params" + std::to_string(params);
+            int seen = node.Read();
+            // After the caption changed (to the same text and back), each read anew.
+            for (int round = 0; round < kReads; ++round) {
+                node.ctl.Items().GetFirstNode()->SetText(node.caption + (round % 2 ? "" : " "));
+                CALLGRIND_START_INSTRUMENTATION;
+                seen = node.Read();
+                CALLGRIND_STOP_INSTRUMENTATION;
+            }
+            const std::string dump = label + "/" + std::to_string(kReads);
+            CALLGRIND_DUMP_STATS_AT(dump.c_str());
+            MeasureEach(label + ".again", kReads, [&](int) { seen = node.Read(); });
+            std::printf("%s: %d accessible children read\n", label.c_str(), seen);
+        }
+        return 0;
+    }
+
+    if (scenario == "page" || scenario == "hover" || scenario == "down") {
+        const std::vector<Row> rows = DemoRows(nodes, true);
+        const std::vector<QPoint> points = ParamPoints(rows);
+        auto tree = MakeTree(side, rows);
+        SameRowHeight(*tree);
+        tree->ExpandAll();
+        QAbstractItemView* view = tree->View();
+        QWidget* viewport = view->viewport();
+        HoverCounter hovers;
+        int entered = 0;
+        if (side != "corvela") {
+            // The view follows the pointer (entered() on each new row), as the control does
+            // (a hit test, the hand cursor, paramEntered). QTreeView repaints the row the
+            // pointer leaves and the one it enters on its own; the control repaints nothing.
+            view->setMouseTracking(true);
+            QObject::connect(view, &QAbstractItemView::entered, [&entered] { ++entered; });
+        }
+        viewport->installEventFilter(&hovers);
+        Show(view);
+        view->activateWindow();
+        view->setFocus();
+        QApplication::processEvents();
+        auto move = [&](int i) {
+            const QPoint at = points[static_cast<std::size_t>(i % 2)];
+            QMouseEvent e(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+            QApplication::sendEvent(viewport, &e);
+            QApplication::processEvents();
+        };
+        auto down = [&](int) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(view, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(view, &release);
+            QApplication::processEvents();
+        };
+        viewport->repaint();
+        if (scenario == "page") {
+            viewport->repaint();
+            MeasureEach(name, 10, [&](int) { viewport->repaint(); });
+        } else if (scenario == "hover") {
+            move(0); // the pointer enters the view
+            move(1);
+            MeasureEach(name, 20, move);
+        } else {
+            tree->SelectFirst();
+            QApplication::processEvents();
+            down(0);
+            down(1);
+            MeasureEach(name, 20, down);
+        }
+        std::printf("%s row height %d, points %d,%d and %d,%d, %d hover moves, %d rows entered, current row '%s'\n",
+                    name.c_str(), tree->RowHeight(), points[0].x(), points[0].y(), points[1].x(), points[1].y(),
+                    hovers.moves, entered, tree->Current().c_str());
+        return 0;
+    }
+
     if (scenario == "load") {
         const std::vector<Row> rows = DemoRows(nodes, false);
         if (side == "corvela") {
@@ -340,7 +521,7 @@ int main(int argc, char** argv) {
             });
             std::printf("%s %d nodes\n", name.c_str(), control.Items().Count());
         } else {
-            PlainTree tree({}, false);
+            PlainTree tree({}, PlainTree::Stock);
             Show(&tree.view);
             Measure(name, [&] {
                 tree.Add(rows, false);
