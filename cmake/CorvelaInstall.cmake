@@ -117,6 +117,7 @@ Name: corvela
 Description: Qt 6 tree view and item delegate with markup captions and in-place params
 Version: @PROJECT_VERSION@
 Requires: Qt6Widgets Qt6Gui Qt6Core
+Requires.private: icu-uc
 Libs: -L${libdir} @corvela_pc_libs@
 Cflags: -I${includedir} -std=c++20
 ]=])

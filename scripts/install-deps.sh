@@ -3,7 +3,7 @@
 # missing: on a machine that has them all this is one dpkg query and no network access.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-core xvfb xdotool
+packages=(cmake ninja-build g++ qt6-base-dev libicu-dev fonts-dejavu-core fonts-noto-core xvfb xdotool
           libgtest-dev libgmock-dev libbenchmark-dev clang valgrind
           at-spi2-core dbus-x11 python3-pyatspi
           qt6-tools-dev qt6-l10n-tools lintian pkgconf dpkg-dev)

@@ -197,7 +197,11 @@ bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect
         unsigned char lineAlign = 0;
         // Lines with right-to-left text are measured twice: once to find their pieces, then
         // with the pieces where the canvas's bidirectional layout puts them.
-        const bool rightToLeft = HasRightToLeft(Markup);
+        // Only a call that draws, or answers a hit, needs to know where the pieces go, and
+        // only one that answers a hit needs the first pass again.
+        const bool placesPieces = !MeasureOnly || HitTestOnly || HitMap;
+        const bool remeasures = HitTestOnly || HitMap;
+        const bool rightToLeft = placesPieces && HasRightToLeft(Markup);
         std::vector<TLinePiece> pieces;
         std::vector<int> lefts;
 
@@ -224,10 +228,12 @@ bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect
             s.CollectPieces = nullptr;
             if (start && s.LineRightToLeft && !s.LineTurned && !start->Turned() && !s.SavedFontHandle &&
                 Canvas.PlaceBidiLine(pieces, lefts)) {
-                start->Restore(text, lineAlign);
+                if (remeasures) start->Restore(text, lineAlign);
                 s.PieceLefts = &lefts;
-                RenderMarkupLine(Canvas, s, text, first, true, lineWidth, lineHeight, subExtra, supExtra,
-                                 imageLift, lineAlign, HitX, HitY, hit, lineMarkup);
+                if (remeasures) {
+                    RenderMarkupLine(Canvas, s, text, first, true, lineWidth, lineHeight, subExtra, supExtra,
+                                     imageLift, lineAlign, HitX, HitY, hit, lineMarkup);
+                }
             }
             if (text.Pos == before && lineMarkup.End == lineMarkup.Pos) text.Pos = text.End; // cannot happen; never hang
             s.InAnchor = savedInAnchor;

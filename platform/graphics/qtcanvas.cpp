@@ -10,8 +10,7 @@
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QRawFont>
-#include <QTextLayout>
+#include <unicode/ubidi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -790,88 +789,84 @@ bool HasRightToLeft(std::string_view utf8) {
     });
 }
 
-namespace {
-
-// The left edge of the ink-bearing glyphs among runs (blanks carry no ink, and the
-// bidirectional layout may put a run's blank on either side of it); the left edge of all
-// glyphs when none bears ink. False when there are no glyphs.
-bool InkLeft(const QList<QGlyphRun>& runs, qreal& left) {
-    bool any = false, inked = false;
-    for (const QGlyphRun& run : runs) {
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        const QList<quint32> blank = run.rawFont().glyphIndexesForString(QStringLiteral(" "));
-        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
-            const bool ink = blank.isEmpty() || glyphs[i] != blank.front();
-            const qreal x = positions[i].x();
-            if (ink && !inked) {
-                left = x;
-                inked = any = true;
-            } else if ((ink || !inked) && (!any || x < left)) {
-                left = x;
-                any = true;
-            }
-        }
-    }
-    return any;
-}
-
-} // namespace
-
 bool QtCanvas::PlaceBidiLine(const std::vector<TLinePiece>& pieces, std::vector<int>& lefts) {
-    // The line's text, each piece in its own font; an object is one object character made
-    // as wide as the object.
+    // The line's text; an object is one object character.
     QString text;
-    QList<QTextLayout::FormatRange> formats;
     std::vector<std::shared_ptr<const QtFontState>> states;
+    std::vector<int> starts;
     states.reserve(pieces.size());
+    starts.reserve(pieces.size() + 1);
     for (const TLinePiece& piece : pieces) {
         states.push_back(FontStateOf(piece.Font));
-        const QtFontState& m = *states.back();
-        QTextLayout::FormatRange range;
-        range.start = static_cast<int>(text.size());
-        QFont font = m.font;
-        if (piece.Text.empty()) {
-            const QChar object(QChar::ObjectReplacementCharacter);
-            text.append(object);
-            font.setLetterSpacing(QFont::AbsoluteSpacing,
-                                  piece.Width - QFontMetricsF(m.font).horizontalAdvance(object));
-        } else {
-            text.append(m.Text(piece.Text));
-        }
-        range.length = static_cast<int>(text.size()) - range.start;
-        range.format.setFont(font);
-        formats.append(range);
+        starts.push_back(static_cast<int>(text.size()));
+        if (piece.Text.empty())
+            text.append(QChar(QChar::ObjectReplacementCharacter));
+        else
+            text.append(states.back()->Text(piece.Text));
     }
+    starts.push_back(static_cast<int>(text.size()));
     if (text.isEmpty()) return false;
 
-    QTextLayout layout(text, states.front()->font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-    layout.setTextOption(option);
-    layout.setFormats(formats);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) {
-        layout.endLayout();
-        return false;
-    }
-    line.setLineWidth(1e7);
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
+    // The levels of the Unicode bidirectional algorithm, the paragraph's direction taken
+    // from its first strong character (left to right when it has none), as Qt takes it.
+    UErrorCode error = U_ZERO_ERROR;
+    std::unique_ptr<UBiDi, decltype(&ubidi_close)> bidi(ubidi_openSized(static_cast<int32_t>(text.size()), 0, &error),
+                                                        &ubidi_close);
+    if (U_FAILURE(error) || !bidi) return false;
+    ubidi_setPara(bidi.get(), reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()),
+                  UBIDI_DEFAULT_LTR, nullptr, &error);
+    if (U_FAILURE(error)) return false;
 
-    lefts.assign(pieces.size(), 0);
-    int x = 0; // where a piece the layout draws nothing for goes: after the one before
+    // Each piece in up to three segments (its leading blanks, the rest, its trailing blanks),
+    // each at the level of its first character and as wide as the canvas measures it.
+    struct Segment {
+        std::size_t piece;
+        int width;
+        bool ink; // the part of the piece that is not blanks (or an object)
+    };
+    std::vector<Segment> segments;
+    std::vector<UBiDiLevel> levels;
+    segments.reserve(pieces.size() * 3);
+    levels.reserve(pieces.size() * 3);
+    std::vector<int> aloneOffset(pieces.size(), 0);
+    const auto add = [&](std::size_t piece, int at, int width, bool ink) {
+        segments.push_back({piece, width, ink});
+        levels.push_back(ubidi_getLevelAt(bidi.get(), at));
+    };
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const QTextLayout::FormatRange& range = formats[static_cast<qsizetype>(i)];
-        qreal inLine = 0;
-        if (!InkLeft(layout.glyphRuns(range.start, range.length), inLine)) inLine = x;
-        // Where the piece's ink starts when the canvas draws the piece on its own.
-        qreal alone = 0;
-        if (!pieces[i].Text.empty() && !InkLeft(*states[i]->Shaped(pieces[i].Text), alone)) alone = 0;
-        lefts[i] = NearInt(std::lround(inLine - alone));
-        x = SatAdd(lefts[i], pieces[i].Width);
+        int a = starts[i], b = starts[i + 1];
+        if (pieces[i].Text.empty()) {
+            add(i, a, pieces[i].Width, true);
+            continue;
+        }
+        int lead = 0, trail = 0;
+        while (a < b && text[a] == QLatin1Char(' ')) ++a, ++lead;
+        while (b > a && text[b - 1] == QLatin1Char(' ')) --b, ++trail;
+        const int blank = states[i]->Width(" ");
+        const int core = std::max(0, pieces[i].Width - (lead + trail) * blank);
+        if (lead > 0) add(i, starts[i], lead * blank, a == b);
+        if (a < b) add(i, a, core, true);
+        if (trail > 0) add(i, b, trail * blank, false);
+        // Drawn on its own, a piece reads in the direction of its first strong character:
+        // blanks that lead a left-to-right piece or trail a right-to-left one stand before
+        // its ink.
+        const bool readsRightToLeft = QStringView(text).mid(starts[i], starts[i + 1] - starts[i]).isRightToLeft();
+        aloneOffset[i] = (readsRightToLeft ? trail : lead) * blank;
+    }
+
+    // The segments in the order they are seen, one after another.
+    std::vector<int32_t> order(segments.size());
+    ubidi_reorderVisual(levels.data(), static_cast<int32_t>(levels.size()), order.data());
+    lefts.assign(pieces.size(), 0);
+    std::vector<bool> placed(pieces.size(), false);
+    int x = 0;
+    for (const int32_t k : order) {
+        const Segment& seg = segments[static_cast<std::size_t>(k)];
+        if (seg.ink && !placed[seg.piece]) {
+            lefts[seg.piece] = SatSub(x, aloneOffset[seg.piece]);
+            placed[seg.piece] = true;
+        }
+        x = SatAdd(x, seg.width);
     }
     return true;
 }
