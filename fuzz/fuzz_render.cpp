@@ -13,7 +13,7 @@
 // font), the outputs are in range, the same call twice draws the same, and on the Qt canvas
 // a second canvas measures the same before and after the call filled the shared caches.
 // The Qt target also checks the renderer against the renderer as it was (tests/oracle/) on
-// inputs without right-to-left text, whose layout has changed on purpose: the same block
+// inputs without right-to-left text, whose layout is being changed on purpose: the same block
 // size and outputs, the same pixels, the same hit answer at a few points.
 #include "corvela/markup/markup_layout.h"
 #include "corvela/markup/render.h"

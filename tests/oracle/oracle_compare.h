@@ -11,7 +11,7 @@
 namespace corvela::oracle {
 
 // Whether text (UTF-8) holds a character written right to left, or an explicit embedding or
-// override that turns text that way. Such captions are laid out differently on purpose now,
+// override that turns text that way. The layout of such captions is being changed on purpose,
 // so they are not compared with the renderer as it was.
 inline bool HasStrongRightToLeft(std::string_view text) {
     const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

@@ -16,8 +16,8 @@
 //
 // Inputs: the demo's captions, the captions of the reference renders, the render fuzz
 // target's seed corpus (read as the target reads it, fuzz/render_input.h) and generated
-// captions. Captions with right-to-left text are left out and counted: their layout has
-// changed on purpose.
+// captions. Captions with right-to-left text are left out and counted: their layout is
+// being changed on purpose.
 //
 // A difference names the input and the first differing pixel or hit point. With
 // CORVELA_ORACLE_DIFF_DIR=<folder> both pictures of a differing paint are saved there
