@@ -6,42 +6,28 @@
 // Qt canvas with real fonts, and checks the kept layouts' pixels and hits as well. Both
 // read the same inputs, so they share their seeds.
 //
-// Input: a 16-byte header, then the markup.
-//
-//   byte  0   bit 0 word wrap, 1 ScaleImages, 2 AsSelected, 3 BlinkVisible, 4 HoverOnly,
-//             5 an image list of two pictures, bits 6-7 the mode (paint, measure only,
-//             hit test, or the control's measure / centre / hit-test sequence)
-//   byte  1   low 3 bits: unused (once the choice of canvas, now the target's);
-//             bit 3: rectangle, hit point and shadow offset from a table of extreme values
-//             (bytes 3, 4, 5, 7, 9, 10 and 14 pick from it); bits 4-6: the markup repeated
-//             1 to 4096 times (at most 1 MB); bit 7: a text cache of 16 KB, so that fonts
-//             are evicted while another canvas still uses them
-//   byte  2   colours: anchor, hover background, hover text (2 bits each, from a table)
-//   bytes 3-4 rectangle left and top (signed)
-//   bytes 5-8 rectangle width and height, -100 to 999 (zero and negative included)
-//   bytes 9-10 hit point, relative to the rectangle's corner
-//   bytes 11-12 FocusAnchor and HoverAnchor, -2 to 6
-//   byte  13  ImageScale = byte / 32
-//   byte  14  ShadowOffset, -8 to 7
-//   byte  15  base font size, 0 to 39 points
+// Input: a 16-byte header of settings, then the markup (render_input.h reads it; the oracle
+// test replays the seeds through the same reading).
 //
 // Checks: the canvas leaves the call as it entered it (font, brush, pen, no clip, no turned
 // font), the outputs are in range, the same call twice draws the same, and on the Qt canvas
 // a second canvas measures the same before and after the call filled the shared caches.
+// The Qt target also checks the renderer against the renderer as it was (tests/oracle/) on
+// inputs without right-to-left text, whose layout is being changed on purpose: the same block
+// size and outputs, the same pixels, the same hit answer at a few points.
 #include "corvela/markup/markup_layout.h"
 #include "corvela/markup/render.h"
 #include "fixed_canvas.h"
 #include "fuzz_check.h"
+#include "fuzz/render_input.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/qtcanvas.h"
+#include "tests/oracle/old_render.h"
+#include "tests/oracle/oracle_compare.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdint>
@@ -54,8 +40,14 @@
 
 using namespace corvela;
 using corvela::testing::FixedCanvas;
+using namespace corvela::fuzz;
 
 namespace {
+
+#ifndef CORVELA_FUZZ_QT_CANVAS
+#define CORVELA_FUZZ_QT_CANVAS 0
+#endif
+constexpr bool kQtCanvas = CORVELA_FUZZ_QT_CANVAS;
 
 // The fixed canvas with sizes bounded the way the Qt canvas bounds them: markup may ask
 // for SIZE="-5" or SIZE="2147483647", and a real canvas still measures such text sensibly.
@@ -71,77 +63,6 @@ public:
     // tiles).
     TRect VisibleBounds() const override { return TRect{-2048, -2048, 4096, 4096}; }
 };
-
-struct TParams {
-    bool WordWrap, ScaleImages, AsSelected, BlinkVisible, HoverOnly, WithImages;
-    int Mode; // 0 paint, 1 measure only, 2 hit test, 3 the control's hit-test sequence
-    bool QtCanvas, SmallCache;
-    int Repeat;
-    TColor AnchorColor, HoverBackColor, HoverColor;
-    TRect R;
-    int HitX, HitY, FocusAnchor, HoverAnchor, ShadowOffset, FontSize;
-    double ImageScale;
-};
-#ifndef CORVELA_FUZZ_QT_CANVAS
-#define CORVELA_FUZZ_QT_CANVAS 0
-#endif
-constexpr bool kQtCanvas = CORVELA_FUZZ_QT_CANVAS;
-constexpr std::size_t kHeader = 16;
-constexpr std::size_t kMaxMarkup = 1 << 20;
-constexpr std::size_t kMaxFastMarkup = 2048;
-
-// Values at and near the ends of int, where sums of positions overflow.
-int Extreme(std::uint8_t b) {
-    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
-    constexpr int kTable[16] = {kMin,      kMin + 1, kMin / 2, -1000000000, -65536,   -1,       0,       1,
-                                13,        100,      65536,    1000000000,  kMax / 2, kMax - 13, kMax - 1, kMax};
-    return kTable[b & 15];
-}
-
-TParams ReadParams(const std::uint8_t* b) {
-    constexpr TColor kColors[] = {clBlue, clNone, clRed, clHighlight};
-    TParams p{};
-    p.WordWrap = b[0] & 1;
-    p.ScaleImages = b[0] & 2;
-    p.AsSelected = b[0] & 4;
-    p.BlinkVisible = b[0] & 8;
-    p.HoverOnly = b[0] & 16;
-    p.WithImages = b[0] & 32;
-    p.Mode = b[0] >> 6;
-    p.QtCanvas = kQtCanvas;
-    p.SmallCache = b[1] & 0x80;
-    constexpr int kRepeat[8] = {1, 1, 1, 1, 2, 16, 256, 4096};
-    p.Repeat = kRepeat[(b[1] >> 4) & 7];
-    if (!kQtCanvas) p.Repeat = std::min(p.Repeat, 16); // the fast target stays fast
-    p.AnchorColor = kColors[b[2] & 3];
-    p.HoverBackColor = kColors[(b[2] >> 2) & 3];
-    p.HoverColor = kColors[(b[2] >> 4) & 3];
-    const int left = static_cast<std::int8_t>(b[3]), top = static_cast<std::int8_t>(b[4]);
-    const int width = (b[5] | b[6] << 8) % 1100 - 100, height = (b[7] | b[8] << 8) % 1100 - 100;
-    p.R = TRect{left, top, left + width, top + height};
-    p.HitX = left + b[9] * 2 - 16;
-    p.HitY = top + b[10] - 16;
-    p.FocusAnchor = b[11] % 9 - 2;
-    p.HoverAnchor = b[12] % 9 - 2;
-    p.ImageScale = b[13] / 32.0;
-    p.ShadowOffset = static_cast<std::int8_t>(b[14]) % 8;
-    p.FontSize = b[15] % 40;
-    if (b[1] & 8) {
-        p.R = TRect{Extreme(b[3]), Extreme(b[4]), Extreme(b[5]), Extreme(b[7])};
-        p.HitX = Extreme(b[9]);
-        p.HitY = Extreme(b[10]);
-        p.ShadowOffset = Extreme(b[14]);
-    }
-    return p;
-}
-
-// Paths the markup may name in FILE://, BACKGROUND and SSYS: are opened and read. Device
-// and kernel files can block or never end; they say nothing about our code.
-bool NamesSpecialFiles(std::string_view markup) {
-    for (const std::string_view dir : {"/dev", "/proc", "/sys", "/run"})
-        if (markup.find(dir) != std::string_view::npos) return true;
-    return false;
-}
 
 struct TResult {
     bool Hit = false;
@@ -176,6 +97,28 @@ TResult Render(TCanvas& canvas, const std::string& markup, const TParams& p, con
     return out;
 }
 
+// Render as the renderer as it was did it (tests/oracle/old_render.h).
+TResult OracleRender(TCanvas& canvas, const std::string& markup, const TParams& p, const TCustomImageList* images) {
+    TResult out;
+    TRect r = p.R;
+    bool hitTestOnly = p.Mode == 2, measureOnly = p.Mode == 1;
+    if (p.Mode == 3) {
+        oracle::RenderMarkup(canvas, markup, r, images, p.HitX, p.HitY, true, true, p.ScaleImages, p.AsSelected,
+                             p.BlinkVisible, p.WordWrap, p.ImageScale, p.AnchorColor, out.HitHref, out.PlainText,
+                             out.BlockWidth, out.BlockHeight);
+        if (r.Height() > out.BlockHeight) r.Top = SatAdd(r.Top, SatSub(r.Height(), out.BlockHeight) / 2);
+        out.HitHref.clear();
+        hitTestOnly = measureOnly = true;
+    }
+    out.Hit = oracle::RenderMarkupBlock(canvas, markup, r, images, p.HitX, p.HitY, p.FocusAnchor, p.HoverAnchor,
+                                        p.ShadowOffset, hitTestOnly, measureOnly, p.ScaleImages, p.AsSelected,
+                                        p.BlinkVisible, p.HoverOnly, p.WordWrap, p.ImageScale, p.AnchorColor,
+                                        p.HoverBackColor, p.HoverColor, clGray, out.HitHref, out.PlainText,
+                                        out.FocusHref, out.BlockWidth, out.BlockHeight, out.AnchorCount,
+                                        out.HitAnchor, out.HitRect);
+    return out;
+}
+
 void CheckRestored(const TCanvas& before, const TCanvas& after) {
     FUZZ_CHECK(after.Font.Name() == before.Font.Name());
     FUZZ_CHECK(after.Font.Size() == before.Font.Size());
@@ -193,13 +136,6 @@ void CheckResult(const TResult& r, const TParams& p) {
     if (p.Mode != 1 && p.Mode != 3) FUZZ_CHECK(r.HitAnchor <= r.AnchorCount);
 }
 
-void SetUp(TCanvas& canvas, const TParams& p) {
-    canvas.Font.SetSize(p.FontSize);
-    canvas.Font.SetColor(p.AsSelected ? clHighlightText : clWindowText);
-    canvas.Brush.SetColor(p.AsSelected ? clHighlight : clWindow);
-    canvas.Pen.Color = clBlack;
-}
-
 bool SameDrawing(const FixedCanvas& a, const FixedCanvas& b) {
     if (a.texts.size() != b.texts.size() || a.rects.size() != b.rects.size() || a.lines.size() != b.lines.size() ||
         a.bitmaps.size() != b.bitmaps.size() || a.focusRects.size() != b.focusRects.size() ||
@@ -212,55 +148,6 @@ bool SameDrawing(const FixedCanvas& a, const FixedCanvas& b) {
             return false;
     }
     return true;
-}
-
-// A small image list: two 16 x 16 pictures, one opaque and one with a transparent half.
-std::unique_ptr<TImageList> MakeImages() {
-    auto list = std::make_unique<TImageList>(16, 16);
-    QImage red(16, 16, QImage::Format_ARGB32);
-    red.fill(Qt::red);
-    QImage half(16, 16, QImage::Format_ARGB32);
-    half.fill(Qt::transparent);
-    QPainter(&half).fillRect(0, 0, 8, 16, Qt::blue);
-    list->Add(TBitmap(red));
-    list->Add(TBitmap(half));
-    return list;
-}
-
-// Pictures for FILE:// and BACKGROUND, at a fixed place so that seed inputs can name them
-// (file:///tmp/corvela-fuzz/pic.png): a readable BMP and PNG, a truncated BMP and a file
-// that only pretends to be a PNG.
-void MakePictureFolder() {
-    const QDir dir(QStringLiteral("/tmp/corvela-fuzz"));
-    dir.mkpath(QStringLiteral("."));
-    // Every run of either target (there may be several at once) writes the same bytes; a
-    // file is replaced whole (written aside, then renamed over) and only when it differs, so
-    // that a run never reads one half written by another.
-    const auto put = [&dir](const char* name, const QByteArray& bytes) {
-        QFile old(dir.filePath(name));
-        if (old.open(QIODevice::ReadOnly) && old.readAll() == bytes) return;
-        QSaveFile f(dir.filePath(name));
-        if (f.open(QIODevice::WriteOnly)) {
-            f.write(bytes);
-            f.commit();
-        }
-    };
-    const auto encoded = [](const QImage& image, const char* format) {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, format);
-        return bytes;
-    };
-    QImage bmp(6, 4, QImage::Format_RGB32);
-    bmp.fill(Qt::green);
-    const QByteArray bmpBytes = encoded(bmp, "BMP");
-    put("pic.bmp", bmpBytes);
-    QImage png(8, 8, QImage::Format_ARGB32);
-    png.fill(QColor(0, 0, 255, 128));
-    put("pic.png", encoded(png, "PNG"));
-    put("cut.bmp", bmpBytes.left(bmpBytes.size() / 2));
-    put("junk.png", "not a picture");
 }
 
 } // namespace
@@ -355,17 +242,69 @@ void CheckKeptHits(const std::string& markup, const TParams& p, const TCustomIma
     }
 }
 
+// The renderer answers as the renderer as it was: the same outputs (block size, plain text,
+// anchors, hit), the same pixels when painting, and the same hit answer at a few more points.
+void CheckOracle(const std::string& markup, const TParams& p, const TCustomImageList* images, const QImage& image,
+                 const TResult& r) {
+    QImage old(image.size(), QImage::Format_RGB32);
+    old.fill(Qt::white);
+    TResult o;
+    {
+        QPainter painter;
+        if (p.Mode == 0) painter.begin(&old);
+        QtCanvas canvas(p.Mode == 0 ? &painter : nullptr);
+        SetUp(canvas, p);
+        o = OracleRender(canvas, markup, p, images);
+    }
+    if (o.Tie() != r.Tie()) {
+        std::fprintf(stderr,
+                     "oracle: the outputs differ (mode %d): block %d x %d, was %d x %d; anchors %d, was %d; "
+                     "hit %d '%s' anchor %d, was %d '%s' anchor %d; plain text %s\n",
+                     p.Mode, r.BlockWidth, r.BlockHeight, o.BlockWidth, o.BlockHeight, r.AnchorCount, o.AnchorCount,
+                     r.Hit, r.HitHref.c_str(), r.HitAnchor, o.Hit, o.HitHref.c_str(), o.HitAnchor,
+                     r.PlainText == o.PlainText ? "the same" : "differs");
+        std::abort();
+    }
+    QPoint at;
+    if (p.Mode == 0 && oracle::FirstDifference(old, image, at)) {
+        std::fprintf(stderr, "oracle: the pixel at (%d, %d) is #%06x, was #%06x\n", at.x(), at.y(),
+                     at.x() < 0 ? 0u : image.pixel(at) & 0xFFFFFFu, at.x() < 0 ? 0u : old.pixel(at) & 0xFFFFFFu);
+        std::abort();
+    }
+    QtCanvas canvas;
+    SetUp(canvas, p);
+    for (int k = 1; k <= 3; ++k) {
+        const int x = SatAdd(p.HitX, k * 11), y = SatAdd(p.HitY, (k - 2) * 5);
+        TResult now, was;
+        now.Hit = RenderMarkupBlock(canvas, markup, p.R, images, x, y, p.FocusAnchor, p.HoverAnchor, p.ShadowOffset,
+                                    true, false, p.ScaleImages, p.AsSelected, p.BlinkVisible, p.HoverOnly, p.WordWrap,
+                                    p.ImageScale, p.AnchorColor, p.HoverBackColor, p.HoverColor, clGray, now.HitHref,
+                                    now.PlainText, now.FocusHref, now.BlockWidth, now.BlockHeight, now.AnchorCount,
+                                    now.HitAnchor, now.HitRect);
+        was.Hit = oracle::RenderMarkupBlock(canvas, markup, p.R, images, x, y, p.FocusAnchor, p.HoverAnchor,
+                                            p.ShadowOffset, true, false, p.ScaleImages, p.AsSelected, p.BlinkVisible,
+                                            p.HoverOnly, p.WordWrap, p.ImageScale, p.AnchorColor, p.HoverBackColor,
+                                            p.HoverColor, clGray, was.HitHref, was.PlainText, was.FocusHref,
+                                            was.BlockWidth, was.BlockHeight, was.AnchorCount, was.HitAnchor,
+                                            was.HitRect);
+        if (now.Tie() != was.Tie()) {
+            std::fprintf(stderr,
+                         "oracle: the hit at (%d, %d) differs: %d '%s' anchor %d [%d %d %d %d], was %d '%s' anchor %d "
+                         "[%d %d %d %d]\n",
+                         x, y, now.Hit, now.HitHref.c_str(), now.HitAnchor, now.HitRect.Left, now.HitRect.Top,
+                         now.HitRect.Right, now.HitRect.Bottom, was.Hit, was.HitHref.c_str(), was.HitAnchor,
+                         was.HitRect.Left, was.HitRect.Top, was.HitRect.Right, was.HitRect.Bottom);
+            std::abort();
+        }
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < kHeader) return -1;
-    const TParams p = ReadParams(data);
-    const std::string_view once(reinterpret_cast<const char*>(data) + kHeader, size - kHeader);
-    if (NamesSpecialFiles(once)) return -1;
-    std::string markup;
-    // The fast target keeps to short markup (a few lines of captions): its speed is what
-    // lets a run reach millions of inputs; long markup is the Qt target's.
-    const std::size_t most = kQtCanvas ? kMaxMarkup : kMaxFastMarkup;
-    for (int i = 0; i < p.Repeat && markup.size() + once.size() <= most; ++i) markup += once;
-    if (markup.empty()) markup = once.substr(0, most);
+    const TParams p = ReadParams(data, kQtCanvas);
+    if (NamesSpecialFiles(std::string_view(reinterpret_cast<const char*>(data) + kHeader, size - kHeader))) return -1;
+    // The fast target keeps to short markup (a few lines of captions); long markup is the Qt target's.
+    std::string markup = InputMarkup(data, size, p);
     static const std::unique_ptr<TImageList> images = MakeImages();
     const TCustomImageList* list = p.WithImages ? images.get() : nullptr;
 
@@ -392,12 +331,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckResult(r, p);
         FUZZ_CHECK(other.TextWidth("caption") == otherWidth);
         FUZZ_CHECK(QtCanvas::CacheBytes() <= QtCanvas::CacheBudget());
-        if (p.Mode == 0) {
-            painter.end();
+        if (p.Mode == 0) painter.end();
+        if (!oracle::HasStrongRightToLeft(markup)) CheckOracle(markup, p, list, image, r);
+        if (p.Mode == 0)
             CheckKeptDrawing(markup, p, list, image, r);
-        } else if (p.Mode == 2) {
+        else if (p.Mode == 2)
             CheckKeptHits(markup, p, list);
-        }
         return 0;
     }
 
