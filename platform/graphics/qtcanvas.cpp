@@ -700,26 +700,28 @@ void QtCanvas::LineTo(int x, int y) {
 
 void QtCanvas::DrawFocusRect(const TRect& r) {
     if (!painter_ || r.Right <= r.Left || r.Bottom <= r.Top) return;
-    // Only the visible part of the frame is walked; the dots keep their places.
+    // Inverting every other pixel of the frame, from its corner on: a second call restores
+    // what was there. Each edge is one fill of a dotted pattern (white inverts, clear keeps),
+    // laid from the frame's corner; only what can be seen of it is filled.
+    const auto pattern = [](int w, int h) {
+        QImage dots(w, h, QImage::Format_ARGB32_Premultiplied);
+        dots.fill(Qt::transparent);
+        dots.setPixel(0, 0, 0xFFFFFFFFu);
+        return QBrush(dots);
+    };
+    static const QBrush across = pattern(2, 1), down = pattern(1, 2);
     const TRect seen = VisibleBounds();
-    const auto from = [](int start, int limit) {
-        return limit > start ? start + static_cast<int>((static_cast<long long>(limit) - start) / 2 * 2) : start;
+    const auto fill = [&](TRect edge, const QBrush& brush) {
+        edge = IntersectRects(edge, seen);
+        if (edge.Right > edge.Left && edge.Bottom > edge.Top) painter_->fillRect(ToQRect(edge), brush);
     };
     painter_->save();
-    // Inverting every other pixel of the frame: a second call restores what was there.
     painter_->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    const QColor white(255, 255, 255);
-    const auto dot = [&](int x, int y) { painter_->fillRect(QRect(x, y, 1, 1), white); };
-    const int xEnd = std::min(r.Right, seen.Right);
-    for (int x = from(r.Left, seen.Left); x < xEnd; x += 2) {
-        if (r.Top >= seen.Top && r.Top < seen.Bottom) dot(x, r.Top);
-        if (r.Bottom - 1 > r.Top && r.Bottom - 1 >= seen.Top && r.Bottom - 1 < seen.Bottom) dot(x, r.Bottom - 1);
-    }
-    const int yEnd = std::min(r.Bottom - 1, seen.Bottom);
-    for (int y = from(SatAdd(r.Top, 2), seen.Top); y < yEnd; y += 2) {
-        if (r.Left >= seen.Left && r.Left < seen.Right) dot(r.Left, y);
-        if (r.Right - 1 > r.Left && r.Right - 1 >= seen.Left && r.Right - 1 < seen.Right) dot(r.Right - 1, y);
-    }
+    painter_->setBrushOrigin(QPoint(Near(r.Left), Near(r.Top)));
+    fill(TRect{r.Left, r.Top, r.Right, SatAdd(r.Top, 1)}, across);
+    if (r.Bottom - 1 > r.Top) fill(TRect{r.Left, r.Bottom - 1, r.Right, r.Bottom}, across);
+    fill(TRect{r.Left, SatAdd(r.Top, 2), SatAdd(r.Left, 1), r.Bottom - 1}, down);
+    if (r.Right - 1 > r.Left) fill(TRect{r.Right - 1, SatAdd(r.Top, 2), r.Right, r.Bottom - 1}, down);
     painter_->restore();
 }
 
