@@ -7,10 +7,10 @@
 //   corvela_callgrind_driver hit <id> <iterations>      only the hit tests (for gen1k, gen1m)
 //
 // Measures, each dumped as "<id>/<measure>" with the iteration count in the dump name:
-//   warm.corvela    the same caption again, as the control paints it: from its kept layout
-//                   (over the same row background, so the kept pixels are put back)
-//   warm.replayed   the same, kept pixels off: the kept drawing replayed
+//   warm.corvela    the same caption again, as the control paints it: its kept layout's
+//                   drawing replayed
 //   warm.static     a prepared QStaticText of the plain text, only drawn (the glyph-blit floor)
+//   warm.image      the caption drawn once into a transparent QImage, then only drawImage
 //   warm.document   a QTextDocument laid out once, only drawn
 //   cold.corvela    the renderer on a stream of captions never seen (fresh words and numbers)
 //   cold.drawtext   QPainter::drawText of each such caption's plain text
@@ -19,7 +19,8 @@
 //   hit.anchorat    QTextDocument::documentLayout()->anchorAt on a laid-out document
 // Every cold stream uses its own seeds, so no way profits from another's caches; one
 // uninstrumented run of each warm measure comes first (three for the control's, which keeps
-// a caption's drawing when it is painted a second time), and of each cold way on a warm-up
+// a caption's drawing when it is painted a second time, and joins a line's words on the first
+// replay), and of each cold way on a warm-up
 // stream of its own (glyph images are rendered once per process, and not by whichever way
 // happens to run first).
 
@@ -141,11 +142,6 @@ void RunCaption(const Caption& caption, int iterations) {
         };
         for (int i = 0; i < 3; ++i) paint(0);
         Measure(caption.Id, "warm.corvela", iterations, paint);
-        // The same without kept pixels: the kept drawing replayed every time.
-        QtCanvas::SetKeepsPixels(false);
-        paint(0); // words of a line are joined on the first replay: the kept paints did not replay
-        Measure(caption.Id, "warm.replayed", iterations, paint);
-        QtCanvas::SetKeepsPixels(true);
     }
     {
         QStaticText text(QtCanvas::DecodeText(MarkupToPlainText(markup)));
@@ -160,6 +156,24 @@ void RunCaption(const Caption& caption, int iterations) {
         };
         draw(0);
         Measure(caption.Id, "warm.static", iterations, draw);
+    }
+    {
+        // What a pixel cache of whole captions would cost at best: the caption drawn by the
+        // renderer once, then only the image drawn over the row.
+        QImage drawn(image.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        {
+            QPainter painter(&drawn);
+            TMarkupLayout layout(markup);
+            PaintWithRenderer(painter, layout, rect, font);
+        }
+        auto draw = [&](int) {
+            QPainter painter(&image);
+            painter.fillRect(row, Qt::white);
+            painter.drawImage(0, 0, drawn);
+        };
+        draw(0);
+        Measure(caption.Id, "warm.image", iterations, draw);
     }
     {
         const auto doc = LaidOutDocument(markup, qfont);

@@ -102,7 +102,7 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
     const bool same = keeps && p.origin.Width() == rect.Width() && p.origin.Height() == rect.Height() &&
                       p.style == style && p.context.Matches(canvas, false);
     if (same && p.valid) {
-        p.recording.Replay(canvas, rect.Left - p.origin.Left, rect.Top - p.origin.Top, Kept());
+        p.recording.Replay(canvas, rect.Left - p.origin.Left, rect.Top - p.origin.Top);
         out = p.out;
         return;
     }
@@ -117,7 +117,6 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
     // (a row scrolled past) costs no more than the renderer.
     if (!keeps || !same || !p.seen) {
         p.valid = false;
-        p.kept.reset();
         p.seen = keeps;
         if (keeps && !same) p.context = ContextOf(canvas);
         p.origin = rect;
@@ -128,7 +127,6 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
     // Recorded, then drawn from the recording: the drawing is the same either way.
     p.valid = false;
     p.recording = TCanvasRecording();
-    p.kept.reset();
     {
         TRecordingCanvas recorder(canvas, p.recording);
         render(recorder);
@@ -138,7 +136,7 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
         p.recording = TCanvasRecording();
         return;
     }
-    p.recording.Replay(canvas, 0, 0, Kept());
+    p.recording.Replay(canvas, 0, 0);
     p.valid = true;
     p.origin = rect;
     p.style = style;
@@ -256,18 +254,9 @@ TMarkupHit TMarkupLayout::Answer(const HitEvents& h, int x, int y, int dx, int d
 std::size_t TMarkupLayout::Bytes() const {
     std::size_t bytes = sizeof(*this) + HeapBytes(markup_) + HeapBytes(resolved_);
     if (painted_.valid) bytes += painted_.recording.Bytes() + HeapBytes(painted_.out.PlainText);
-    if (painted_.kept) bytes += painted_.kept->Bytes();
     bytes += hits_.map.Events.capacity() * sizeof(TMarkupHitEvent);
     for (const std::string& s : hits_.map.Hrefs) bytes += sizeof(std::string) + HeapBytes(s);
     bytes += hits_.lines.start.capacity() * (sizeof(std::size_t) + 2 * sizeof(int));
-    return bytes;
-}
-
-std::size_t TMarkupLayout::DropPixels() {
-    if (!painted_.kept) return 0;
-    pixelsAllowed_ = false;
-    const std::size_t bytes = painted_.kept->Bytes();
-    painted_.kept.reset();
     return bytes;
 }
 
@@ -281,14 +270,11 @@ TMarkupLayout& TMarkupLayoutCache::Get(std::uint64_t key, const std::string& mar
         Entry& e = *it->second;
         if (e.layout->Markup().size() == markup.size() && (!compareMarkup || e.layout->Markup() == markup)) {
             order_.splice(order_.begin(), order_, it->second);
-            if (e.withPixels) pixelOrder_.splice(pixelOrder_.begin(), pixelOrder_, e.pixelAt);
-            // Pixels let go for room are kept again once there is room.
-            if (!e.layout->PixelsAllowed() && bytes_ <= budget_ / 2) e.layout->AllowPixels();
             return *e.layout;
         }
         Erase(key);
     }
-    order_.push_front(Entry{key, std::make_unique<TMarkupLayout>(markup), 0, false, {}});
+    order_.push_front(Entry{key, std::make_unique<TMarkupLayout>(markup), 0});
     map_[key] = order_.begin();
     Entry& e = order_.front();
     e.bytes = e.layout->Bytes();
@@ -305,20 +291,10 @@ void TMarkupLayoutCache::Used(std::uint64_t key) {
     const std::size_t now = e.layout->Bytes();
     bytes_ = bytes_ - e.bytes + now;
     e.bytes = now;
-    if (e.layout->HasPixels() != e.withPixels) {
-        if (e.withPixels) {
-            pixelOrder_.erase(e.pixelAt);
-        } else {
-            pixelOrder_.push_front(&e);
-            e.pixelAt = pixelOrder_.begin();
-        }
-        e.withPixels = !e.withPixels;
-    }
     Shrink(budget_, nullptr);
 }
 
 void TMarkupLayoutCache::Remove(std::list<Entry>::iterator it) {
-    if (it->withPixels) pixelOrder_.erase(it->pixelAt);
     bytes_ -= it->bytes;
     map_.erase(it->key);
     order_.erase(it);
@@ -330,7 +306,6 @@ void TMarkupLayoutCache::Erase(std::uint64_t key) {
 }
 
 void TMarkupLayoutCache::Clear() {
-    pixelOrder_.clear();
     order_.clear();
     map_.clear();
     bytes_ = 0;
@@ -341,17 +316,8 @@ void TMarkupLayoutCache::SetBudget(std::size_t bytes) {
     Shrink(budget_, nullptr);
 }
 
-// keep: a layout handed out and about to be used stays. Kept pixels go first, least recently
-// used first: a layout without them still replays its drawing, one evicted lays out anew.
+// keep: a layout handed out and about to be used stays.
 void TMarkupLayoutCache::Shrink(std::size_t target, const Entry* keep) {
-    while (bytes_ > target && !pixelOrder_.empty()) {
-        Entry& e = *pixelOrder_.back();
-        pixelOrder_.pop_back();
-        e.withPixels = false;
-        const std::size_t freed = std::min(e.bytes, e.layout->DropPixels());
-        e.bytes -= freed;
-        bytes_ -= freed;
-    }
     while (bytes_ > target && !order_.empty()) {
         auto last = std::prev(order_.end());
         if (&*last == keep) {

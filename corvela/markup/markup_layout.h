@@ -58,14 +58,6 @@ public:
     // What the layout holds, for a cache's budget.
     std::size_t Bytes() const;
 
-    // The pixels its drawing left, where the canvas keeps them (TCanvas::DrawKeeping): the
-    // first thing a cache short of room lets go. DropPixels frees them and keeps no more
-    // until AllowPixels; it returns the bytes freed.
-    bool HasPixels() const { return painted_.kept != nullptr; }
-    std::size_t DropPixels();
-    void AllowPixels() { pixelsAllowed_ = true; }
-    bool PixelsAllowed() const { return pixelsAllowed_; }
-
 private:
     // The canvas state a layout depends on.
     struct Context {
@@ -98,7 +90,6 @@ private:
         TRect origin;
         TMarkupStyle style;
         TCanvasRecording recording;
-        std::unique_ptr<TKeptPixels> kept; // the pixels the recording left, where the canvas keeps them
         TMarkupPaint out;
     };
     struct Lines { // per line of the hit events: where its events start, its top, the lowest bottom so far
@@ -124,8 +115,6 @@ private:
     Measured measured_;
     Painted painted_;
     HitEvents hits_;
-    bool pixelsAllowed_ = true;
-    std::unique_ptr<TKeptPixels>* Kept() { return pixelsAllowed_ ? &painted_.kept : nullptr; }
 };
 
 class CORVELA_EXPORT TMarkupLayoutCache {
@@ -153,13 +142,10 @@ private:
         std::uint64_t key;
         std::unique_ptr<TMarkupLayout> layout;
         std::size_t bytes;
-        bool withPixels = false;               // in pixelOrder_, at pixelAt
-        std::list<Entry*>::iterator pixelAt;
     };
     void Shrink(std::size_t target, const Entry* keep);
     void Remove(std::list<Entry>::iterator it);
-    std::list<Entry> order_;       // used last at the front
-    std::list<Entry*> pixelOrder_; // the entries holding kept pixels, in the same order
+    std::list<Entry> order_; // used last at the front
     std::unordered_map<std::uint64_t, std::list<Entry>::iterator> map_;
     std::size_t bytes_ = 0;
     std::size_t budget_;
