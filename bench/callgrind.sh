@@ -2,9 +2,10 @@
 # Every speed figure in one run, in callgrind instructions (Ir), which do not change with the
 # machine's load, each against what a Qt program would use instead:
 #
-#   captions  per caption, warm (same caption again) against a prepared QStaticText and a
-#             laid-out QTextDocument only drawn, and against the caption drawn once into a
-#             QImage and then only drawn with drawImage; cold (captions never seen) against drawText
+#   captions  per caption, warm (same caption again, over a row of one colour and over one
+#             not known to be) against a prepared QStaticText and a laid-out QTextDocument
+#             only drawn, and against the caption drawn once into a QImage and then only
+#             drawn with drawImage; cold (captions never seen) against drawText
 #             and a QTextDocument built fresh; a hit test against anchorAt
 #   hits      a hit test on a 1 KB and on a 1 MB caption
 #   tree      scrolling distinct captions, expanding each root of a built and a shown tree,
@@ -119,9 +120,13 @@ if has captions; then
     done | table "Warm, the same caption again (Ir per caption, 320 px wide):" \
         "caption chars TCorvela QStaticText QTextDocument /static /doc"
     for cap in $captions; do
-        echo "$cap ${chars[$cap]} $(get "$cap/warm.corvela") $(get "$cap/warm.image") -"
+        echo "$cap ${chars[$cap]} $(get "$cap/warm.replayed") $(get "$cap/warm.static") $(get "$cap/warm.document")"
+    done | table "Warm over a background not known to be one colour: the kept drawing replayed (Ir per caption):" \
+        "caption chars TCorvela QStaticText QTextDocument /static /doc"
+    for cap in $captions; do
+        echo "$cap ${chars[$cap]} $(get "$cap/warm.corvela") $(get "$cap/warm.image") $(get "$cap/warm.replayed")"
     done | table "Warm against the caption drawn once into a QImage, then drawImage (Ir per caption):" \
-        "caption chars TCorvela drawImage - /image -"
+        "caption chars TCorvela drawImage replayed /image /replayed"
     for cap in $captions; do
         echo "$cap ${chars[$cap]} $(get "$cap/cold.corvela") $(get "$cap/cold.drawtext") $(get "$cap/cold.document")"
     done | table "Cold, captions never seen (Ir per caption):" \

@@ -7,8 +7,10 @@
 //   corvela_callgrind_driver hit <id> <iterations>      only the hit tests (for gen1k, gen1m)
 //
 // Measures, each dumped as "<id>/<measure>" with the iteration count in the dump name:
-//   warm.corvela    the same caption again, as the control paints it: its kept layout's
-//                   drawing replayed
+//   warm.corvela    the same caption again, as the control paints it: from its kept layout,
+//                   over a row filled with one colour, so from the drawing's picture
+//   warm.replayed   the same over a background not known to be one colour (as the delegate
+//                   paints): the kept drawing replayed
 //   warm.static     a prepared QStaticText of the plain text, only drawn (the glyph-blit floor)
 //   warm.image      the caption drawn once into a transparent QImage, then only drawImage
 //   warm.document   a QTextDocument laid out once, only drawn
@@ -133,15 +135,16 @@ void RunCaption(const Caption& caption, int iterations) {
     // first paint is the renderer's own, the second keeps the drawing, the third joins the
     // words of a line into one run), as QStaticText is prepared and the document laid out
     // before they are measured.
-    {
+    for (const bool plain : {true, false}) {
         TMarkupLayout layout(markup);
+        const TPlainBackground white{clWhite, rect};
         auto paint = [&](int) {
             QPainter painter(&image);
             painter.fillRect(row, Qt::white);
-            PaintWithRenderer(painter, layout, rect, font);
+            PaintWithRenderer(painter, layout, rect, font, plain ? &white : nullptr);
         };
         for (int i = 0; i < 3; ++i) paint(0);
-        Measure(caption.Id, "warm.corvela", iterations, paint);
+        Measure(caption.Id, plain ? "warm.corvela" : "warm.replayed", iterations, paint);
     }
     {
         QStaticText text(QtCanvas::DecodeText(MarkupToPlainText(markup)));

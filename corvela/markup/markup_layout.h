@@ -9,6 +9,12 @@
 // Results are exactly those of RenderMarkupBlock on the same arguments: the layout runs the
 // renderer itself the first time and keeps what it did. Only the Qt canvas's work is kept;
 // on any other canvas, or far out where coordinates would saturate, every call renders afresh.
+//
+// A caller that filled the caption's place with one colour says so (TPlainBackground): a kept
+// drawing is then also rendered once into a picture of its own, that colour under it, and
+// later paints draw that picture. The pictures are kept for the GUI thread in one cache of at
+// most PixelBudget() bytes, least recently used going first; nothing reads the pixels of the
+// device painted on.
 #pragma once
 
 #include "corvela/corvela_export.h"
@@ -33,6 +39,13 @@ struct CORVELA_EXPORT TMarkupPaint {
     int AnchorCount = 0;
 };
 
+// What the caller painted under a caption just before painting it: every pixel of Area (in
+// the canvas's coordinates) filled with Color by the canvas's Rectangle, brush and pen alike.
+struct CORVELA_EXPORT TPlainBackground {
+    TColor Color = clNone;
+    TRect Area;
+};
+
 // The outputs of a hit-testing block call: the anchor's href under the point (empty when
 // none), and for a text hit the anchor's number and rectangle (-1 and empty otherwise).
 struct CORVELA_EXPORT TMarkupHit {
@@ -50,13 +63,21 @@ public:
     // MeasureMarkupHeight; width, when given, receives the widest line's width.
     int MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListRef images, bool scaleImages, bool wordWrap,
                       double imageScale, int limit, int* width = nullptr);
-    // RenderMarkupBlock drawing at rect (no hit point).
-    void Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, TMarkupPaint& out);
+    // RenderMarkupBlock drawing at rect (no hit point); under, when known, is what lies there.
+    void Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, TMarkupPaint& out,
+               const TPlainBackground* under = nullptr);
     // RenderMarkupBlock hit-testing (x, y) in rect, measuring only, with MeasureLimit limit.
     TMarkupHit HitTest(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, int x, int y, int limit);
 
     // What the layout holds, for a cache's budget.
     std::size_t Bytes() const;
+
+    // The pictures of kept drawings over a plain background, for every layout of this thread.
+    // Setting a smaller budget evicts at once; 0 keeps none (every paint replays the drawing).
+    static void SetPixelBudget(std::size_t bytes);
+    static std::size_t PixelBudget();
+    static std::size_t PixelBytes();
+    static constexpr std::size_t kDefaultPixelBudget = 8u << 20;
 
 private:
     // The canvas state a layout depends on.
@@ -72,6 +93,9 @@ private:
     };
     static Context ContextOf(const TCanvas& canvas);
     static bool Keeps(const TCanvas& canvas, const TRect& rect);
+    // Draws the kept drawing moved by (dx, dy) from its picture over under; false, drawing
+    // nothing, where a picture could not show exactly what the drawing would.
+    bool DrawPicture(TCanvas& canvas, int dx, int dy, const TPlainBackground& under);
 
     struct Measured {
         bool valid = false;
@@ -90,6 +114,7 @@ private:
         TRect origin;
         TMarkupStyle style;
         TCanvasRecording recording;
+        std::uint64_t id = 0; // this recording's number, unique in the program
         TMarkupPaint out;
     };
     struct Lines { // per line of the hit events: where its events start, its top, the lowest bottom so far

@@ -97,6 +97,10 @@ void TCanvasRecording::Replay(TCanvas& target, int dx, int dy) const {
             break;
         }
     }
+    LeaveEndState(target, dx, dy);
+}
+
+void TCanvasRecording::LeaveEndState(TCanvas& target, int dx, int dy) const {
     Apply(target, end_.Font, end_.Brush, end_.Pen, end_.Rotation);
     target.MoveTo(SatAdd(endPenPos_.X, dx), SatAdd(endPenPos_.Y, dy));
 }

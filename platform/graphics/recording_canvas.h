@@ -25,6 +25,9 @@ public:
     // Draws the calls again on target, each with the font, brush and pen it was made with,
     // and leaves target's font, brush, pen and pen position as the recorded work left them.
     void Replay(TCanvas& target, int dx, int dy) const;
+    // Only leaves target's font, brush, pen and pen position as Replay would: for a caller
+    // that shows the drawing's pixels some other way.
+    void LeaveEndState(TCanvas& target, int dx, int dy) const;
 
     // The pixels the drawing can reach, unmoved; false when some call's reach is not known.
     bool Reach(TRect& out) const;

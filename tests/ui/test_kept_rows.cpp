@@ -1,7 +1,8 @@
 // A shown control repainting its rows from their kept layouts (a caption painted again is its
-// kept drawing replayed) shows exactly what the renderer draws afresh, through whole
-// repaints, a repaint of a small part, a selection and a scroll.
+// kept drawing's picture, the row's colour under it) shows exactly what the renderer draws
+// afresh, through whole repaints, a repaint of a small part, a selection and a scroll.
 #include "corvela/control/corvela.h"
+#include "corvela/markup/markup_layout.h"
 #include "unit/demo_tree.h"
 
 #include <QApplication>
@@ -51,6 +52,8 @@ TEST(KeptRows, TheWindowShowsWhatTheRendererDrawsAfresh) {
         [&] { ctl.verticalScrollBar()->setValue(0); ctl.viewport()->repaint(); },
     };
     TTreeNode* const selected = ctl.Selected();
+    TMarkupLayout::SetPixelBudget(0);
+    TMarkupLayout::SetPixelBudget(TMarkupLayout::kDefaultPixelBudget);
     std::vector<QImage> replayed;
     std::size_t keptBytes = 0;
     for (const auto& step : steps) {
@@ -58,6 +61,9 @@ TEST(KeptRows, TheWindowShowsWhatTheRendererDrawsAfresh) {
         replayed.push_back(Screen(ctl));
         keptBytes = std::max(keptBytes, ctl.LayoutBytes());
     }
+
+    // The rows were drawn from pictures.
+    EXPECT_GT(TMarkupLayout::PixelBytes(), 10u * 1024);
 
     // Again, each step's paint now the renderer's own: every layout is dropped before it.
     ctl.SetSelected(selected);
