@@ -438,14 +438,15 @@ TRect CaptionPlace(QtCanvas& canvas, TMarkupLayout& layout, const TRect& rect) {
     return t;
 }
 
-void PaintWithRenderer(QPainter& painter, TMarkupLayout& layout, const TRect& rect, const TFont& font) {
+void PaintWithRenderer(QPainter& painter, TMarkupLayout& layout, const TRect& rect, const TFont& font,
+                       const TPlainBackground* under) {
     QtCanvas canvas(&painter);
     canvas.Font.Assign(font);
     const TRect t = CaptionPlace(canvas, layout, rect);
     TMarkupStyle style;
     style.AnchorColor = clGreen;
     TMarkupPaint out;
-    layout.Paint(canvas, t, style, out);
+    layout.Paint(canvas, t, style, out, under);
 }
 
 std::string HitWithRenderer(TMarkupLayout& layout, const TRect& row, int x, int y, const TFont& font) {

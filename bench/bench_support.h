@@ -70,7 +70,8 @@ std::string ColdVariant(std::string_view markup, unsigned seed);
 
 // What the control does for one node on a paint: place the caption in rect, then paint it,
 // with the layout the control keeps for the node (a fresh one for a caption never seen).
-void PaintWithRenderer(QPainter& painter, TMarkupLayout& layout, const TRect& rect, const TFont& font);
+void PaintWithRenderer(QPainter& painter, TMarkupLayout& layout, const TRect& rect, const TFont& font,
+                       const TPlainBackground* under = nullptr);
 // What the control does for one mouse move over a row: place the caption in row on a
 // measuring canvas and return the href of the anchor under (x, y), empty for none.
 std::string HitWithRenderer(TMarkupLayout& layout, const TRect& row, int x, int y, const TFont& font);

@@ -140,7 +140,7 @@ if has captions; then
         "caption chars TCorvela QStaticText QTextDocument /static /doc"
     for cap in $captions; do
         echo "$cap ${chars[$cap]} $(get "$cap/warm.replayed") $(get "$cap/warm.static") $(get "$cap/warm.document")"
-    done | table "Warm without kept pixels: the kept drawing replayed (Ir per caption):" \
+    done | table "Warm over a background not known to be one colour: the kept drawing replayed (Ir per caption):" \
         "caption chars TCorvela QStaticText QTextDocument /static /doc"
     for cap in $captions; do
         echo "$cap ${chars[$cap]} $(get "$cap/warm.corvela") $(get "$cap/warm.image") $(get "$cap/warm.static.rich")"
@@ -152,7 +152,7 @@ if has captions; then
         "caption chars TCorvela QImage rich-static /image /rich"
     for cap in $captions; do
         echo "$cap ${chars[$cap]} $(get "$cap/warm.replayed") $(get "$cap/warm.image") $(get "$cap/warm.static.rich")"
-    done | table "Warm with kept pixels off, against the same (Ir per caption):" \
+    done | table "Warm over a background not known to be one colour (the kept drawing replayed), against the same (Ir per caption):" \
         "caption chars TCorvela QImage rich-static /image /rich"
     for cap in $captions; do
         echo "$cap ${chars[$cap]} $(get "$cap/cold.corvela") $(get "$cap/cold.drawtext") $(get "$cap/cold.document")"

@@ -9,11 +9,12 @@
 //                                                       caption in another script or font
 //
 // Measures, each dumped as "<id>/<measure>" with the iteration count in the dump name:
-//   warm.corvela    the same caption again, as the control paints it: from its kept layout
-//                   (over the same row background, so the kept pixels are put back)
+//   warm.corvela    the same caption again, as the control paints it: from its kept layout,
+//                   over a row it filled with one colour, so from the drawing's picture
 //   warm.corvela.alt  the same over alternating backgrounds: the row's colour changes from one
-//                   paint to the next (hover, selection), so the kept pixels never fit
-//   warm.replayed   the same, kept pixels off: the kept drawing replayed
+//                   paint to the next (hover, selection); a picture is kept for each
+//   warm.replayed   the same over a background not known to be one colour (as the delegate
+//                   paints): the kept drawing replayed
 //   warm.static     a prepared QStaticText of the plain text, only drawn (the glyph-blit floor)
 //   warm.static.rich      a prepared QStaticText of the caption as rich text (colours,
 //                   underlines and bold as HTML), only drawn
@@ -31,7 +32,8 @@
 // Every warm way fills the row's background first, as a repaint does; the ".alt" ones fill it
 // white and light blue by turns. Every cold stream uses its own seeds, so no way profits from another's caches; one
 // uninstrumented run of each warm measure comes first (three for the control's, which keeps
-// a caption's drawing when it is painted a second time), and of each cold way on a warm-up
+// a caption's drawing when it is painted a second time, and joins a line's words on the first
+// replay), and of each cold way on a warm-up
 // stream of its own (glyph images are rendered once per process, and not by whichever way
 // happens to run first).
 
@@ -217,19 +219,29 @@ void RunCaption(const Caption& caption, int iterations) {
     // words of a line into one run), as QStaticText is prepared and the document laid out
     // before they are measured.
     {
+        // As the control paints a row it filled with one colour: from the drawing's picture
+        // (one per background colour, so alternating rows keep two).
+        TMarkupLayout layout(markup);
+        auto paint = [&](const QColor& background) {
+            QPainter painter(&image);
+            painter.fillRect(row, background);
+            const TPlainBackground under{RGB(background.red(), background.green(), background.blue()), rect};
+            PaintWithRenderer(painter, layout, rect, font, &under);
+        };
+        for (int i = 0; i < 2; ++i) paint(Qt::white); // with warm's own first paint, three
+        warm("warm.corvela", "warm.corvela.alt", paint);
+    }
+    {
+        // Over a background not known to be one colour (as the delegate paints): the kept
+        // drawing replayed every time.
         TMarkupLayout layout(markup);
         auto paint = [&](const QColor& background) {
             QPainter painter(&image);
             painter.fillRect(row, background);
             PaintWithRenderer(painter, layout, rect, font);
         };
-        for (int i = 0; i < 2; ++i) paint(Qt::white); // with warm's own first paint, three
-        warm("warm.corvela", "warm.corvela.alt", paint);
-        // The same without kept pixels: the kept drawing replayed every time.
-        QtCanvas::SetKeepsPixels(false);
-        paint(Qt::white); // words of a line are joined on the first replay: the kept paints did not replay
+        for (int i = 0; i < 3; ++i) paint(Qt::white); // recorded, then the words of a line joined
         warm("warm.replayed", nullptr, paint);
-        QtCanvas::SetKeepsPixels(true);
     }
     {
         QStaticText text(QtCanvas::DecodeText(MarkupToPlainText(markup)));

@@ -212,8 +212,7 @@ void CheckKeptDrawing(const std::string& markup, const TParams& p, const TCustom
     paint(elsewhere, false);
     FUZZ_CHECK(paint(p.R, true) == direct);
     FUZZ_CHECK(paint(p.R, true) == direct);
-    // Over other pixels it draws again; over those same pixels once more, the kept pixels
-    // stand in and must be what it drew.
+    // Over other pixels, the same drawing each time.
     FUZZ_CHECK(paint(p.R, true, true) == paint(p.R, true, true));
 }
 

@@ -32,6 +32,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <optional>
 
 namespace corvela {
 
@@ -226,14 +227,23 @@ void TCorvela::CustomDrawItemPostPaint(TCanvas& canvas, TTreeNode* node, const T
     const TRect t = CaptionRect(canvas, node, row, &r);
     const bool selected = (itemState & CDIS_SELECTED) != 0;
     const bool selectedLook = selected && FShowSelection;
+    // The row under the caption is one colour where its rectangle is filled and framed alike.
+    const auto fill = [&] {
+        canvas.Rectangle(r);
+        const bool plain = canvas.Brush.Style() == TBrushStyle::bsSolid && canvas.Brush.Color() != clNone &&
+                           canvas.Pen.Color == canvas.Brush.Color();
+        return plain ? std::optional<TPlainBackground>(TPlainBackground{canvas.Brush.Color(), r}) : std::nullopt;
+    };
+    std::optional<TPlainBackground> under;
     if (selected) {
         if (FShowSelection) {
             canvas.Brush.SetColor(FSelectionColor);
             canvas.Pen.Color = FSelectionColor;
             canvas.Font.SetColor(FSelectionFontColor);
         }
-        canvas.Rectangle(r);
+        under = fill();
         if (itemState & CDIS_FOCUS) {
+            if (under) InflateRect(under->Area, -1, -1); // the frame's dots lie on its edge
             // The frame's dots show the background they are drawn over inverted.
             canvas.Pen.Color = clWindow;
             canvas.Brush.SetColor(clWindow);
@@ -242,7 +252,7 @@ void TCorvela::CustomDrawItemPostPaint(TCanvas& canvas, TTreeNode* node, const T
     } else {
         canvas.Brush.SetColor(Color());
         canvas.Pen.Color = Color();
-        canvas.Rectangle(r);
+        under = fill();
     }
     // Whatever the palette, params read on the background they are painted over (the brush
     // holds it now); the stored colour is kept. A selection's colours are the palette's.
@@ -255,11 +265,11 @@ void TCorvela::CustomDrawItemPostPaint(TCanvas& canvas, TTreeNode* node, const T
     // The focused param is framed while the keyboard is here, over the usual look.
     const int focusAnchor = node == Selected() && hasFocus() ? FFocusAnchor : -1;
     std::string focusHref;
-    PaintCaption(canvas, node, t, focusAnchor, selectedLook, anchorColor, focusHref);
+    PaintCaption(canvas, node, t, focusAnchor, selectedLook, anchorColor, focusHref, under ? &*under : nullptr);
 }
 
 int TCorvela::PaintCaption(TCanvas& canvas, TTreeNode* node, const TRect& t, int focusAnchor, bool selectedLook,
-                           TColor anchorColor, std::string& focusHref) {
+                           TColor anchorColor, std::string& focusHref, const TPlainBackground* under) {
     TMarkupStyle style;
     style.Images = FHTMLImages;
     style.FocusAnchor = focusAnchor;
@@ -268,7 +278,7 @@ int TCorvela::PaintCaption(TCanvas& canvas, TTreeNode* node, const TRect& t, int
     style.AnchorColor = anchorColor;
     style.ShadowColor = FShadowColor;
     TMarkupPaint out;
-    LayoutOf(node).Paint(canvas, t, style, out);
+    LayoutOf(node).Paint(canvas, t, style, out, under);
     FLayouts->Used(node->TextSerial());
     focusHref = std::move(out.FocusHref);
     return out.AnchorCount;

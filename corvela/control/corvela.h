@@ -45,6 +45,7 @@ class TMarkupLayout;
 class TMarkupLayoutCache;
 struct TMarkupAnchor;
 using TMarkupAnchors = std::vector<TMarkupAnchor>;
+struct TPlainBackground;
 class TParamSite;
 class TPopupListBox;
 class TPopupDatePicker;
@@ -350,9 +351,10 @@ private:
     // it, and a failure reported instead of thrown into the event loop.
     void ActivateParamFromUser(TTreeNode* node, const std::string& href, const TRect& hitRect);
     // The caption of node painted (or, on a canvas without a painter, only laid out) with
-    // anchor focusAnchor framed; the anchor count of the painted lines.
+    // anchor focusAnchor framed; the anchor count of the painted lines. under: the one colour
+    // the row was filled with under the caption, where known.
     int PaintCaption(TCanvas& canvas, TTreeNode* node, const TRect& t, int focusAnchor, bool selectedLook,
-                     TColor anchorColor, std::string& focusHref);
+                     TColor anchorColor, std::string& focusHref, const TPlainBackground* under = nullptr);
     // The anchor of node whose href is href (ignoring case), or -1.
     int AnchorOf(TTreeNode* node, const std::string& href);
     void SetFocusedAnchor(int anchor);

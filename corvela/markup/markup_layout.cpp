@@ -1,8 +1,16 @@
 #include "corvela/markup/markup_layout.h"
 
+#include "platform/graphics/lru_cache.h"
 #include "platform/graphics/qtcanvas.h"
 
+#include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 #include <typeinfo>
@@ -19,7 +27,51 @@ bool Near(const TRect& r) { return Near(r.Left) && Near(r.Top) && Near(r.Right) 
 
 std::size_t HeapBytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
 
+std::atomic<std::uint64_t> gRecordings{0};
+
+// A kept drawing's picture: what it left over one colour, in device pixels; none when the
+// drawing reaches past the plain place.
+struct PictureKey {
+    std::uint64_t recording; // names the drawing: its caption, size, look, font and colours
+    TColor under;
+    std::uint64_t palette; // how system colours, under's too, resolve
+    double ratio;          // device pixels per pixel
+    int hints;             // the painter's render hints
+    TRect cut;             // how far inside the drawing's reach the picture's edges lie
+    friend bool operator==(const PictureKey&, const PictureKey&) = default;
+};
+struct PictureKeyHash {
+    std::size_t operator()(const PictureKey& k) const {
+        std::size_t h = std::hash<std::uint64_t>{}(k.recording);
+        const auto mix = [&h](std::size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+        mix(std::hash<TColor>{}(k.under));
+        mix(std::hash<std::uint64_t>{}(k.palette));
+        mix(std::hash<double>{}(k.ratio));
+        mix(std::hash<int>{}(k.hints));
+        mix(std::hash<int>{}(k.cut.Left ^ (k.cut.Top << 8) ^ (k.cut.Right << 16) ^ (k.cut.Bottom << 24)));
+        return h;
+    }
+};
+struct Picture {
+    QImage image;
+    bool setsPen = false; // the drawing leaves the painter's pen set, to pen
+    QPen pen;
+};
+using PictureCache = TLruCache<PictureKey, std::shared_ptr<const Picture>, PictureKeyHash>;
+PictureCache& Pictures() {
+    thread_local PictureCache cache(TMarkupLayout::kDefaultPixelBudget);
+    return cache;
+}
+
+// Far enough from the ends of int and of a double's whole numbers for device pixels.
+constexpr double kFarPixel = 1 << 24;
+bool WholeNear(double v) { return v == std::floor(v) && std::abs(v) < kFarPixel; }
+
 } // namespace
+
+void TMarkupLayout::SetPixelBudget(std::size_t bytes) { Pictures().SetBudget(bytes); }
+std::size_t TMarkupLayout::PixelBudget() { return Pictures().Budget(); }
+std::size_t TMarkupLayout::PixelBytes() { return Pictures().Bytes(); }
 
 TMarkupLayout::TMarkupLayout(std::string markup) : markup_(std::move(markup)) {}
 
@@ -96,13 +148,15 @@ int TMarkupLayout::MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListR
     return height;
 }
 
-void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, TMarkupPaint& out) {
+void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, TMarkupPaint& out,
+                          const TPlainBackground* under) {
     Painted& p = painted_;
     const bool keeps = Keeps(canvas, rect);
     const bool same = keeps && p.origin.Width() == rect.Width() && p.origin.Height() == rect.Height() &&
                       p.style == style && p.context.Matches(canvas, false);
     if (same && p.valid) {
-        p.recording.Replay(canvas, rect.Left - p.origin.Left, rect.Top - p.origin.Top, Kept());
+        const int dx = rect.Left - p.origin.Left, dy = rect.Top - p.origin.Top;
+        if (!under || !DrawPicture(canvas, dx, dy, *under)) p.recording.Replay(canvas, dx, dy);
         out = p.out;
         return;
     }
@@ -117,7 +171,6 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
     // (a row scrolled past) costs no more than the renderer.
     if (!keeps || !same || !p.seen) {
         p.valid = false;
-        p.kept.reset();
         p.seen = keeps;
         if (keeps && !same) p.context = ContextOf(canvas);
         p.origin = rect;
@@ -128,7 +181,6 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
     // Recorded, then drawn from the recording: the drawing is the same either way.
     p.valid = false;
     p.recording = TCanvasRecording();
-    p.kept.reset();
     {
         TRecordingCanvas recorder(canvas, p.recording);
         render(recorder);
@@ -138,11 +190,109 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
         p.recording = TCanvasRecording();
         return;
     }
-    p.recording.Replay(canvas, 0, 0, Kept());
+    p.recording.Replay(canvas, 0, 0);
     p.valid = true;
+    p.id = ++gRecordings;
     p.origin = rect;
     p.style = style;
     p.out = out;
+}
+
+// The picture stands in for the drawing only where it shows the same pixels: a raster surface
+// painted plainly (source over, opaque), moved from the picture by whole device pixels, over
+// the colour the picture has under it. It covers what the drawing can reach within the plain
+// area; where that reach goes past the area, the drawing must leave every pixel there alone.
+bool TMarkupLayout::DrawPicture(TCanvas& target, int dx, int dy, const TPlainBackground& under) {
+    QPainter* painter = static_cast<QtCanvas&>(target).Painter(); // Keeps: a Qt canvas
+    if (!painter || Pictures().Budget() == 0) return false;
+    const QPaintEngine* engine = painter->paintEngine();
+    const QPaintDevice* device = painter->device();
+    if (!engine || engine->type() != QPaintEngine::Raster || !device) return false;
+    const int kind = device->devType();
+    if (kind != QInternal::Image && kind != QInternal::Pixmap && kind != QInternal::Widget) return false;
+    if (painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1.0) return false;
+
+    TRect reach;
+    const TCanvasRecording& recording = painted_.recording;
+    if (!recording.Reach(reach) || reach.Right <= reach.Left || reach.Bottom <= reach.Top) return false;
+    OffsetRect(reach, dx, dy);
+    const TRect place = IntersectRects(reach, under.Area);
+    if (place.Right <= place.Left || place.Bottom <= place.Top) return false;
+    // Device pixels are the picture's pixels moved: a scale by the ratio, then whole pixels.
+    const double ratio = device->devicePixelRatio();
+    const QTransform& t = painter->deviceTransform();
+    if (t.m11() != ratio || t.m22() != ratio || t.m12() != 0 || t.m21() != 0 || t.m13() != 0 || t.m23() != 0 ||
+        t.m33() != 1)
+        return false;
+    const double left = ratio * place.Left + t.dx(), top = ratio * place.Top + t.dy();
+    const double width = ratio * place.Width(), height = ratio * place.Height();
+    if (!WholeNear(left) || !WholeNear(top) || !WholeNear(width) || !WholeNear(height)) return false;
+    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    if (bytes > Pictures().Budget() / 8) return false; // a few large captions would take it all
+
+    const PictureKey key{painted_.id,
+                         under.Color,
+                         PaletteKey(),
+                         ratio,
+                         static_cast<int>(painter->renderHints()),
+                         TRect{place.Left - reach.Left, place.Top - reach.Top, reach.Right - place.Right,
+                               reach.Bottom - place.Bottom}};
+    std::shared_ptr<const Picture> picture;
+    if (auto found = Pictures().Find(key)) {
+        picture = std::move(*found);
+    } else {
+        auto made = std::make_shared<Picture>();
+        const auto draw = [&](QImage& image, const TRect& at, bool fill) {
+            image.setDevicePixelRatio(ratio);
+            QPainter p(&image);
+            p.setRenderHints(painter->renderHints());
+            p.translate(-at.Left, -at.Top);
+            p.setPen(Qt::NoPen);
+            QtCanvas canvas(&p);
+            if (fill) { // as the caller filled the place, so the colours are the same to the bit
+                canvas.Brush.SetColor(under.Color);
+                canvas.Brush.SetStyle(TBrushStyle::bsSolid);
+                canvas.Pen.Color = under.Color;
+                canvas.Rectangle(at.Left, at.Top, at.Right, at.Bottom);
+            }
+            recording.Replay(canvas, dx, dy);
+            return p.pen();
+        };
+        bool fits = true;
+        if (place != reach) {
+            // What the drawing does outside the place, on nothing: any pixel it touches there
+            // is no longer transparent.
+            QImage alone(static_cast<int>(ratio * reach.Width()), static_cast<int>(ratio * reach.Height()),
+                         QImage::Format_ARGB32_Premultiplied);
+            if (alone.isNull()) return false;
+            alone.fill(Qt::transparent);
+            draw(alone, reach, false);
+            const QRect inside(static_cast<int>(ratio * (place.Left - reach.Left)),
+                               static_cast<int>(ratio * (place.Top - reach.Top)), static_cast<int>(width),
+                               static_cast<int>(height));
+            for (int y = 0; y < alone.height() && fits; ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(alone.constScanLine(y));
+                for (int x = 0; x < alone.width(); ++x)
+                    if (qAlpha(row[x]) != 0 && !inside.contains(x, y)) {
+                        fits = false;
+                        break;
+                    }
+            }
+        }
+        if (fits) {
+            made->image = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32_Premultiplied);
+            if (made->image.isNull()) return false;
+            made->pen = draw(made->image, place, true);
+            made->setsPen = made->pen.style() != Qt::NoPen;
+        }
+        picture = made;
+        Pictures().Put(key, picture, fits ? bytes + sizeof(Picture) : sizeof(Picture));
+    }
+    if (picture->image.isNull()) return false; // the drawing reaches past the plain place
+    painter->drawImage(QPointF(place.Left, place.Top), picture->image);
+    if (picture->setsPen && painter->pen() != picture->pen) painter->setPen(picture->pen);
+    recording.LeaveEndState(target, dx, dy);
+    return true;
 }
 
 TMarkupHit TMarkupLayout::HitTest(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, int x, int y,
@@ -290,19 +440,10 @@ TMarkupHit TMarkupLayout::Answer(const HitEvents& h, int x, int y, int dx, int d
 std::size_t TMarkupLayout::Bytes() const {
     std::size_t bytes = sizeof(*this) + HeapBytes(markup_) + HeapBytes(resolved_);
     if (painted_.valid) bytes += painted_.recording.Bytes() + HeapBytes(painted_.out.PlainText);
-    if (painted_.kept) bytes += painted_.kept->Bytes();
     bytes += hits_.map.Events.capacity() * sizeof(TMarkupHitEvent);
     for (const std::string& s : hits_.map.Hrefs) bytes += sizeof(std::string) + HeapBytes(s);
     bytes += hits_.lines.start.capacity() * (sizeof(std::size_t) + 2 * sizeof(int));
     if (anchors_.anchors) bytes += anchors_.bytes;
-    return bytes;
-}
-
-std::size_t TMarkupLayout::DropPixels() {
-    if (!painted_.kept) return 0;
-    pixelsAllowed_ = false;
-    const std::size_t bytes = painted_.kept->Bytes();
-    painted_.kept.reset();
     return bytes;
 }
 
@@ -316,14 +457,11 @@ TMarkupLayout& TMarkupLayoutCache::Get(std::uint64_t key, const std::string& mar
         Entry& e = *it->second;
         if (e.layout->Markup().size() == markup.size() && (!compareMarkup || e.layout->Markup() == markup)) {
             order_.splice(order_.begin(), order_, it->second);
-            if (e.withPixels) pixelOrder_.splice(pixelOrder_.begin(), pixelOrder_, e.pixelAt);
-            // Pixels let go for room are kept again once there is room.
-            if (!e.layout->PixelsAllowed() && bytes_ <= budget_ / 2) e.layout->AllowPixels();
             return *e.layout;
         }
         Erase(key);
     }
-    order_.push_front(Entry{key, std::make_unique<TMarkupLayout>(markup), 0, false, {}});
+    order_.push_front(Entry{key, std::make_unique<TMarkupLayout>(markup), 0});
     map_[key] = order_.begin();
     Entry& e = order_.front();
     e.bytes = e.layout->Bytes();
@@ -340,20 +478,10 @@ void TMarkupLayoutCache::Used(std::uint64_t key) {
     const std::size_t now = e.layout->Bytes();
     bytes_ = bytes_ - e.bytes + now;
     e.bytes = now;
-    if (e.layout->HasPixels() != e.withPixels) {
-        if (e.withPixels) {
-            pixelOrder_.erase(e.pixelAt);
-        } else {
-            pixelOrder_.push_front(&e);
-            e.pixelAt = pixelOrder_.begin();
-        }
-        e.withPixels = !e.withPixels;
-    }
     Shrink(budget_, nullptr);
 }
 
 void TMarkupLayoutCache::Remove(std::list<Entry>::iterator it) {
-    if (it->withPixels) pixelOrder_.erase(it->pixelAt);
     bytes_ -= it->bytes;
     map_.erase(it->key);
     order_.erase(it);
@@ -365,7 +493,6 @@ void TMarkupLayoutCache::Erase(std::uint64_t key) {
 }
 
 void TMarkupLayoutCache::Clear() {
-    pixelOrder_.clear();
     order_.clear();
     map_.clear();
     bytes_ = 0;
@@ -376,17 +503,8 @@ void TMarkupLayoutCache::SetBudget(std::size_t bytes) {
     Shrink(budget_, nullptr);
 }
 
-// keep: a layout handed out and about to be used stays. Kept pixels go first, least recently
-// used first: a layout without them still replays its drawing, one evicted lays out anew.
+// keep: a layout handed out and about to be used stays.
 void TMarkupLayoutCache::Shrink(std::size_t target, const Entry* keep) {
-    while (bytes_ > target && !pixelOrder_.empty()) {
-        Entry& e = *pixelOrder_.back();
-        pixelOrder_.pop_back();
-        e.withPixels = false;
-        const std::size_t freed = std::min(e.bytes, e.layout->DropPixels());
-        e.bytes -= freed;
-        bytes_ -= freed;
-    }
     while (bytes_ > target && !order_.empty()) {
         auto last = std::prev(order_.end());
         if (&*last == keep) {

@@ -9,6 +9,12 @@
 // Results are exactly those of RenderMarkupBlock on the same arguments: the layout runs the
 // renderer itself the first time and keeps what it did. Only the Qt canvas's work is kept;
 // on any other canvas, or far out where coordinates would saturate, every call renders afresh.
+//
+// A caller that filled the caption's place with one colour says so (TPlainBackground): a kept
+// drawing is then also rendered once into a picture of its own, that colour under it, and
+// later paints draw that picture. The pictures are kept for the GUI thread in one cache of at
+// most PixelBudget() bytes, least recently used going first; nothing reads the pixels of the
+// device painted on.
 #pragma once
 
 #include "corvela/corvela_export.h"
@@ -31,6 +37,13 @@ struct CORVELA_EXPORT TMarkupPaint {
     int BlockWidth = 0;
     int BlockHeight = 0;
     int AnchorCount = 0;
+};
+
+// What the caller painted under a caption just before painting it: every pixel of Area (in
+// the canvas's coordinates) filled with Color by the canvas's Rectangle, brush and pen alike.
+struct CORVELA_EXPORT TPlainBackground {
+    TColor Color = clNone;
+    TRect Area;
 };
 
 // The outputs of a hit-testing block call: the anchor's href under the point (empty when
@@ -59,8 +72,9 @@ public:
     // MeasureMarkupHeight; width, when given, receives the widest line's width.
     int MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListRef images, bool scaleImages, bool wordWrap,
                       double imageScale, int limit, int* width = nullptr);
-    // RenderMarkupBlock drawing at rect (no hit point).
-    void Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, TMarkupPaint& out);
+    // RenderMarkupBlock drawing at rect (no hit point); under, when known, is what lies there.
+    void Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, TMarkupPaint& out,
+               const TPlainBackground* under = nullptr);
     // RenderMarkupBlock hit-testing (x, y) in rect, measuring only, with MeasureLimit limit.
     TMarkupHit HitTest(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, int x, int y, int limit);
 
@@ -72,13 +86,12 @@ public:
     // What the layout holds, for a cache's budget.
     std::size_t Bytes() const;
 
-    // The pixels its drawing left, where the canvas keeps them (TCanvas::DrawKeeping): the
-    // first thing a cache short of room lets go. DropPixels frees them and keeps no more
-    // until AllowPixels; it returns the bytes freed.
-    bool HasPixels() const { return painted_.kept != nullptr; }
-    std::size_t DropPixels();
-    void AllowPixels() { pixelsAllowed_ = true; }
-    bool PixelsAllowed() const { return pixelsAllowed_; }
+    // The pictures of kept drawings over a plain background, for every layout of this thread.
+    // Setting a smaller budget evicts at once; 0 keeps none (every paint replays the drawing).
+    static void SetPixelBudget(std::size_t bytes);
+    static std::size_t PixelBudget();
+    static std::size_t PixelBytes();
+    static constexpr std::size_t kDefaultPixelBudget = 8u << 20;
 
 private:
     // The canvas state a layout depends on.
@@ -94,6 +107,9 @@ private:
     };
     static Context ContextOf(const TCanvas& canvas);
     static bool Keeps(const TCanvas& canvas, const TRect& rect);
+    // Draws the kept drawing moved by (dx, dy) from its picture over under; false, drawing
+    // nothing, where a picture could not show exactly what the drawing would.
+    bool DrawPicture(TCanvas& canvas, int dx, int dy, const TPlainBackground& under);
 
     struct Measured {
         bool valid = false;
@@ -112,7 +128,7 @@ private:
         TRect origin;
         TMarkupStyle style;
         TCanvasRecording recording;
-        std::unique_ptr<TKeptPixels> kept; // the pixels the recording left, where the canvas keeps them
+        std::uint64_t id = 0; // this recording's number, unique in the program
         TMarkupPaint out;
     };
     struct Lines { // per line of the hit events: where its events start, its top, the lowest bottom so far
@@ -147,8 +163,6 @@ private:
     Painted painted_;
     HitEvents hits_;
     KeptAnchors anchors_;
-    bool pixelsAllowed_ = true;
-    std::unique_ptr<TKeptPixels>* Kept() { return pixelsAllowed_ ? &painted_.kept : nullptr; }
 };
 
 class CORVELA_EXPORT TMarkupLayoutCache {
@@ -176,13 +190,10 @@ private:
         std::uint64_t key;
         std::unique_ptr<TMarkupLayout> layout;
         std::size_t bytes;
-        bool withPixels = false;               // in pixelOrder_, at pixelAt
-        std::list<Entry*>::iterator pixelAt;
     };
     void Shrink(std::size_t target, const Entry* keep);
     void Remove(std::list<Entry>::iterator it);
-    std::list<Entry> order_;       // used last at the front
-    std::list<Entry*> pixelOrder_; // the entries holding kept pixels, in the same order
+    std::list<Entry> order_; // used last at the front
     std::unordered_map<std::uint64_t, std::list<Entry>::iterator> map_;
     std::size_t bytes_ = 0;
     std::size_t budget_;

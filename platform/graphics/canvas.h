@@ -134,13 +134,6 @@ struct CORVELA_EXPORT TPreparedText {
     virtual bool Reach(TRect& /*out*/) const { return false; }
 };
 
-// What a piece of drawing did to the pixels it reached, as a canvas that can read its pixels
-// back keeps it (see TCanvas::DrawKeeping).
-struct CORVELA_EXPORT TKeptPixels {
-    virtual ~TKeptPixels() = default;
-    virtual std::size_t Bytes() const = 0;
-};
-
 // One piece of a line as the renderer lays it out, in reading order: a run of text in a
 // font, or an object (a picture) that takes width pixels.
 struct CORVELA_EXPORT TLinePiece {
@@ -152,17 +145,6 @@ struct CORVELA_EXPORT TLinePiece {
 // Whether UTF-8 text holds a character that reads right to left, or a control that makes
 // text read so: a line without one needs no bidirectional layout.
 CORVELA_EXPORT bool HasRightToLeft(std::string_view utf8);
-
-// A piece of drawing handed to a canvas to run: a reference to a callable, valid for the call.
-class CORVELA_EXPORT TDrawing {
-public:
-    template <class F> explicit TDrawing(F& f) : object_(&f), call_([](void* o) { (*static_cast<F*>(o))(); }) {}
-    void operator()() const { call_(object_); }
-
-private:
-    void* object_;
-    void (*call_)(void*);
-};
 
 class CORVELA_EXPORT TCanvas {
 public:
@@ -211,17 +193,6 @@ public:
     // Makes first draw second too, after what it draws (the next word on the same line, in
     // the same font and colours); false, changing nothing, when they cannot be one.
     virtual bool JoinPrepared(TPreparedText& /*first*/, const TPreparedText& /*second*/) { return false; }
-
-    // Runs draw, a piece of drawing that reaches no pixel outside reach and is placed at
-    // origin (both in this canvas's coordinates). A canvas that can read its pixels back may
-    // keep in kept what draw did to the pixels in reach; when it is asked again with the same
-    // drawing placed the same way over the same pixels, it puts the pixels draw left there
-    // instead of running draw. What is seen is the same to the bit either way; the canvas's
-    // own font, brush and pen are not touched, and the caller sets them as draw would.
-    virtual void DrawKeeping(std::unique_ptr<TKeptPixels>& /*kept*/, const TRect& /*reach*/, TPoint /*origin*/,
-                             TDrawing draw) {
-        draw();
-    }
 
     // Where the pieces of a line go when the line is laid out by the Unicode bidirectional
     // algorithm: lefts[i] is the x, from the line's start, at which piece i drawn on its own

@@ -481,7 +481,6 @@ void QtCanvas::PaintText(const QtFontState& m, std::string_view text, const Glyp
     if (fill) painter_->fillRect(ToQRect(x, y, SatAdd(x, w), SatAdd(y, h)), *fill);
     if (painter_->pen().color() != foreground || painter_->pen().style() != Qt::SolidLine)
         painter_->setPen(foreground);
-    if (inside) ++penWrites_; // the painter is left with this pen
     if (whole) {
         for (const QGlyphRun& run : *whole) painter_->drawGlyphRun(QPointF(x, Near(y)), run);
     } else {

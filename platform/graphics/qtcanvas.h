@@ -41,15 +41,8 @@ public:
     std::shared_ptr<TPreparedText> PrepareText(std::string_view text, const TRect& rect, unsigned format) override;
     void DrawPrepared(const TPreparedText& prepared, int dx, int dy, const TRect& seen) override;
     bool JoinPrepared(TPreparedText& first, const TPreparedText& second) override;
-    // Lays the line out with QTextLayout, which reorders and shapes it as Qt shows text.
+    // Orders a line with right-to-left text by the Unicode bidirectional algorithm (ICU).
     bool PlaceBidiLine(const std::vector<TLinePiece>& pieces, std::vector<int>& lefts) override;
-    // Keeps pixels when the painter draws on a 32-bit raster image (a QImage, or a widget's
-    // backing store) moved by whole pixels, plainly (source over, fully opaque), and the clip
-    // leaves a rectangle of the reach to draw on.
-    void DrawKeeping(std::unique_ptr<TKeptPixels>& kept, const TRect& reach, TPoint origin, TDrawing draw) override;
-    // On by default; off, DrawKeeping always runs the drawing (for measuring what it saves).
-    static void SetKeepsPixels(bool on);
-    static bool KeepsPixels();
 
     QPainter* Painter() const { return painter_; }
 
@@ -79,7 +72,6 @@ private:
     std::array<std::shared_ptr<const QtFontState>, 8> fonts_;
     std::uint64_t fontShape_ = ~std::uint64_t{0};
     int clipDepth_ = 0;
-    unsigned penWrites_ = 0; // drawing that leaves the painter's pen set, counted (see DrawKeeping)
 };
 
 } // namespace corvela

@@ -60,20 +60,7 @@ bool TCanvasRecording::Reach(TRect& out) const {
     return reachKnown_ == 1;
 }
 
-void TCanvasRecording::Replay(TCanvas& target, int dx, int dy, std::unique_ptr<TKeptPixels>* kept) const {
-    TRect reach;
-    if (kept && Reach(reach)) {
-        OffsetRect(reach, dx, dy);
-        auto draw = [&] { DrawOps(target, dx, dy); };
-        target.DrawKeeping(*kept, reach, TPoint{dx, dy}, TDrawing(draw));
-    } else {
-        DrawOps(target, dx, dy);
-    }
-    Apply(target, end_.Font, end_.Brush, end_.Pen, end_.Rotation);
-    target.MoveTo(SatAdd(endPenPos_.X, dx), SatAdd(endPenPos_.Y, dy));
-}
-
-void TCanvasRecording::DrawOps(TCanvas& target, int dx, int dy) const {
+void TCanvasRecording::Replay(TCanvas& target, int dx, int dy) const {
     int applied = -1;
     // What can be seen changes only with the clip.
     TRect seen = target.VisibleBounds();
@@ -110,6 +97,12 @@ void TCanvasRecording::DrawOps(TCanvas& target, int dx, int dy) const {
             break;
         }
     }
+    LeaveEndState(target, dx, dy);
+}
+
+void TCanvasRecording::LeaveEndState(TCanvas& target, int dx, int dy) const {
+    Apply(target, end_.Font, end_.Brush, end_.Pen, end_.Rotation);
+    target.MoveTo(SatAdd(endPenPos_.X, dx), SatAdd(endPenPos_.Y, dy));
 }
 
 TRecordingCanvas::TRecordingCanvas(TCanvas& measurer, TCanvasRecording& out) : measurer_(measurer), out_(out) {

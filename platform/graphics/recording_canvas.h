@@ -24,9 +24,10 @@ class CORVELA_EXPORT TCanvasRecording {
 public:
     // Draws the calls again on target, each with the font, brush and pen it was made with,
     // and leaves target's font, brush, pen and pen position as the recorded work left them.
-    // With kept, a target that can keep the pixels the drawing left (TCanvas::DrawKeeping)
-    // keeps them there and puts them back when it is drawn again over the same pixels.
-    void Replay(TCanvas& target, int dx, int dy, std::unique_ptr<TKeptPixels>* kept = nullptr) const;
+    void Replay(TCanvas& target, int dx, int dy) const;
+    // Only leaves target's font, brush, pen and pen position as Replay would: for a caller
+    // that shows the drawing's pixels some other way.
+    void LeaveEndState(TCanvas& target, int dx, int dy) const;
 
     // The pixels the drawing can reach, unmoved; false when some call's reach is not known.
     bool Reach(TRect& out) const;
@@ -39,8 +40,6 @@ public:
 
 private:
     friend class TRecordingCanvas;
-    // The calls alone, each with its state, moved by (dx, dy).
-    void DrawOps(TCanvas& target, int dx, int dy) const;
     enum class Kind : unsigned char { Text, Rectangle, Line, FocusRect, Draw, StretchDraw, PushClip, PopClip };
     struct State {
         TFont Font;

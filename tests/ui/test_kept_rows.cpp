@@ -1,8 +1,8 @@
-// A shown control repainting its rows: with pixels kept (a repaint over the same row puts
-// back what the caption left there) the window shows exactly what it shows without them,
-// through whole repaints, a repaint of a small part, a selection and a scroll.
+// A shown control repainting its rows from their kept layouts (a caption painted again is its
+// kept drawing's picture, the row's colour under it) shows exactly what the renderer draws
+// afresh, through whole repaints, a repaint of a small part, a selection and a scroll.
 #include "corvela/control/corvela.h"
-#include "platform/graphics/qtcanvas.h"
+#include "corvela/markup/markup_layout.h"
 #include "unit/demo_tree.h"
 
 #include <QApplication>
@@ -30,7 +30,7 @@ QImage Screen(QWidget& w) {
     return window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-TEST(KeptRows, TheWindowShowsWhatItShowsWithoutKeptPixels) {
+TEST(KeptRows, TheWindowShowsWhatTheRendererDrawsAfresh) {
     TCorvela ctl;
     ctl.resize(320, 240);
     testing::AddDemoNodes(ctl.Items());
@@ -52,28 +52,31 @@ TEST(KeptRows, TheWindowShowsWhatItShowsWithoutKeptPixels) {
         [&] { ctl.verticalScrollBar()->setValue(0); ctl.viewport()->repaint(); },
     };
     TTreeNode* const selected = ctl.Selected();
-    std::vector<QImage> with;
+    TMarkupLayout::SetPixelBudget(0);
+    TMarkupLayout::SetPixelBudget(TMarkupLayout::kDefaultPixelBudget);
+    std::vector<QImage> replayed;
     std::size_t keptBytes = 0;
     for (const auto& step : steps) {
         step();
-        with.push_back(Screen(ctl));
+        replayed.push_back(Screen(ctl));
         keptBytes = std::max(keptBytes, ctl.LayoutBytes());
     }
 
-    QtCanvas::SetKeepsPixels(false);
+    // The rows were drawn from pictures.
+    EXPECT_GT(TMarkupLayout::PixelBytes(), 10u * 1024);
+
+    // Again, each step's paint now the renderer's own: every layout is dropped before it.
     ctl.SetSelected(selected);
     ctl.verticalScrollBar()->setValue(0);
-    ctl.InvalidateLayouts();
-    std::size_t plainBytes = 0;
+    std::size_t freshBytes = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
+        ctl.InvalidateLayouts();
         steps[i]();
-        EXPECT_TRUE(Screen(ctl) == with[i]) << "step " << i << " differs";
-
-        plainBytes = std::max(plainBytes, ctl.LayoutBytes());
+        EXPECT_TRUE(Screen(ctl) == replayed[i]) << "step " << i << " differs";
+        freshBytes = std::max(freshBytes, ctl.LayoutBytes());
     }
-    QtCanvas::SetKeepsPixels(true);
-    // The rows' pixels were kept at all: on this surface the control does keep them.
-    EXPECT_GT(keptBytes, plainBytes + 10 * 1024);
+    // The rows' drawings were kept and replayed at all the first time.
+    EXPECT_GT(keptBytes, freshBytes);
 }
 
 } // namespace

@@ -70,8 +70,6 @@ std::vector<LayoutCase> Cases() {
 
 constexpr int kWidth = 220, kHeight = 90;
 
-QRect ToQRectForTest(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
-
 QImage Blank() {
     QImage image(kWidth + 40, kHeight + 40, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -147,8 +145,8 @@ TEST_P(KeptLayout, ReplaysTheSamePixelsAndOutputsWhereverTheRowMoves) {
         EXPECT_TRUE(cutKept == cutDirect) << "replayed drawing differs at left " << left;
     }
 
-    // Repaints over pixels that are not plain: the same ones again (the kept pixels stand in)
-    // and then ones with a dot in the caption (drawn anew).
+    // Repaints over pixels that are not plain, the same ones again and then ones with a dot
+    // in the caption: the replay draws over them as the renderer does.
     QImage striped = Blank();
     for (int x = 0; x < striped.width(); x += 5)
         for (int y = 0; y < striped.height(); ++y) striped.setPixel(x, y, qRgb(200, 220, 255));
@@ -301,59 +299,6 @@ TEST(KeptLayoutCache, StaysWithinItsBudgetAndKeepsWhatWasUsedLast) {
         cache.Used(key);
         EXPECT_EQ(cache.Bytes(), 0u);
     }
-}
-
-// Kept pixels are what a cache short of room lets go first: every layout stays (it replays
-// its drawing), the pixels of the rows used longest ago go, and come back once there is room.
-TEST(KeptLayoutCache, LetsKeptPixelsGoBeforeLayouts) {
-    QImage image = Blank();
-    QPainter painter(&image);
-    QtCanvas canvas(&painter);
-    Prepare(canvas);
-    const TRect rect{0, 0, kWidth, kHeight};
-    const auto markup = [](std::uint64_t k) {
-        return "row " + std::to_string(k) + R"( with <A href="p">a param</A> and <I>some words</I> after it)";
-    };
-    const auto paint = [&](TMarkupLayout& layout) {
-        painter.fillRect(ToQRectForTest(rect), Qt::white); // a repaint: the row's background first
-        TMarkupPaint out;
-        layout.Paint(canvas, rect, Style(), out);
-    };
-    // The sizes of one layout with and without its pixels.
-    TMarkupLayout probe(markup(0));
-    for (int i = 0; i < 3; ++i) paint(probe);
-    ASSERT_TRUE(probe.HasPixels());
-    const std::size_t with = probe.Bytes();
-    probe.DropPixels();
-    const std::size_t without = probe.Bytes();
-    ASSERT_GT(with, without);
-
-    constexpr int kRows = 12;
-    TMarkupLayoutCache cache(kRows * (without + 256) + 3 * (with - without));
-    std::vector<const TMarkupLayout*> first(kRows + 1);
-    for (int round = 0; round < 4; ++round) {
-        for (std::uint64_t k = 1; k <= kRows; ++k) {
-            TMarkupLayout& layout = cache.Get(k, markup(k));
-            if (round == 0) first[k] = &layout;
-            EXPECT_EQ(&layout, first[k]) << "row " << k << " was laid out anew in round " << round;
-            paint(layout);
-            cache.Used(k);
-            EXPECT_LE(cache.Bytes(), cache.Budget());
-        }
-    }
-    int withPixels = 0;
-    for (std::uint64_t k = 1; k <= kRows; ++k) withPixels += cache.Get(k, markup(k)).HasPixels();
-    EXPECT_GE(withPixels, 1);
-    EXPECT_LE(withPixels, 3);
-
-    // Room again: the rows keep their pixels once more.
-    cache.SetBudget(64 * kRows * with);
-    for (int round = 0; round < 2; ++round)
-        for (std::uint64_t k = 1; k <= kRows; ++k) {
-            paint(cache.Get(k, markup(k)));
-            cache.Used(k);
-        }
-    for (std::uint64_t k = 1; k <= kRows; ++k) EXPECT_TRUE(cache.Get(k, markup(k)).HasPixels()) << "row " << k;
 }
 
 } // namespace
