@@ -452,67 +452,24 @@ std::size_t TMarkupLayout::Bytes() const {
 // ---------------------------------------------------------------------------------------
 
 TMarkupLayout& TMarkupLayoutCache::Get(std::uint64_t key, const std::string& markup, bool compareMarkup) {
-    auto it = map_.find(key);
-    if (it != map_.end()) {
-        Entry& e = *it->second;
-        if (e.layout->Markup().size() == markup.size() && (!compareMarkup || e.layout->Markup() == markup)) {
-            order_.splice(order_.begin(), order_, it->second);
-            return *e.layout;
+    if (std::optional<std::shared_ptr<TMarkupLayout>> kept = cache_.Find(key)) {
+        const std::string& was = (*kept)->Markup();
+        if (was.size() == markup.size() && (!compareMarkup || was == markup)) {
+            current_ = std::move(*kept);
+            return *current_;
         }
-        Erase(key);
+        cache_.Erase(key);
     }
-    order_.push_front(Entry{key, std::make_unique<TMarkupLayout>(markup), 0});
-    map_[key] = order_.begin();
-    Entry& e = order_.front();
-    e.bytes = e.layout->Bytes();
-    bytes_ += e.bytes;
-    Shrink(budget_, &e); // the caller is about to use it
-    return *e.layout;
+    current_ = std::make_shared<TMarkupLayout>(markup);
+    cache_.Put(key, current_, current_->Bytes());
+    return *current_;
 }
 
 // The layout has been used: it goes too when it alone is larger than the budget.
 void TMarkupLayoutCache::Used(std::uint64_t key) {
-    auto it = map_.find(key);
-    if (it == map_.end()) return;
-    Entry& e = *it->second;
-    const std::size_t now = e.layout->Bytes();
-    bytes_ = bytes_ - e.bytes + now;
-    e.bytes = now;
-    Shrink(budget_, nullptr);
-}
-
-void TMarkupLayoutCache::Remove(std::list<Entry>::iterator it) {
-    bytes_ -= it->bytes;
-    map_.erase(it->key);
-    order_.erase(it);
-}
-
-void TMarkupLayoutCache::Erase(std::uint64_t key) {
-    auto it = map_.find(key);
-    if (it != map_.end()) Remove(it->second);
-}
-
-void TMarkupLayoutCache::Clear() {
-    order_.clear();
-    map_.clear();
-    bytes_ = 0;
-}
-
-void TMarkupLayoutCache::SetBudget(std::size_t bytes) {
-    budget_ = bytes;
-    Shrink(budget_, nullptr);
-}
-
-// keep: a layout handed out and about to be used stays.
-void TMarkupLayoutCache::Shrink(std::size_t target, const Entry* keep) {
-    while (bytes_ > target && !order_.empty()) {
-        auto last = std::prev(order_.end());
-        if (&*last == keep) {
-            if (order_.size() == 1) break;
-            order_.splice(order_.begin(), order_, last);
-            continue;
-        }
-        Remove(last);
+    if (std::optional<std::shared_ptr<TMarkupLayout>> kept = cache_.Find(key)) {
+        const std::size_t bytes = (*kept)->Bytes();
+        cache_.Put(key, std::move(*kept), bytes);
     }
 }
 

@@ -20,13 +20,12 @@
 #include "corvela/corvela_export.h"
 
 #include "corvela/markup/render.h"
+#include "platform/graphics/lru_cache.h"
 #include "platform/graphics/recording_canvas.h"
 
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 namespace corvela {
 
@@ -167,7 +166,7 @@ private:
 
 class CORVELA_EXPORT TMarkupLayoutCache {
 public:
-    explicit TMarkupLayoutCache(std::size_t budget = kDefaultBudget) : budget_(budget) {}
+    explicit TMarkupLayoutCache(std::size_t budget = kDefaultBudget) : cache_(budget) {}
 
     // The layout kept under key for markup, made as needed; valid until the next call. A key
     // names one markup for good (a node's caption serial); with compareMarkup, a layout kept
@@ -176,27 +175,20 @@ public:
     // Call after using a layout: its size may have grown. Afterwards the cache holds at
     // most its budget, so a layout larger than the budget is not kept.
     void Used(std::uint64_t key);
-    void Erase(std::uint64_t key);
-    void Clear();
+    void Erase(std::uint64_t key) { cache_.Erase(key); }
+    void Clear() { cache_.Clear(); }
 
-    void SetBudget(std::size_t bytes);
-    std::size_t Budget() const { return budget_; }
-    std::size_t Bytes() const { return bytes_; }
+    void SetBudget(std::size_t bytes) { cache_.SetBudget(bytes); }
+    std::size_t Budget() const { return cache_.Budget(); }
+    std::size_t Bytes() const { return cache_.Bytes(); }
 
     static constexpr std::size_t kDefaultBudget = 4u << 20;
 
 private:
-    struct Entry {
-        std::uint64_t key;
-        std::unique_ptr<TMarkupLayout> layout;
-        std::size_t bytes;
-    };
-    void Shrink(std::size_t target, const Entry* keep);
-    void Remove(std::list<Entry>::iterator it);
-    std::list<Entry> order_; // used last at the front
-    std::unordered_map<std::uint64_t, std::list<Entry>::iterator> map_;
-    std::size_t bytes_ = 0;
-    std::size_t budget_;
+    // Shared, so that the layout handed out last stays whole until the next call even when
+    // it alone is larger than the budget.
+    TLruCache<std::uint64_t, std::shared_ptr<TMarkupLayout>> cache_;
+    std::shared_ptr<TMarkupLayout> current_;
 };
 
 } // namespace corvela
