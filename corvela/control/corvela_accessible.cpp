@@ -12,6 +12,7 @@
 #include "corvela/markup/markup_layout.h"
 
 #include "corvela/control/corvela.h"
+#include "corvela/control/param_accessible.h"
 #include "corvela/control/param_activation.h"
 #include "corvela/editors/popup_editors.h"
 #include "corvela/markup/markup_format.h"
@@ -46,18 +47,6 @@ namespace {
 QString Q(const std::string& s) {
     return QtCanvas::DecodeText(s);
 }
-
-// Markup as the user reads it: tags gone, entities decoded, lines joined by a space.
-QString Plain(const std::string& markup) {
-    std::string text = StripMarkup(markup);
-    ResolveBlockEntities(text);
-    std::string out;
-    AppendRunEntities(text, out);
-    for (char& c : out)
-        if (c == '\r' || c == '\n') c = ' ';
-    return Q(out).simplified();
-}
-
 
 QRect ToScreen(QWidget* client, const TRect& r) {
     return QRect(client->mapToGlobal(QPoint(r.Left, r.Top)), QSize(r.Width(), r.Height()));
@@ -96,79 +85,33 @@ class ItemAccessible final : public NodePartAccessible {
     QAccessible::State state() const override;
 };
 
-// A param reads as its value: a number with its range (SPIN) or the decoded text (all
-// other classes).
-class ParamAccessible final : public NodePartAccessible,
-                              public QAccessibleActionInterface,
-                              public QAccessibleTextInterface,
-                              public QAccessibleValueInterface {
+// A param of a node; the reading, role, values and actions are the shared ones.
+class ParamAccessible final : public ParamAccessibleBase {
   public:
-    ParamAccessible(TreeAccessible* tree, TTreeNode* node, int anchor)
-        : NodePartAccessible(tree, node), anchor_(anchor) {}
+    ParamAccessible(TreeAccessible* tree, TTreeNode* node, int anchor) : tree_(tree), node_(node), anchor_(anchor) {}
     bool isValid() const override;
+    QWindow* window() const override;
     QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
-    QAccessible::Role role() const override;
-    QAccessible::State state() const override;
-    void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
-        if (t == QAccessible::ValueInterface && IsNumber()) return static_cast<QAccessibleValueInterface*>(this);
-        if (t == QAccessible::TextInterface && !IsNumber()) return static_cast<QAccessibleTextInterface*>(this);
-        return nullptr;
-    }
-    QStringList actionNames() const override;
-    void doAction(const QString& name) override;
-    QStringList keyBindingsForAction(const QString&) const override { return {QStringLiteral("Return")}; }
+    TTreeNode* Node() const { return node_; }
     int Anchor() const { return anchor_; }
 
-    // ---- the value as text; read only (the editors change it)
-    QString text(int start, int end) const override { return Value().mid(start, end - start); }
-    int characterCount() const override { return static_cast<int>(Value().size()); }
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
-    void selection(int, int* start, int* end) const override { *start = *end = 0; }
-    int selectionCount() const override { return 0; }
-    void addSelection(int, int) override {}
-    void removeSelection(int) override {}
-    void setSelection(int, int, int) override {}
-    QRect characterRect(int offset) const override;
-    int offsetAtPoint(const QPoint& point) const override;
-    void scrollToSubstring(int, int) override {}
-    QString attributes(int offset, int* start, int* end) const override {
-        *start = 0;
-        *end = offset < characterCount() ? characterCount() : offset;
-        return {};
-    }
-
-    // ---- the number of a SPIN param; its editor takes any int
-    QVariant currentValue() const override { return Value().toInt(); }
-    void setCurrentValue(const QVariant&) override {}
-    QVariant maximumValue() const override { return INT_MAX; }
-    QVariant minimumValue() const override { return INT_MIN; }
-    QVariant minimumStepSize() const override { return 1; }
-
-    // The decoded value, as read now.
-    QString Value() const;
-    bool IsNumber() const { return Class() == "SPIN"; }
     // The value a client was last told of (or could read when the interface was made).
     std::optional<QString> announced;
 
-    // What the caption says of a param, as read for all params of a caption at once.
-    struct Reading {
-        std::string href, cls;
-        QString name, value;
-    };
+    using Reading = ParamReading;
+
+  protected:
+    bool Attached() const override { return Control() != nullptr; }
+    const Reading& Read() const override;
+    bool HasKeys() const override;
+    void Open() override;
 
   private:
+    TCorvela* Control() const;
     std::string Href() const;
-    std::string Class() const { return Read().cls; }
-    const Reading& Read() const;
+    TreeAccessible* tree_;
+    TTreeNode* node_;
     int anchor_;
 };
 
@@ -361,25 +304,13 @@ class TreeAccessible final : public QAccessibleWidget {
         if (r.places == places.data() && r.placeCount == places.size() && r.serial == node->TextSerial() &&
             r.places)
             return r;
-        r.anchors.assign(places.size(), ParamAccessible::Reading{});
-        r.params.clear();
         std::vector<std::string> hrefs;
         for (const auto& place : places)
             hrefs.push_back(place.Href);
-        // Each param by its own label: several on a line do not take the ones in front into
-        // their names.
-        const std::vector<std::string> names = ParamNamesOf(node->Text(), hrefs, true);
-        const std::vector<TParamFacts> facts = FindParamsFacts(node->Text(), hrefs);
-        for (std::size_t i = 0; i < places.size(); ++i) {
-            ParamAccessible::Reading& a = r.anchors[i];
-            a.href = places[i].Href;
-            if (a.href.empty()) continue;
-            r.params.push_back(static_cast<int>(i));
-            // As GetParamInfo and GetParam read them.
-            a.cls = facts[i].cls;
-            a.value = Q(DecodeParamValue(facts[i].value));
-            a.name = names[i].empty() ? Q(DecodeParamValue(a.href)) : Plain(names[i]);
-        }
+        r.anchors = ReadParams(node->Text(), hrefs);
+        r.params.clear();
+        for (std::size_t i = 0; i < places.size(); ++i)
+            if (!places[i].Href.empty()) r.params.push_back(static_cast<int>(i));
         r.serial = node->TextSerial();
         r.places = places.empty() ? &places : static_cast<const void*>(places.data());
         r.placeCount = places.size();
@@ -435,7 +366,7 @@ QAccessibleInterface* ItemAccessible::focusChild() const {
 QString ItemAccessible::text(QAccessible::Text t) const {
     TCorvela* c = Control();
     if (!c || t != QAccessible::Name) return {};
-    return Plain(node_->Text());
+    return PlainText(node_->Text());
 }
 QRect ItemAccessible::rect() const {
     TCorvela* c = Control();
@@ -457,8 +388,14 @@ QAccessible::State ItemAccessible::state() const {
 
 // ---- param
 
+TCorvela* ParamAccessible::Control() const {
+    return tree_->Control();
+}
 bool ParamAccessible::isValid() const {
-    return NodePartAccessible::isValid() && !Href().empty();
+    return Control() && tree_->Knows(node_) && !Href().empty();
+}
+QWindow* ParamAccessible::window() const {
+    return tree_->window();
 }
 std::string ParamAccessible::Href() const {
     TCorvela* c = Control();
@@ -474,30 +411,6 @@ const ParamAccessible::Reading& ParamAccessible::Read() const {
 QAccessibleInterface* ParamAccessible::parent() const {
     return tree_->Item(node_);
 }
-QString ParamAccessible::text(QAccessible::Text t) const {
-    TCorvela* c = Control();
-    if (!c) return {};
-    if (t == QAccessible::Name) return Read().name;
-    if (t == QAccessible::Value) return Value();
-    return {};
-}
-QString ParamAccessible::Value() const {
-    return Read().value;
-}
-QRect ParamAccessible::characterRect(int offset) const {
-    // Characters share the param's rectangle in equal parts, a fair guess for a reader's
-    // highlight.
-    const QRect r = rect();
-    const int n = characterCount();
-    if (n <= 0 || offset < 0 || offset >= n) return {};
-    return QRect(r.left() + r.width() * offset / n, r.top(), std::max(1, r.width() / n), r.height());
-}
-int ParamAccessible::offsetAtPoint(const QPoint& point) const {
-    const QRect r = rect();
-    const int n = characterCount();
-    if (!r.contains(point) || n <= 0) return -1;
-    return std::min(n - 1, (point.x() - r.left()) * n / std::max(1, r.width()));
-}
 QRect ParamAccessible::rect() const {
     TCorvela* c = Control();
     if (!c) return {};
@@ -510,32 +423,13 @@ QRect ParamAccessible::rect() const {
         r |= ToScreen(c->viewport(), TRect{f.Left + 1, f.Top, f.Right - 1, f.Bottom});
     return r;
 }
-QAccessible::Role ParamAccessible::role() const {
-    const std::string cls = Class();
-    if (cls == "MENU" || cls == "LIST") return QAccessible::ComboBox;
-    if (cls == "DATE" || cls == "EDIT") return QAccessible::EditableText;
-    if (cls == "SPIN") return QAccessible::SpinBox;
-    return QAccessible::Button;
-}
-QAccessible::State ParamAccessible::state() const {
-    QAccessible::State s;
+bool ParamAccessible::HasKeys() const {
     TCorvela* c = Control();
-    if (!c) return s;
-    s.focusable = true;
-    s.focused = c->hasFocus() && c->Selected() == node_ && c->FocusedAnchor() == anchor_;
-    const QAccessible::Role r = role();
-    s.editable = r == QAccessible::EditableText || r == QAccessible::SpinBox;
-    s.hasPopup = r == QAccessible::ComboBox;
-    return s;
+    return c && c->hasFocus() && c->Selected() == node_ && c->FocusedAnchor() == anchor_;
 }
-QStringList ParamAccessible::actionNames() const {
-    if (role() == QAccessible::ComboBox) return {showMenuAction(), pressAction()};
-    return {pressAction()};
-}
-void ParamAccessible::doAction(const QString& name) {
+void ParamAccessible::Open() {
     TCorvela* c = Control();
-    if (!c || (name != pressAction() && name != showMenuAction())) return;
-    if (c->FocusParam(node_, anchor_)) c->ActivateFocusedParam();
+    if (c && c->FocusParam(node_, anchor_)) c->ActivateFocusedParam();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -5,9 +5,11 @@
 //   3. Params of an item
 //   4. Activation: the site of an item, one session per view
 //   5. Pointer and keys: hover, hand cursor, click; the keys' param, opening it, undo
+//   6. What the accessibility of the cells reads (markup_delegate_accessible.cpp)
 #include "corvela/delegate/markup_delegate.h"
 
 #include "corvela/control/param_activation.h"
+#include "corvela/delegate/markup_delegate_accessible.h"
 #include "corvela/markup/markup_format.h"
 #include "corvela/markup/markup_layout.h"
 #include "corvela/markup/markup_text.h"
@@ -467,7 +469,9 @@ public:
     TParamActivation activation;
 };
 
-MarkupDelegate::MarkupDelegate(QObject* parent) : QStyledItemDelegate(parent), d_(std::make_unique<Private>()) {}
+MarkupDelegate::MarkupDelegate(QObject* parent) : QStyledItemDelegate(parent), d_(std::make_unique<Private>()) {
+    InstallMarkupDelegateAccessibility();
+}
 
 MarkupDelegate::~MarkupDelegate() {
     // The views drop a deleted event filter by themselves; the delegate may be going with a
@@ -636,6 +640,37 @@ bool MarkupDelegate::eventFilter(QObject* watched, QEvent* event) {
     // The base class would take a watched view for an editor of its own and close it when
     // it loses the focus: the delegate has no editors there, only views to watch.
     return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// 6. What the accessibility of the cells reads
+// ---------------------------------------------------------------------------------------
+
+std::string MarkupDelegateAccess::Caption(const MarkupDelegate& delegate, const QModelIndex& index) {
+    return Utf8(index.data(delegate.captionRole_).toString());
+}
+
+std::vector<MarkupDelegateAccess::Place> MarkupDelegateAccess::Params(const MarkupDelegate& delegate,
+                                                                      const QAbstractItemView* view,
+                                                                      const QModelIndex& index) {
+    std::vector<Place> out;
+    int count = 0;
+    delegate.FindParam(view, index, QString(), -1, &count);
+    for (int n = 1; n <= count; ++n) {
+        MarkupDelegate::Hit hit = delegate.FindParam(view, index, QString(), n);
+        if (!hit.href.empty()) out.push_back({n, std::move(hit.href), hit.rect});
+    }
+    return out;
+}
+
+bool MarkupDelegateAccess::Open(MarkupDelegate& delegate, QAbstractItemView* view, const QModelIndex& index,
+                                int anchor) {
+    return view && Editable(index) && delegate.Activate(view, delegate.FindParam(view, index, QString(), anchor));
+}
+
+int MarkupDelegateAccess::KeysOn(const MarkupDelegate& delegate, const QAbstractItemView* view,
+                                 const QModelIndex& index) {
+    return delegate.FocusAnchor(view, index);
 }
 
 } // namespace corvela

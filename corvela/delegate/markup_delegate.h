@@ -124,6 +124,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The accessibility of the cells it paints reads their params and opens them.
+    friend struct MarkupDelegateAccess;
     struct Layout;
     struct Hit;
     class Site;

@@ -1,0 +1,99 @@
+// A param as assistive technology sees it: what the tree's and the delegate's params share.
+#include "corvela/control/param_accessible.h"
+
+#include "corvela/control/param_activation.h"
+#include "corvela/markup/markup_format.h"
+#include "corvela/markup/markup_text.h"
+#include "platform/graphics/qtcanvas.h"
+
+#include <algorithm>
+
+namespace corvela {
+
+namespace {
+QString Q(const std::string& s) {
+    return QtCanvas::DecodeText(s);
+}
+} // namespace
+
+QString PlainText(const std::string& markup) {
+    std::string text = StripMarkup(markup);
+    ResolveBlockEntities(text);
+    std::string out;
+    AppendRunEntities(text, out);
+    for (char& c : out)
+        if (c == '\r' || c == '\n') c = ' ';
+    return Q(out).simplified();
+}
+
+std::vector<ParamReading> ReadParams(const std::string& caption, const std::vector<std::string>& hrefs) {
+    std::vector<ParamReading> out(hrefs.size());
+    // Each param by its own label: several on a line do not take the ones in front into
+    // their names.
+    const std::vector<std::string> names = ParamNamesOf(caption, hrefs, true);
+    const std::vector<TParamFacts> facts = FindParamsFacts(caption, hrefs);
+    for (std::size_t i = 0; i < hrefs.size(); ++i) {
+        ParamReading& a = out[i];
+        a.href = hrefs[i];
+        if (a.href.empty()) continue;
+        // As GetParamInfo and GetParam read them.
+        a.cls = facts[i].cls;
+        a.value = Q(DecodeParamValue(facts[i].value));
+        a.name = names[i].empty() ? Q(DecodeParamValue(a.href)) : PlainText(names[i]);
+    }
+    return out;
+}
+
+QString ParamAccessibleBase::text(QAccessible::Text t) const {
+    if (!Attached()) return {};
+    if (t == QAccessible::Name) return Read().name;
+    if (t == QAccessible::Value) return Value();
+    return {};
+}
+
+QAccessible::Role ParamAccessibleBase::role() const {
+    const std::string& cls = Read().cls;
+    if (cls == "MENU" || cls == "LIST") return QAccessible::ComboBox;
+    if (cls == "DATE" || cls == "EDIT") return QAccessible::EditableText;
+    if (cls == "SPIN") return QAccessible::SpinBox;
+    return QAccessible::Button;
+}
+
+QAccessible::State ParamAccessibleBase::state() const {
+    QAccessible::State s;
+    if (!Attached()) return s;
+    s.focusable = true;
+    s.focused = HasKeys();
+    const QAccessible::Role r = role();
+    s.editable = r == QAccessible::EditableText || r == QAccessible::SpinBox;
+    s.hasPopup = r == QAccessible::ComboBox;
+    return s;
+}
+
+QStringList ParamAccessibleBase::actionNames() const {
+    if (role() == QAccessible::ComboBox) return {showMenuAction(), pressAction()};
+    return {pressAction()};
+}
+
+void ParamAccessibleBase::doAction(const QString& name) {
+    if (!Attached() || (name != pressAction() && name != showMenuAction())) return;
+    Open();
+}
+
+QRect ParamAccessibleBase::characterRect(int offset) const {
+    // Characters share the param's rectangle in equal parts, a fair guess for a reader's
+    // highlight.
+    const QRect r = rect();
+    const int n = characterCount();
+    if (n <= 0 || offset < 0 || offset >= n) return {};
+    return QRect(r.left() + r.width() * offset / n, r.top(), std::max(1, r.width() / n), r.height());
+}
+
+int ParamAccessibleBase::offsetAtPoint(const QPoint& point) const {
+    const QRect r = rect();
+    const int n = characterCount();
+    if (!r.contains(point) || n <= 0) return -1;
+    return std::min(n - 1, (point.x() - r.left()) * n / std::max(1, r.width()));
+}
+
+} // namespace corvela
