@@ -16,8 +16,8 @@
 //
 // Inputs: the demo's captions, the captions of the reference renders, the render fuzz
 // target's seed corpus (read as the target reads it, fuzz/render_input.h) and generated
-// captions. Captions with right-to-left text are left out and counted: their layout is
-// being changed on purpose.
+// captions (oracle_inputs.h). Captions with right-to-left text are left out and counted:
+// their layout is being changed on purpose.
 //
 // A difference names the input and the first differing pixel or hit point. With
 // CORVELA_ORACLE_DIFF_DIR=<folder> both pictures of a differing paint are saved there
@@ -30,6 +30,7 @@
 #include "platform/graphics/qtcanvas.h"
 #include "tests/oracle/old_render.h"
 #include "tests/oracle/oracle_compare.h"
+#include "tests/oracle/oracle_inputs.h"
 #include "tests/render/reference_cases.h"
 #include "tests/unit/demo_tree.h"
 #include "tests/unit/fixed_canvas.h"
@@ -59,6 +60,7 @@
 #include <vector>
 
 using namespace corvela;
+using namespace corvela::oracle_inputs;
 using corvela::testing::FixedCanvas;
 
 namespace {
@@ -83,23 +85,6 @@ constexpr bool kDebugBuild = true;
 constexpr bool kDebugBuild = false;
 #endif
 constexpr bool kFewer = kSlowBuild || kDebugBuild;
-
-constexpr int kNoLimit = std::numeric_limits<int>::max();
-
-// One input: a caption, where it is laid out and how.
-struct Case {
-    std::string name; // where the caption came from, for the messages
-    std::string markup;
-    TRect rect;
-    TMarkupStyle style;
-    std::string fontName = "DejaVu Sans"; // empty: the canvas's own
-    int fontSize = 8;
-    int limit = kNoLimit; // the measuring limit of the hit tests (the control's: the row's height)
-    int hitStep = 2;      // the hit grid's spacing
-    QSize picture;        // the painted image; empty: the rectangle and a margin
-    int maxFocus = 8;     // anchors focused in turn, at most
-    std::vector<TPoint> points; // hit points besides the grid
-};
 
 // The outputs of one block call.
 struct Outputs {
@@ -563,189 +548,6 @@ private:
     const char* group_;
     std::chrono::steady_clock::time_point start_;
 };
-
-const TImageList* Images() {
-    static const std::unique_ptr<TImageList> images = corvela::testing::MakeImages();
-    return images.get();
-}
-
-// The looks a caption is painted in: as the control paints it, selected, with the hovered
-// anchor styled, and without word wrap.
-enum class Look { Plain, Selected, Hovered, NoWrap };
-constexpr Look kLooks[] = {Look::Plain, Look::Selected, Look::Hovered, Look::NoWrap};
-const char* Name(Look l) {
-    switch (l) {
-    case Look::Plain: return "plain";
-    case Look::Selected: return "selected";
-    case Look::Hovered: return "hovered";
-    case Look::NoWrap: return "nowrap";
-    }
-    return "?";
-}
-
-TMarkupStyle StyleOf(Look look) {
-    TMarkupStyle s;
-    s.Images = Images();
-    s.AnchorColor = clGreen; // the demo's param colour
-    switch (look) {
-    case Look::Plain: break;
-    case Look::Selected:
-        s.AsSelected = true;
-        s.AnchorColor = clHighlightText;
-        break;
-    case Look::Hovered:
-        s.HoverOnly = true;
-        s.HoverAnchor = 1;
-        s.HoverColor = clRed;
-        s.HoverBackColor = clYellow;
-        break;
-    case Look::NoWrap: s.WordWrap = false; break;
-    }
-    return s;
-}
-
-// The render fuzz target's seed corpus, read as the Qt target reads an input.
-struct FuzzInput {
-    std::string file;
-    fuzz::TParams params;
-    std::string markup;
-};
-
-std::vector<FuzzInput> FuzzCorpus() {
-    std::vector<FuzzInput> inputs;
-    const QDir dir(QStringLiteral(CORVELA_FUZZ_CORPUS));
-    for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
-        QFile f(dir.filePath(name));
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        const QByteArray bytes = f.readAll();
-        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-        const auto size = static_cast<std::size_t>(bytes.size());
-        if (size < fuzz::kHeader) continue;
-        FuzzInput in;
-        in.file = name.toStdString();
-        in.params = fuzz::ReadParams(data, true);
-        if (fuzz::NamesSpecialFiles(std::string_view(bytes.constData() + fuzz::kHeader, size - fuzz::kHeader))) continue;
-        in.markup = fuzz::InputMarkup(data, size, in.params);
-        if (in.markup.size() > 64 * 1024) in.markup.resize(64 * 1024); // as the Qt target cuts it
-        inputs.push_back(std::move(in));
-    }
-    return inputs;
-}
-
-// Generated captions: words, entities, styles, fonts, anchors (closed, open, nested in
-// styles), pictures, lists, indents, paragraphs, line breaks and rules, drawn from a seeded
-// generator so that a failure names a caption that can be made again.
-class CaptionMaker {
-public:
-    explicit CaptionMaker(std::uint32_t seed) : rng_(seed) {}
-
-    std::string Next() {
-        std::string s;
-        const int items = Pick(1, 18);
-        int open = 0; // anchors begun and not ended
-        for (int i = 0; i < items; ++i) {
-            switch (Pick(0, 20)) {
-            case 0: case 1: case 2: case 3: case 4: s += Word(); break;
-            case 5: s += Pick(0, 1) ? "<B>" + Word() + "</B>" : "<I>" + Word() + "</I> "; break;
-            case 6: s += Pick(0, 1) ? "<U>" + Word() + "</U>" : "<S>" + Word() + "</S>"; break;
-            case 7: s += Pick(0, 1) ? "x<SUB>" + Word() + "</SUB>" : "y<SUP>" + Word() + "</SUP> "; break;
-            case 8: s += Pick(0, 1) ? "<SH>" + Word() + "</SH>" : "<Z>" + Word() + "</Z>"; break;
-            case 9: s += Font() + Word() + (Pick(0, 3) ? "</FONT> " : ""); break;
-            case 10:
-            case 11: {
-                s += "<A href=\"" + Href() + "\">" + (Pick(0, 3) ? Word() : "<B>" + Word() + "</B>");
-                if (Pick(0, 4)) s += (Pick(0, 1) ? " " + Word() : "") + "</A>";
-                else ++open;
-                s += Pick(0, 1) ? " " : "";
-                break;
-            }
-            case 12: s += Pick(0, 2) ? "<BR>" : "<HR>"; break;
-            case 13: s += Picture(); break;
-            case 14: s += "<UL><LI>" + Word() + (Pick(0, 1) ? "<LI>" + Word() : "") + (Pick(0, 2) ? "</UL>" : ""); break;
-            case 15: s += "<IN x=\"" + std::to_string(Pick(0, 120)) + "\">" + Word(); break;
-            case 16: s += Paragraph() + Word() + (Pick(0, 1) ? "</P>" : ""); break;
-            case 17: s += Entity(); break;
-            case 18: s += Pick(0, 1) ? "<#" + Word() + "> " : "&amp;amp; "; break;
-            case 19:
-                // Now and then what the layout leaves out (and counts): right-to-left text.
-                if (Pick(0, 8) == 0) s += Pick(0, 1) ? "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D " : "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 ";
-                else s += Pick(0, 1) ? "caf\xC3\xA9 " : "</A>";
-                break;
-            default: s += Pick(0, 1) ? "<BODY bgcolor=\"#FFE0C0\">" : "<BL>" + Word() + "</BL>"; break;
-            }
-        }
-        while (open-- > 0 && Pick(0, 1)) s += "</A>";
-        return s;
-    }
-
-    int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
-
-private:
-    std::string Word() {
-        static const char* const kWords[] = {"Brand", "CPU", "750", "a", "Keyboard", "supplies", "of", "the",
-                                             "WWWWWWWW", "iii", "longer-word", "x,", "Order", "date", ":", "17/07/2001"};
-        std::string w = kWords[Pick(0, 15)];
-        if (Pick(0, 2)) w += ' ';
-        return w;
-    }
-    std::string Href() {
-        static const char* const kHrefs[] = {"case", "cpu", "mm", "os", "name", "", "a b"};
-        return kHrefs[Pick(0, 6)];
-    }
-    std::string Entity() {
-        static const char* const kEntities[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&LT;b&GT;", "&amp;lt;", "&nbsp;"};
-        return kEntities[Pick(0, 6)];
-    }
-    std::string Font() {
-        static const char* const kFaces[] = {"DejaVu Sans Mono", "DejaVu Serif", "DejaVu Sans"};
-        static const char* const kColors[] = {"clRed", "#0000C0", "clNavy", "#00A000"};
-        std::string f = "<FONT";
-        if (Pick(0, 1)) f += std::string(" face=\"") + kFaces[Pick(0, 2)] + "\"";
-        if (Pick(0, 1)) f += " size=\"" + std::to_string(Pick(6, 16)) + "\"";
-        if (Pick(0, 1)) f += std::string(" color=\"") + kColors[Pick(0, 3)] + "\"";
-        if (Pick(0, 3) == 0) f += " bgcolor=\"clYellow\"";
-        return f + ">";
-    }
-    std::string Picture() {
-        static const char* const kSources[] = {"idx:0", "idx:1", "idx:7", "res://dot", "file:///tmp/corvela-fuzz/pic.png",
-                                               "file:///tmp/corvela-fuzz/pic.bmp", "file:///tmp/corvela-fuzz/junk.png"};
-        static const char* const kAligns[] = {"", " align=\"top\"", " align=\"middle\""};
-        std::string p = std::string("<IMG src=\"") + kSources[Pick(0, 6)] + "\"" + kAligns[Pick(0, 2)];
-        if (Pick(0, 3) == 0) p += " width=\"20\" height=\"10\"";
-        return p + ">";
-    }
-    std::string Paragraph() {
-        static const char* const kParagraphs[] = {"<P align=\"center\">", "<P align=\"right\">", "<P align=\"left\">",
-                                                  "<P bgcolor=\"clAqua\">", "<P align=\"center\" bgcolor=\"#E0E0FF\">"};
-        return kParagraphs[Pick(0, 4)];
-    }
-
-    std::mt19937 rng_;
-};
-
-// A generated case: the caption, a width, with or without word wrap, selected or hovered.
-Case Generated(CaptionMaker& maker, int n, std::uint32_t seed) {
-    static const int kWidths[] = {36, 80, 150, 300};
-    Case k;
-    k.markup = maker.Next();
-    const int width = kWidths[maker.Pick(0, 3)];
-    const int height = maker.Pick(0, 3) == 0 ? 16 : 120;
-    k.rect = TRect{3, 2, 3 + width, 2 + height};
-    k.style = StyleOf(kLooks[maker.Pick(0, 3)]);
-    if (maker.Pick(0, 3) == 0) k.style.WordWrap = !k.style.WordWrap;
-    if (maker.Pick(0, 4) == 0) {
-        k.style.ScaleImages = true;
-        k.style.ImageScale = 1.5;
-    }
-    if (maker.Pick(0, 4) == 0) k.style.ShadowOffset = 2;
-    if (maker.Pick(0, 5) == 0) k.fontSize = 11;
-    k.limit = maker.Pick(0, 1) ? height : kNoLimit;
-    k.hitStep = 3;
-    k.maxFocus = 3;
-    k.name = "generated caption " + std::to_string(n) + " (seed " + std::to_string(seed) + ") width " +
-             std::to_string(width);
-    return k;
-}
 
 class OracleTest : public ::testing::Test {
 protected:

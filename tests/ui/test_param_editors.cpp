@@ -1,0 +1,467 @@
+// Params edited in place: the list editor, the date, spin and edit editors (what each
+// commits and when), and the value an editor starts from and commits when left alone. A
+// real control on the demo's nodes, driven with QTest.
+#include "ui/param_activation_fixture.h"
+
+#include "corvela/control/corvela.h"
+#include "corvela/control/param_activation.h"
+#include "corvela/editors/popup_editors.h"
+#include "platform/forms/application.h"
+#include "platform/graphics/qtcanvas.h"
+#include "platform/text/strings.h"
+#include "unit/demo_tree.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace corvela {
+namespace {
+
+using namespace corvela::testing;
+
+// ---------------------------------------------------------------------------------------
+// The list editor
+// ---------------------------------------------------------------------------------------
+
+TEST_F(ParamTest, RoadOfOneClickIbmToDell) {
+    ctl.SetSelected(Node(kName));
+    const Anchor a = Find(kBrand, "mm");
+    Click(a.Centre());
+    TPopupListBox& list = *ctl.ParamListBox();
+    ASSERT_TRUE(list.isVisible());
+    EXPECT_EQ(ctl.Selected(), Node(kBrand));
+    EXPECT_EQ(Items(list), (Strings{"Compaq", "Dell", "IBM"}));
+    EXPECT_EQ(list.ItemIndex(), 2);
+    // Below the param, at its painted left edge.
+    EXPECT_EQ(list.pos(), Global(a.left, a.hit.Bottom));
+    EXPECT_TRUE(events.empty());
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());
+    EXPECT_FALSE(list.isVisible());
+    EXPECT_EQ(Node(kBrand)->Text(),
+              "Brand : <U><A href=\"mm\" class=\"LIST\" props=\"Compaq,Dell,IBM \">Dell</A></u>");
+    EXPECT_EQ(events, (Strings{"select 4 mm=Dell", "changed 4 mm IBM->Dell"}));
+    EXPECT_EQ(list.ParentControl(), nullptr);
+}
+
+TEST_F(ParamTest, ValueListsFromPropsAndFromTheHost) {
+    struct Case {
+        const char* name;
+        const char* anchor; // written into the Brand node
+        bool sorted;
+        bool hostList; // OnParamList supplies the values
+        Strings items;
+        int index;
+    };
+    const Case cases[] = {
+        {"unsorted keeps order and duplicates",
+         R"(<A href="mm" class="LIST" props="ibm,Dell,IBM,compaq">IBM</A>)",
+         false,
+         false,
+         {"ibm", "Dell", "IBM", "compaq"},
+         0},
+        {"sorted ignores case",
+         R"(<A href="mm" class="LIST" props="ibm,Dell,IBM,compaq">dell</A>)",
+         true,
+         false,
+         {"compaq", "Dell", "ibm"},
+         1},
+        {"lower-case class", R"(<A href="mm" class="list" props="a,b">b</A>)", false, false, {"a", "b"}, 1},
+        {"quoted item with a blank",
+         R"(<A href="mm" class="LIST" props="&quot;Midi tower&quot;,Desk">x</A>)",
+         false,
+         false,
+         {"Midi tower", "Desk"},
+         -1},
+        {"no props", R"(<A href="mm" class="LIST">x</A>)", false, false, {}, -1},
+        {"host list sorted", R"(<A href="mm">b</A>)", true, true, {"a", "B", "c"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node(kBrand)->SetText(std::string("Brand : ") + c.anchor);
+        ctl.SetParamListSorted(c.sorted);
+        ctl.OnParamList = nullptr;
+        if (c.hostList)
+            ctl.OnParamList = [](TComponent*, TTreeNode*, const std::string&, TStringList& values,
+                                 bool& doPopup) {
+                for (const char* s : {"c", "B", "a", "b"})
+                    values.Add(s);
+                doPopup = true;
+            };
+        ClickParam(kBrand, "mm");
+        TPopupListBox& list = *ctl.ParamListBox();
+        EXPECT_TRUE(list.isVisible());
+        EXPECT_EQ(Items(list), c.items);
+        EXPECT_EQ(list.ItemIndex(), c.index);
+        Key(&list, Qt::Key_Escape);
+        EXPECT_FALSE(list.isVisible());
+    }
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ParamTest, PrepareEventSetsTheValueAnEditorStartsWith) {
+    ctl.OnParamPrepare = [](TComponent*, TTreeNode*, const std::string& href, std::string& v) {
+        v = href == "mm" ? "dell" : "Bob &amp; Co"; // stored form, decoded for the editor
+    };
+    ClickParam(kBrand, "mm");
+    EXPECT_EQ(ctl.ParamListBox()->ItemIndex(), 1);
+    Key(ctl.ParamListBox(), Qt::Key_Escape);
+
+    Node(kName)->SetText(R"(<A href="name" class="EDIT">?</A>)");
+    ClickParam(kName, "name");
+    EXPECT_EQ(ctl.ParamEdit()->text(), "Bob & Co");
+    Key(ctl.ParamEdit(), Qt::Key_Escape);
+    EXPECT_EQ(Param(kName, "name"), "?"); // the caption is not touched
+}
+
+TEST_F(ParamTest, ListWidthFitsItsItemsPlusTheScrollBarWhenTheyScroll) {
+    TPopupListBox& list = *ctl.ParamListBox();
+    const QFontMetrics fm = list.fontMetrics();
+    const int bar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+    struct Case {
+        const char* props;
+        const char* widest;
+        bool scrolls;
+    };
+    for (const Case c :
+         {Case{"a,Compaq,IBM", "Compaq", false}, Case{"1,2,3,4,5,6,7,8,9,10,Eleventh", "Eleventh", true}}) {
+        SCOPED_TRACE(c.props);
+        Node(kBrand)->SetText(std::string("Brand : <A href=\"mm\" class=\"LIST\" props=\"") + c.props +
+                              "\">x</A>");
+        ClickParam(kBrand, "mm");
+        ASSERT_TRUE(list.isVisible());
+        EXPECT_EQ(list.width(), fm.horizontalAdvance(c.widest) + 10 + (c.scrolls ? bar : 0));
+        QApplication::processEvents();
+        EXPECT_EQ(list.verticalScrollBar()->maximum() > 0, c.scrolls);
+        Key(&list, Qt::Key_Escape);
+    }
+}
+
+TEST_F(ParamTest, ListEndsByEnterEscapeOrAClickElsewhere) {
+    struct Case {
+        const char* name;
+        int pick; // row chosen before the end, -1: none
+        std::function<void(ParamTest&, TPopupListBox&)> end;
+        Strings events;
+        bool keepsParent;
+    };
+    const Case cases[] = {
+        {"enter commits the chosen item once",
+         0,
+         [](ParamTest& t, TPopupListBox& l) { t.Key(&l, Qt::Key_Return); },
+         {"select 4 mm=Compaq", "changed 4 mm IBM->Compaq"},
+         false},
+        {"enter without a chosen item only closes",
+         -1,
+         [](ParamTest& t, TPopupListBox& l) { t.Key(&l, Qt::Key_Return); },
+         {},
+         false},
+        {"escape only closes",
+         0,
+         [](ParamTest& t, TPopupListBox& l) { t.Key(&l, Qt::Key_Escape); },
+         {},
+         true},
+        {"a click elsewhere only closes",
+         0,
+         [](ParamTest& t, TPopupListBox&) { t.ClickOutside(); },
+         {},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node(kBrand)->SetText(testing::DemoNodes()[kBrand].caption);
+        events.clear();
+        ClickParam(kBrand, "mm");
+        TPopupListBox& list = *ctl.ParamListBox();
+        ASSERT_TRUE(list.isVisible());
+        list.SetItemIndex(c.pick);
+        c.end(*this, list);
+        EXPECT_FALSE(list.isVisible());
+        EXPECT_EQ(events, c.events);
+        EXPECT_EQ(list.ParentControl() == &ctl, c.keepsParent);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The date, spin and edit editors
+// ---------------------------------------------------------------------------------------
+
+TEST_F(EditorTest, EnterCommitsForTheKeyAndAgainForEachReentryOfTheFocusChange) {
+    for (const EditorCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        QWidget* editor = Open(c);
+        c.change(editor);
+        Key(editor, Qt::Key_Return);
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_EQ(Param(c.node, c.href), c.value);
+        Strings expected(static_cast<std::size_t>(c.enterSelects), Select(c));
+        expected.insert(expected.begin() + 1, Changed(c));
+        EXPECT_EQ(events, expected);
+        // The deactivation the platform delivers later finds the editor closed.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&ctl));
+        QEvent lateDeactivation(QEvent::WindowDeactivate);
+        QApplication::sendEvent(editor, &lateDeactivation);
+        EXPECT_EQ(events, expected);
+    }
+}
+
+TEST_F(EditorTest, EscapeCommitsNothingEvenWhenTheEditorLosesActivationAfterwards) {
+    for (const EditorCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        QWidget* editor = Open(c);
+        c.change(editor);
+        Key(editor, Qt::Key_Escape);
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&ctl));
+        ClickOutside();
+        EXPECT_EQ(Param(c.node, c.href), c.old);
+        EXPECT_TRUE(events.empty());
+    }
+}
+
+TEST_F(EditorTest, AClickElsewhereCommitsOnce) {
+    for (const EditorCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        QWidget* editor = Open(c);
+        c.change(editor);
+        ClickOutside();
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_EQ(Param(c.node, c.href), c.value);
+        EXPECT_EQ(events, (Strings{Select(c), Changed(c)}));
+        // The commit went into the edited node, before the click selected another one.
+        EXPECT_EQ(ctl.Selected(), Node(0));
+    }
+}
+
+TEST_F(EditorTest, EditorsStandOverTheParam) {
+    for (const EditorCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        QWidget* editor = Open(c);
+        const Anchor a = Find(c.node, c.href);
+        EXPECT_EQ(editor->pos(), Global(a.left + 2, a.hit.Top - 2));
+        Key(editor, Qt::Key_Escape);
+    }
+}
+
+TEST_F(EditorTest, SpinCommitsItsTextAsAnIntegerOrTheMinimum) {
+    struct Case {
+        const char* name;
+        const char* typed;
+        const char* value;
+    };
+    for (const Case c : {Case{"cleared", "", "0"}, Case{"negative", "-42", "-42"}}) {
+        SCOPED_TRACE(c.name);
+        QWidget* spin = Open(Cases()[1]);
+        QTest::keyClick(spin, Qt::Key_Backspace); // the start value is selected
+        QTest::keyClicks(spin, c.typed);
+        Key(spin, Qt::Key_Return);
+        EXPECT_EQ(Param(kUsers, "drivers"), c.value);
+    }
+}
+
+TEST_F(EditorTest, EditShowsTheDecodedValueAndAnUnchangedCommitChangesNothing) {
+    Node(kName)->SetText("Customer name : <A href=\"name\" class=\"EDIT\">a &amp; b</A>");
+    const std::string before = Node(kName)->Text();
+    ClickParam(kName, "name");
+    TPopupEdit& edit = *ctl.ParamEdit();
+    ASSERT_TRUE(edit.isVisible());
+    EXPECT_EQ(edit.text(), "a & b");
+    Key(&edit, Qt::Key_Return);
+    EXPECT_EQ(Node(kName)->Text(), before);
+    EXPECT_EQ(events, (Strings{"select 8 name=a &amp; b", "select 8 name=a &amp; b"}));
+}
+
+TEST_F(EditorTest, DatePickerIgnoresDeactivationWhileItsCalendarIsDown) {
+    const EditorCase date = Cases()[2];
+    TPopupDatePicker& picker = *ctl.ParamDatePicker();
+    Open(date);
+    QCalendarWidget* calendar = picker.calendarWidget();
+    QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(picker.width() - 4, picker.height() / 2));
+    ASSERT_TRUE(calendar->window()->isVisible());
+    EXPECT_TRUE(picker.FDroppedDown);
+
+    // The platform's deactivation (a real click elsewhere goes to the open calendar first).
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&picker, &deactivate);
+    EXPECT_TRUE(picker.isVisible());
+    EXPECT_TRUE(events.empty());
+
+    const QDate picked(2001, 7, 20);
+    calendar->setSelectedDate(picked);
+    emit calendar->clicked(picked); // the user's click on the day
+    EXPECT_FALSE(calendar->window()->isVisible());
+    EXPECT_FALSE(picker.FDroppedDown);
+    EXPECT_TRUE(picker.isVisible());
+    Key(&picker, Qt::Key_Return);
+    EXPECT_EQ(Param(kDate, "date"), DateToStr(picked));
+    EXPECT_EQ(events.size(), 4u); // three selects and the change
+}
+
+TEST_F(ParamTest, StoredValueThatDoesNotConvertIsReportedAndNothingStaysOpen) {
+    struct Case {
+        const char* cls;
+        const char* value;
+        const char* error;
+        std::function<QWidget*(TCorvela&)> editor;
+    };
+    const Case cases[] = {
+        {"DATE", "32/13/2001", "'32/13/2001' is not a valid date",
+         [](TCorvela& c) -> QWidget* { return c.ParamDatePicker(); }},
+        {"SPIN", "many", "'many' is not a valid integer value",
+         [](TCorvela& c) -> QWidget* { return c.ParamSpinEdit(); }},
+    };
+    bool listAsked = false;
+    ctl.OnParamList = [&](TComponent*, TTreeNode*, const std::string&, TStringList&, bool&) {
+        listAsked = true;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        errors.clear();
+        Node(kName)->SetText(std::string("<A href=\"p\" class=\"") + c.cls + "\">" + c.value + "</A>");
+        ClickParam(kName, "p");
+        EXPECT_EQ(errors, (Strings{c.error}));
+        EXPECT_FALSE(c.editor(ctl)->isVisible());
+        EXPECT_FALSE(listAsked); // the later stages of that click do not run
+    }
+}
+
+TEST_F(ParamTest, EditorWidthsFollowTheParamWidth) {
+    struct Case {
+        const char* cls;
+        int w;
+        int width;
+        std::function<QWidget*(TCorvela&)> editor;
+    };
+    const auto spin = [](TCorvela& c) -> QWidget* { return c.ParamSpinEdit(); };
+    const auto edit = [](TCorvela& c) -> QWidget* { return c.ParamEdit(); };
+    const auto date = [](TCorvela& c) -> QWidget* { return c.ParamDatePicker(); };
+    const Case cases[] = {
+        {"SPIN", 10, 32, spin},   {"EDIT", 10, 16, edit},   {"DATE", 10, 64, date},
+        {"SPIN", 100, 116, spin}, {"EDIT", 100, 100, edit}, {"DATE", 100, 100, date},
+    };
+    const std::string start = DateToStr(QDate(2001, 7, 17));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cls) + " W=" + std::to_string(c.w));
+        Node(kName)->SetText(std::string("<A href=\"p\" class=\"") + c.cls + "\">" +
+                             (std::string(c.cls) == "DATE" ? start : "5") + "</A>");
+        ctl.SetSelected(Node(kName));
+        const TRect row = Node(kName)->DisplayRect(false);
+        ctl.ActivateParam(Node(kName), "p", TRect{0, row.Top, c.w, row.Bottom});
+        QWidget* editor = c.editor(ctl);
+        ASSERT_TRUE(editor->isVisible());
+        // A date or a number is never cut: those editors are as wide as their text and buttons need.
+        const bool fits = std::string(c.cls) != "EDIT";
+        EXPECT_EQ(editor->width(), fits ? std::max(c.width, editor->sizeHint().width()) : c.width);
+        Key(editor, Qt::Key_Escape);
+    }
+}
+
+TEST_F(ParamTest, ClickOnAParamBeyondThePlainLabelSelectsItsNodeFirst) {
+    // Bold text is wider than the plain label the view selects by.
+    Node(kName)->SetText("<B>WWWWWWWWWWWWWWWWWWWW</B><A href=\"p\" class=\"EDIT\">v</A>");
+    const Anchor a = Find(kName, "p");
+    ASSERT_GT(a.left, Node(kName)->DisplayRect(true).Right);
+    ctl.SetSelected(Node(kCase));
+    Click(a.Centre());
+    EXPECT_EQ(ctl.Selected(), Node(kName));
+    TPopupEdit& edit = *ctl.ParamEdit();
+    ASSERT_TRUE(edit.isVisible());
+    QTest::keyClicks(&edit, "w");
+    Key(&edit, Qt::Key_Return);
+    EXPECT_EQ(Param(kName, "p"), "w");
+    EXPECT_EQ(Param(kCase, "case"), "Desktop");
+}
+
+// ---------------------------------------------------------------------------------------
+// Values the user did not change; the prepared value
+// ---------------------------------------------------------------------------------------
+
+TEST_F(ParamTest, AnEditorLeftAloneCommitsTheValueAsStored) {
+    std::string shortDay = DateToStr(QDate(2001, 7, 1));
+    if (shortDay[0] == '0') shortDay.erase(0, 1); // "1/07/2001": a spelling the reader accepts
+    struct Case {
+        const char* cls;
+        std::string stored;
+        std::function<QWidget*(TCorvela&)> editor;
+        std::size_t selects; // Enter commits for the key, then for each re-entry of the focus change
+    };
+    const auto spin = [](TCorvela& c) -> QWidget* { return c.ParamSpinEdit(); };
+    const auto date = [](TCorvela& c) -> QWidget* { return c.ParamDatePicker(); };
+    const Case cases[] = {
+        {"SPIN", "-2147483648", spin, 2},
+        {"SPIN", "2147483647", spin, 2},
+        {"SPIN", "007", spin, 2},
+        {"DATE", shortDay, date, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::string caption = std::string("<A href=\"p\" class=\"") + c.cls + "\">" + c.stored + "</A>";
+        Node(kName)->SetText(caption);
+        events.clear();
+        ClickParam(kName, "p");
+        QWidget* editor = c.editor(ctl);
+        ASSERT_TRUE(editor->isVisible());
+        Key(editor, Qt::Key_Return);
+        EXPECT_EQ(Node(kName)->Text(), caption);
+        EXPECT_EQ(events, Strings(c.selects, "select 8 p=" + c.stored));
+    }
+    // Changed, it is written the editor's way.
+    Node(kName)->SetText("<A href=\"p\" class=\"SPIN\">007</A>");
+    ClickParam(kName, "p");
+    Key(ctl.ParamSpinEdit(), Qt::Key_Up);
+    Key(ctl.ParamSpinEdit(), Qt::Key_Return);
+    EXPECT_EQ(Param(kName, "p"), "8");
+}
+
+TEST_F(ParamTest, ADateThePickerCannotShowIsRefusedWithAClearError) {
+    Node(kName)->SetText("<A href=\"p\" class=\"DATE\">01/01/0050</A>");
+    ClickParam(kName, "p");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("'01/01/0050' is outside the dates the date editor can show"), std::string::npos)
+        << errors[0];
+    EXPECT_FALSE(ctl.ParamDatePicker()->isVisible());
+    EXPECT_EQ(Param(kName, "p"), "01/01/0050");
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ParamTest, ThePreparedValueIsWhereTheLaterStagesOfTheClickStart) {
+    // The menu stage prepares first, then the editor's stage from what that gave.
+    ctl.OnParamPrepare = [](TComponent*, TTreeNode*, const std::string&, std::string& v) { v += "1"; };
+    ctl.OnParamPopup = [](TComponent*, TTreeNode*, const std::string&, TStringList& values, bool& doPopup) {
+        values.Add("x");
+        doPopup = true;
+    };
+    struct Case {
+        const char* cls;
+        std::function<std::string(TCorvela&)> shown;
+    };
+    const Case cases[] = {
+        {"EDIT", [](TCorvela& c) { return c.ParamEdit()->Text(); }},
+        {"SPIN", [](TCorvela& c) { return std::to_string(c.ParamSpinEdit()->Value()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        Node(kName)->SetText(std::string("<A href=\"p\" class=\"") + c.cls + "\">5</A>");
+        MenuSeen seen;
+        OnNextMenu(seen);
+        ClickParam(kName, "p");
+        EXPECT_TRUE(seen.opened);
+        EXPECT_EQ(c.shown(ctl), "511");
+        Key(c.cls == std::string("EDIT") ? static_cast<QWidget*>(ctl.ParamEdit()) : ctl.ParamSpinEdit(),
+            Qt::Key_Escape);
+    }
+}
+
+} // namespace
+} // namespace corvela
