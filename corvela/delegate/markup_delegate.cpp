@@ -152,6 +152,10 @@ MarkupDelegate::Layout MarkupDelegate::LayOut(const QStyleOptionViewItem& option
     l.height = d_->LayoutFor(l.caption).MeasureHeight(canvas, r, images_, false, l.wrap, 1.0, INT_MAX, &l.width);
     d_->Used(l.caption);
     if (r.Bottom - r.Top > l.height) r.Top += ((r.Bottom - r.Top) - l.height) / 2;
+    // A right-to-left view reads a cell from its right edge: the block ends there (the
+    // renderer starts one pixel in from the left, and a line needs a pixel to spare).
+    if (!forSize && option.direction == Qt::RightToLeft && l.width + 2 < r.Right - r.Left)
+        r.Left = r.Right - (l.width + 2);
     l.rect = r;
     return l;
 }

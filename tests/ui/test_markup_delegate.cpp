@@ -173,6 +173,26 @@ TEST_P(DelegateTest, ParamsArePaintedInTheParamColourWhereTheHitTestFindsThem) {
     EXPECT_GT(CountColour(image, view->visualRect(Index(2)), os.left, os.right, kParam), 10);
 }
 
+TEST_P(DelegateTest, ARightToLeftViewPaintsAndFindsCaptionsFromTheCellsRightEdge) {
+    const Span before = Find(1, "mm");
+    view->setLayoutDirection(Qt::RightToLeft);
+    QApplication::processEvents();
+    const QRect cell = view->visualRect(Index(1));
+    const Span mm = Find(1, "mm");
+    ASSERT_GE(mm.left, 0) << "the param is not found in a right-to-left view";
+    // The caption ends near the cell's right edge, its param last as in reading order.
+    EXPECT_GT(mm.left, cell.center().x());
+    EXPECT_LT(cell.right() - mm.right, 12);
+    EXPECT_EQ(mm.right - mm.left, before.right - before.left);
+    EXPECT_GT(CountColour(Grab(), cell, mm.left, mm.right, kParam), 10) << "not painted where it is found";
+    ClickParam(1, "mm");
+    TPopupListBox* list = List();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_NEAR(list->geometry().left(), Viewport()->mapToGlobal(QPoint(mm.left, 0)).x(), 8);
+    list->hide();
+}
+
 TEST_P(DelegateTest, ASelectedItemPaintsItsParamsInTheHighlightedTextColour) {
     view->setCurrentIndex(Index(1));
     QApplication::processEvents();
