@@ -499,23 +499,14 @@ void InstallCorvelaAccessibility() {
 }
 
 namespace {
-std::function<void(QAccessibleEvent&)>& Observer() {
-    static std::function<void(QAccessibleEvent&)> observer;
-    return observer;
-}
 // Nobody to tell: no interfaces are made, no caption laid out.
 bool Heard() {
-    return QAccessible::isActive() || Observer();
+    return QAccessible::isActive() || ParamEventObserved();
 }
 void Send(QAccessibleEvent& e) {
-    if (Observer()) Observer()(e);
-    QAccessible::updateAccessibility(&e);
+    SendParamEvent(e);
 }
 } // namespace
-
-void SetParamEventObserver(std::function<void(QAccessibleEvent&)> observer) {
-    Observer() = std::move(observer);
-}
 
 namespace {
 // A SPIN param's new number, or any other param's new text.

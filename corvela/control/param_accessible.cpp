@@ -1,14 +1,37 @@
 // A param as assistive technology sees it: what the tree's and the delegate's params share.
 #include "corvela/control/param_accessible.h"
 
+#include "corvela/control/corvela_accessible.h"
+
+#include <functional>
+
 #include "corvela/control/param_activation.h"
 #include "corvela/markup/markup_format.h"
 #include "corvela/markup/markup_text.h"
 #include "platform/graphics/qtcanvas.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace corvela {
+
+namespace {
+std::function<void(QAccessibleEvent&)>& Observer() {
+    static std::function<void(QAccessibleEvent&)> observer;
+    return observer;
+}
+} // namespace
+
+void SetParamEventObserver(std::function<void(QAccessibleEvent&)> observer) {
+    Observer() = std::move(observer);
+}
+bool ParamEventObserved() {
+    return static_cast<bool>(Observer());
+}
+void SendParamEvent(QAccessibleEvent& e) {
+    if (Observer()) Observer()(e);
+    QAccessible::updateAccessibility(&e);
+}
 
 namespace {
 QString Q(const std::string& s) {

@@ -23,6 +23,11 @@
 
 namespace corvela {
 
+// Tells assistive technology of a param's event, and first whoever watches them (tests, see
+// SetParamEventObserver in corvela_accessible.h).
+void SendParamEvent(QAccessibleEvent& e);
+bool ParamEventObserved();
+
 // Markup as the user reads it: tags gone, entities decoded, lines joined by a space.
 QString PlainText(const std::string& markup);
 

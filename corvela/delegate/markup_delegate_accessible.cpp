@@ -33,6 +33,7 @@
 #include <QTreeView>
 
 #include <map>
+#include <optional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -87,6 +88,8 @@ class CellAccessible final : public QAccessibleInterface {
             if (r.places[i].anchor == anchor) return r.params[i];
         return none;
     }
+    // Tells readers of each param they know whose value is not what they were told.
+    void Announce() const;
     QRect PlaceOf(int anchor) const {
         const Reading& r = Read();
         for (const auto& p : r.places)
@@ -191,6 +194,8 @@ class CellParamAccessible final : public ParamAccessibleBase {
     }
     int Anchor() const { return anchor_; }
     const CellAccessible* Cell() const { return cell_; }
+    // The value a reader was last told of (or found when it first asked).
+    std::optional<QString> announced;
 
   protected:
     bool Attached() const override { return cell_->View() != nullptr; }
@@ -216,8 +221,15 @@ class CellParamAccessible final : public ParamAccessibleBase {
 // the corner button are passed on as they are.
 class ViewAccessible final : public QAccessibleInterface, public QAccessibleTableInterface {
   public:
-    ViewAccessible(QAbstractItemView* view, QAccessible::Id inner) : view_(view), inner_(inner) {}
+    ViewAccessible(QAbstractItemView* view, QAccessible::Id inner) : view_(view), inner_(inner) {
+        // A commit, an undo or the host's write all change the item: its params known to a
+        // reader tell their new values.
+        if (QAbstractItemModel* model = view->model())
+            announcing_ = QObject::connect(model, &QAbstractItemModel::dataChanged, view,
+                                           [this](const QModelIndex& from, const QModelIndex& to) { Announce(from, to); });
+    }
     ~ViewAccessible() override {
+        QObject::disconnect(announcing_);
         DropRows();
         for (const QAccessible::Id id : std::as_const(byIndex_))
             QAccessible::deleteAccessibleInterface(id);
@@ -338,6 +350,16 @@ class ViewAccessible final : public QAccessibleInterface, public QAccessibleTabl
 
   private:
     QAccessibleTableInterface* Table() const { return Inner() ? Inner()->tableInterface() : nullptr; }
+    void Announce(const QModelIndex& from, const QModelIndex& to) const {
+        for (auto it = byIndex_.cbegin(); it != byIndex_.cend(); ++it) {
+            const QModelIndex i = it.key();
+            if (!i.isValid() || i.parent() != from.parent() || i.row() < from.row() || i.row() > to.row() ||
+                i.column() < from.column() || i.column() > to.column())
+                continue;
+            if (auto* cell = static_cast<CellAccessible*>(QAccessible::accessibleInterface(it.value())))
+                cell->Announce();
+        }
+    }
 
     // The item of a cell by the row and column Qt's cell gives: the model's for a table or
     // a list, the shown row's for a tree (Qt counts a tree's rows as shown, top to bottom).
@@ -387,6 +409,7 @@ class ViewAccessible final : public QAccessibleInterface, public QAccessibleTabl
     mutable QPointer<QAbstractItemModel> rowsModel_;
     mutable bool rowsValid_ = false;
     mutable std::vector<QMetaObject::Connection> watches_;
+    QMetaObject::Connection announcing_;
 };
 
 // ---- cell
@@ -424,7 +447,25 @@ QAccessibleInterface* CellAccessible::Param(int anchor) const {
     if (auto it = params_.find(anchor); it != params_.end()) return QAccessible::accessibleInterface(it->second);
     auto* iface = new CellParamAccessible(this, anchor);
     params_[anchor] = QAccessible::registerAccessibleInterface(iface);
+    if (iface->isValid()) iface->announced = iface->Value();
     return iface;
+}
+void CellAccessible::Announce() const {
+    for (const auto& [anchor, id] : params_) {
+        auto* param = static_cast<CellParamAccessible*>(QAccessible::accessibleInterface(id));
+        if (!param || !param->isValid()) continue;
+        const QString now = param->Value();
+        if (param->announced && *param->announced == now) continue;
+        const QString before = param->announced.value_or(QString());
+        param->announced = now;
+        if (param->IsNumber()) {
+            QAccessibleValueChangeEvent e(param, now.toInt());
+            SendParamEvent(e);
+        } else {
+            QAccessibleTextUpdateEvent e(param, 0, before, now);
+            SendParamEvent(e);
+        }
+    }
 }
 int CellAccessible::indexOfChild(const QAccessibleInterface* child) const {
     const auto* p = dynamic_cast<const CellParamAccessible*>(child);

@@ -3,6 +3,7 @@
 // tree's roles, names, values and actions, at the places they are painted, and Qt's own
 // numbering of the view's children kept, so the view's focus events land on these cells.
 // Asked in process through QAccessible, on a QTableView, a QTreeView and a QListView.
+#include "corvela/control/corvela_accessible.h"
 #include "corvela/delegate/markup_delegate.h"
 #include "corvela/editors/popup_editors.h"
 
@@ -215,6 +216,33 @@ TEST_P(DelegateAccessible, QtsChildNumbersGiveTheWrappedCells) {
     EXPECT_EQ(cell->childCount(), 3);
     EXPECT_EQ(ours->focusChild(), cell);
     EXPECT_TRUE(ours->tableInterface()->selectedCells().contains(cell));
+}
+
+// What a reader is told, as "name: kind value".
+void Hear(std::vector<std::string>& heard, QAccessibleEvent* e) {
+    QAccessibleInterface* iface = e->accessibleInterface();
+    const std::string name = iface ? S(iface->text(QAccessible::Name)) : "?";
+    if (e->type() == QAccessible::ValueChanged)
+        heard.push_back(name + ": value " + S(static_cast<QAccessibleValueChangeEvent*>(e)->value().toString()));
+    else if (e->type() == QAccessible::TextUpdated)
+        heard.push_back(name + ": text " + S(static_cast<QAccessibleTextUpdateEvent*>(e)->textInserted()));
+}
+
+TEST_P(DelegateAccessible, ANewValueOfAParamAReaderKnowsIsToldOnce) {
+    QAccessibleInterface* cell = Cell(0);
+    ASSERT_TRUE(cell);
+    ASSERT_EQ(cell->childCount(), 3);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(cell->child(i)); // the reader has seen them
+    std::vector<std::string> heard;
+    SetParamEventObserver([&](QAccessibleEvent& e) { Hear(heard, &e); });
+    const QModelIndex first = model.index(0, 0);
+    // The host's writes go through the model, as a commit and an undo do.
+    EXPECT_TRUE(delegate->setParam(first, "ram", "32"));
+    EXPECT_TRUE(delegate->setParam(first, "who", "Eve & Bob"));
+    EXPECT_TRUE(delegate->setParam(first, "who", "Eve & Bob")); // no change: nothing to tell
+    model.item(1)->setText("<A href=\"z\">unread</A>");         // a cell no reader asked of
+    SetParamEventObserver(nullptr);
+    EXPECT_EQ(heard, (std::vector<std::string>{"with: value 32", "GB, owner: text Eve & Bob"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, DelegateAccessible,
