@@ -433,18 +433,26 @@ TPlainShaper::TPlainShaper(const QFont& font) : raw_(QRawFont::fromFont(font)), 
     for (const char* table : {"morx", "mort"})
         if (!raw_.fontTable(table).isEmpty()) return;
 
-    constexpr int n = kLast - kFirst + 1;
-    QString chars(n, QChar());
-    for (int i = 0; i < n; ++i)
-        chars[i] = QChar(char16_t(kFirst + i));
+    constexpr int n = kSlots;
+    // The character of each slot, in slot order.
+    QString chars;
+    chars.reserve(n);
+    for (const Range& r : kRanges)
+        for (char16_t c = r.first;; ++c) {
+            chars.append(QChar(c));
+            if (c == r.last) break;
+        }
     const QList<quint32> glyphs = raw_.glyphIndexesForString(chars);
-    if (glyphs.size() != n) return;
+    if (glyphs.size() != n || chars.size() != n) return;
+    const auto charOf = [&chars](int slot) { return chars[slot].unicode(); };
 
     std::vector<quint32> plainGlyphs;
     for (int i = 0; i < n; ++i) {
-        const char16_t c = char16_t(kFirst + i);
-        // Controls, and the soft hyphen that shaping hides.
-        const bool special = (c >= 0x7F && c <= 0x9F) || c == 0xAD;
+        const char16_t c = charOf(i);
+        // Controls, the soft hyphen that shaping hides, and marks, which the layout places
+        // on the letter before them.
+        const bool special = (c >= 0x7F && c <= 0x9F) || c == 0xAD || QChar(c).isMark() ||
+                             QChar(c).category() == QChar::Other_NotAssigned;
         if (special || glyphs[i] == 0 || glyphs[i] >= kGlyphs) continue;
         slots_[i] = {static_cast<std::uint16_t>(glyphs[i]), kPlain, 0};
         plainGlyphs.push_back(glyphs[i]);
@@ -477,7 +485,7 @@ TPlainShaper::TPlainShaper(const QFont& font) : raw_(QRawFont::fromFont(font)), 
         for (auto i = firstA; i != endA; ++i)
             for (auto k = firstB; k != endB; ++k) {
                 slots_[i->second].flags |= kPairStart;
-                pairs_.emplace_back(char16_t(kFirst + i->second), char16_t(kFirst + k->second));
+                pairs_.emplace_back(charOf(i->second), charOf(k->second));
             }
     }
     std::sort(pairs_.begin(), pairs_.end());
@@ -494,7 +502,7 @@ void TPlainShaper::Calibrate(char16_t from, char16_t to) const {
     std::vector<QString> lines(1);
     char16_t previous = 0;
     for (char16_t c = from; c <= to; ++c) {
-        if (!(slots_[c - kFirst].flags & kPlain)) continue;
+        if (!(slots_[SlotOf(c)].flags & kPlain)) continue;
         if (!lines.back().isEmpty() && PairBreaks(previous, c)) lines.emplace_back();
         lines.back().append(QChar(c));
         previous = c;
@@ -517,12 +525,12 @@ void TPlainShaper::Calibrate(char16_t from, char16_t to) const {
         }
         if (laidGlyphs.size() != line.size() || laidAt.size() != line.size()) {
             for (char16_t c = from; c <= to; ++c)
-                slots_[c - kFirst].flags = 0;
+                slots_[SlotOf(c)].flags = 0;
             return;
         }
         if (!baselineSet_) baseline_ = laidAt[0].y(), baselineSet_ = true;
         for (qsizetype i = 0; i < line.size() - (closed ? 1 : 0); ++i) {
-            Slot& s = slots_[line[i].unicode() - kFirst];
+            Slot& s = slots_[SlotOf(line[i].unicode())];
             const bool last = i + 1 == line.size();
             const double advance = last ? 0 : (laidAt[i + 1].x() - laidAt[i].x()) * 64;
             if (laidGlyphs[i] != s.glyph || laidAt[i].y() != baseline_ || last ||
@@ -535,7 +543,8 @@ void TPlainShaper::Calibrate(char16_t from, char16_t to) const {
 }
 
 bool TPlainShaper::PairBreaks(char16_t first, char16_t second) const {
-    if (first < kFirst || first > kLast || !(slots_[first - kFirst].flags & kPairStart)) return false;
+    const int slot = SlotOf(first);
+    if (slot < 0 || !(slots_[slot].flags & kPairStart)) return false;
     return std::binary_search(pairs_.begin(), pairs_.end(), std::pair{first, second});
 }
 
@@ -561,9 +570,10 @@ template <class Text, class Step> bool TPlainShaper::Walk(Text text, Step step) 
     char16_t previous = 0;
     for (std::size_t i = 0; i < std::size_t(text.size()); ++i) {
         const char16_t c = CharAt(text, i);
-        if (c < kFirst || c > kLast) return false;
-        if (c > 0x7E) Latin();
-        const Slot& s = slots_[c - kFirst];
+        const int slot = c <= 0x7E ? c - kFirst : SlotOf(c);
+        if (slot < 0) return false;
+        if (c > 0x7E) Calibrated(c);
+        const Slot& s = slots_[slot];
         if (!(s.flags & kPlain)) return false;
         if ((previousFlags & kPairStart) &&
             std::binary_search(pairs_.begin(), pairs_.end(), std::pair{previous, c}))

@@ -1,6 +1,6 @@
 // Shaping of plain text without a text layout.
 //
-// A word of Latin letters, digits and punctuation comes out of the full shaping pipeline
+// A word of Latin, Greek or Cyrillic letters, digits and punctuation comes out of the full shaping pipeline
 // (itemizing, OpenType shaping, line layout) as one glyph per character, each at the sum of
 // the advances before it, unless the font substitutes or positions something in it. For
 // such words TPlainShaper builds the glyph run straight from a table made once per font:
@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -63,6 +64,25 @@ TRuleReach ReadRuleReach(const QByteArray& gsub, const QByteArray& gpos,
 // added as an application font, it does, for others not).
 bool LayoutKerns(const QFont& font);
 
+// The characters TPlainShaper's table covers, in ranges: U+0020 up to the end of Latin
+// Extended-B; Greek (from its letters on: the signs before them take part in rules on Latin
+// letters) and Cyrillic; Latin Extended Additional (Vietnamese's precomposed
+// letters, among others). Scripts the layout shapes alike, one glyph a character, unless a
+// rule says otherwise; each character is checked against the layout before it is used.
+struct TPlainRange {
+    char16_t first, last;
+};
+inline constexpr TPlainRange kPlainRanges[] = {{0x20, 0x24F}, {0x386, 0x52F}, {0x1E00, 0x1EFF}};
+constexpr int PlainSlotOf(char16_t c) {
+    int base = 0;
+    for (const TPlainRange& r : kPlainRanges) {
+        if (c < r.first) return -1;
+        if (c <= r.last) return base + (c - r.first);
+        base += r.last - r.first + 1;
+    }
+    return -1;
+}
+
 class TPlainShaper {
   public:
     // Reads the font's character map and rules, and takes the advances from one
@@ -71,8 +91,13 @@ class TPlainShaper {
     // characters a program shows).
     explicit TPlainShaper(const QFont& font);
 
-    // The characters the table covers: U+0020 up to the end of Latin Extended-B.
-    static constexpr char16_t kFirst = 0x20, kLast = 0x24F;
+    // The characters the table covers (see TPlainRange).
+    using Range = TPlainRange;
+    static constexpr const Range (&kRanges)[std::size(kPlainRanges)] = kPlainRanges;
+    static constexpr char16_t kFirst = 0x20;
+    // The slot of c in the table, or -1 when the table does not cover it.
+    static constexpr int SlotOf(char16_t c) { return PlainSlotOf(c); }
+    static constexpr int kSlots = PlainSlotOf(kPlainRanges[std::size(kPlainRanges) - 1].last) + 1;
 
     // Shapes text into run (all of it is set) when every character in it is plain for this
     // font; false otherwise, and nothing is written.
@@ -85,9 +110,10 @@ class TPlainShaper {
 
     // Whether c on its own is shaped here (a word may still go the full way for a pair).
     bool Covers(char16_t c) const {
-        if (c < kFirst || c > kLast) return false;
-        if (c > 0x7E) Latin();
-        return slots_[c - kFirst].flags & kPlain;
+        const int slot = SlotOf(c);
+        if (slot < 0) return false;
+        if (c > 0x7E) Calibrated(c);
+        return slots_[slot].flags & kPlain;
     }
 
   private:
@@ -105,17 +131,24 @@ class TPlainShaper {
     template <class Text> bool ShapeOf(Text text, QGlyphRun& run, int& width) const;
     bool PairBreaks(char16_t first, char16_t second) const;
     void Calibrate(char16_t from, char16_t to) const;
-    void Latin() const {
-        std::call_once(latin_, [this] { Calibrate(0xA0, kLast); });
+    // The characters above ASCII are checked against the layout a range at a time, when a
+    // character of the range is first met.
+    void Calibrated(char16_t c) const {
+        for (std::size_t i = 0; i < std::size(kRanges); ++i)
+            if (c >= kRanges[i].first && c <= kRanges[i].last) {
+                const char16_t from = i == 0 ? char16_t(0xA0) : kRanges[i].first;
+                std::call_once(calibrated_[i], [this, from, i] { Calibrate(from, kRanges[i].last); });
+                return;
+            }
     }
 
     QRawFont raw_;
     QFont font_;
-    // Filled in two steps, the second (the characters above ASCII) once, on first need.
-    mutable std::once_flag latin_;
+    // Filled in steps: ASCII at once, each range above it once, on first need.
+    mutable std::once_flag calibrated_[std::size(kRanges)];
     mutable bool baselineSet_ = false;
     mutable double baseline_ = 0;
-    mutable Slot slots_[kLast - kFirst + 1];
+    mutable Slot slots_[kSlots];
     // Character pairs that may form a ligature, sorted; their first characters are kPairStart.
     std::vector<std::pair<char16_t, char16_t>> pairs_;
 };

@@ -55,10 +55,14 @@ std::vector<QString> Words() {
     for (char16_t a = 0x20; a < 0x7F; ++a)
         for (char16_t b = 0x20; b < 0x7F; ++b)
             words.push_back(QString(QChar(a)) + QChar(b));
-    for (char16_t c = 0xA0; c <= TPlainShaper::kLast; ++c) {
-        words.push_back(QString(QChar(c)));
-        words.push_back(QStringLiteral("x") + QChar(c) + QStringLiteral("o"));
-    }
+    // Every character of the table above ASCII, alone and inside a word of its own script.
+    for (const TPlainShaper::Range& r : TPlainShaper::kRanges)
+        for (char16_t c = std::max<char16_t>(r.first, 0xA0); c <= r.last; ++c) {
+            const QChar neighbour(r.first >= 0x370 && r.first < 0x530 ? char16_t(c < 0x400 ? 0x3B1 : 0x43E) : u'x');
+            words.push_back(QString(QChar(c)));
+            words.push_back(QString(neighbour) + QChar(c) + QStringLiteral("o"));
+            words.push_back(QString(neighbour) + QChar(c) + neighbour);
+        }
     for (const char* w : {"Computer supplies",
                           "Case : ",
                           "Desktop",
@@ -83,7 +87,8 @@ std::vector<QString> Words() {
                           "Wavy AV To Ty LT 1/2 (x) [y] {z} \"q\" 'a' #1 $2 %3 &4 *5 +6 -7 =8 @9 ^0 _ ` | ~"})
         words.push_back(QString::fromUtf8(w));
     for (const char* w : {"naïve", "Ærøskøbing", "façade", "Straße", "Łódź", "Dvořák", "Ğüşıöç", "señor¿?",
-                          "żółć ĳ œuvre", "ǅemal"})
+                          "żółć ĳ œuvre", "ǅemal", "Корпус : Настольный", "Процессор", "Ελληνικά λέξεις",
+                          "Ιούλιος ΆΈΉ", "Tiếng Việt", "Nguyễn Thị Hồng", "Ђурђевак Љубљана", "Ґанок їжак"})
         words.push_back(QString::fromUtf8(w));
     return words;
 }
@@ -137,7 +142,8 @@ TEST_P(PlainShaping, GivesTheLayoutsGlyphsPlacesAndWidth) {
     }
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " words differ, the first: '" << wrong.front() << "'";
     // The table must serve what captions are made of, or the check above proves nothing.
-    for (char16_t c : u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,:;!?()/-éüßøÆ")
+    for (char16_t c : u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,:;!?()/-éüßøÆ"
+                      u"авгдеёжзийклмнопрстуфхцчшщъыьэюяЖЯαβγδεζηθλμξπσςτφψωΩάέήίόύώđươạỳ")
         if (c) {
             EXPECT_TRUE(shaper.Covers(c)) << "U+" << std::hex << int(c);
         }
@@ -362,8 +368,9 @@ QByteArray ManyRangesBomb(unsigned n) {
 
 std::vector<quint32> PlainGlyphsOf(const QRawFont& raw) {
     QString chars;
-    for (char16_t c = TPlainShaper::kFirst; c <= TPlainShaper::kLast; ++c)
-        chars.append(QChar(c));
+    for (const TPlainShaper::Range& r : TPlainShaper::kRanges)
+        for (char16_t c = r.first; c <= r.last; ++c)
+            chars.append(QChar(c));
     std::vector<quint32> plain;
     for (quint32 g : raw.glyphIndexesForString(chars))
         if (g) plain.push_back(g);
