@@ -281,6 +281,17 @@ namespace {
 
 bool Editable(const QModelIndex& index) { return index.isValid() && (index.flags() & Qt::ItemIsEditable); }
 
+// The style params are found with, by a point or by their number: the caption's geometry
+// only (colours and hover do not move anything).
+template <class Layout> TMarkupStyle FindingStyle(TImageListRef images, const Layout& l) {
+    TMarkupStyle style;
+    style.Images = images;
+    style.AsSelected = true;
+    style.HoverOnly = true;
+    style.WordWrap = l.wrap;
+    return style;
+}
+
 } // namespace
 
 MarkupDelegate::Hit MarkupDelegate::HitAt(const QAbstractItemView* view, const QPoint& pos) const {
@@ -293,12 +304,7 @@ MarkupDelegate::Hit MarkupDelegate::HitAt(const QAbstractItemView* view, const Q
     const Layout& l = hit.layout;
     QtCanvas canvas;
     canvas.Font.Assign(l.font);
-    TMarkupStyle style;
-    style.Images = images_;
-    style.AsSelected = true;
-    style.HoverOnly = true;
-    style.WordWrap = l.wrap;
-    TMarkupHit found = d_->LayoutFor(l.caption).HitTest(canvas, l.rect, style, pos.x(), pos.y(), INT_MAX);
+    TMarkupHit found = d_->LayoutFor(l.caption).HitTest(canvas, l.rect, FindingStyle(images_, l), pos.x(), pos.y(), INT_MAX);
     d_->Used(l.caption);
     hit.href = std::move(found.Href);
     hit.anchor = found.Anchor;
@@ -321,12 +327,8 @@ MarkupDelegate::Hit MarkupDelegate::FindParam(const QAbstractItemView* view, con
     const std::string wanted = Utf8(href);
     QtCanvas canvas;
     canvas.Font.Assign(l.font);
-    TMarkupStyle style;
-    style.Images = images_;
-    style.AsSelected = true;
-    style.HoverOnly = true;
-    style.WordWrap = l.wrap;
-    const std::shared_ptr<const TMarkupAnchors> anchorsKept = d_->LayoutFor(l.caption).Anchors(canvas, l.rect, style);
+    const std::shared_ptr<const TMarkupAnchors> anchorsKept =
+        d_->LayoutFor(l.caption).Anchors(canvas, l.rect, FindingStyle(images_, l));
     d_->Used(l.caption);
     const TMarkupAnchors& all = *anchorsKept;
     if (anchors) *anchors = static_cast<int>(all.size());
