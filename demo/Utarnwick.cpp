@@ -100,4 +100,31 @@ void TForm1::Button1Click(TComponent*) { Name->SetCaption(Corvela1->GetParam(Cor
 
 void TForm1::Button2Click(TComponent*) { Corvela1->SetParam(Corvela1->Items().Item(8), "name", Edit1->Text()); }
 
+void WriteOrderInHebrew(TCorvela& tree) {
+    static const std::pair<const char*, const char*> words[] = {
+        {"Computer supplies", "ציוד מחשב"},
+        {"Case : ", "מארז : "},
+        {"CPU : ", "מעבד : "},
+        {"Keyboard : ", "מקלדת : "},
+        {"Brand : ", "יצרן : "},
+        {"Software", "תוכנה"},
+        {"OS installed : ", "מערכת הפעלה מותקנת : "},
+        {"Customer name : ", "שם הלקוח : "},
+        {"Customer", "לקוח"},
+        {"Order date : ", "תאריך ההזמנה : "},
+        {"Number of users : ", "מספר משתמשים : "},
+    };
+    for (int i = 0; i < tree.Items().Count(); ++i) {
+        TTreeNode* node = tree.Items().Item(i);
+        std::string caption = node->Text();
+        for (const auto& [english, hebrew] : words)
+            if (const std::size_t at = caption.find(english); at != std::string::npos) {
+                caption.replace(at, std::string_view(english).size(), hebrew);
+                break;
+            }
+        node->SetText(caption);
+    }
+}
+
+
 } // namespace corvela

@@ -42,4 +42,8 @@ public:
 
 extern TForm1* Form1;
 
+// The same order written in Hebrew (a right-to-left script): each caption's words in front
+// of its param are replaced; its params and their values stay (tarnwick --hebrew).
+void WriteOrderInHebrew(TCorvela& tree);
+
 } // namespace corvela

@@ -137,34 +137,6 @@ void WatchState(TForm1& form, const QString& path) {
     timer->start(200);
 }
 
-// --hebrew: the same order written in Hebrew (a right-to-left script): each caption's words
-// in front of its param are replaced, its params and their values stay.
-void WriteInHebrew(TCorvela& tree) {
-    static const std::pair<const char*, const char*> words[] = {
-        {"Computer supplies", "ציוד מחשב"},
-        {"Case : ", "מארז : "},
-        {"CPU : ", "מעבד : "},
-        {"Keyboard : ", "מקלדת : "},
-        {"Brand : ", "יצרן : "},
-        {"Software", "תוכנה"},
-        {"OS installed : ", "מערכת הפעלה מותקנת : "},
-        {"Customer name : ", "שם הלקוח : "},
-        {"Customer", "לקוח"},
-        {"Order date : ", "תאריך ההזמנה : "},
-        {"Number of users : ", "מספר משתמשים : "},
-    };
-    for (int i = 0; i < tree.Items().Count(); ++i) {
-        TTreeNode* node = tree.Items().Item(i);
-        std::string caption = node->Text();
-        for (const auto& [english, hebrew] : words)
-            if (const std::size_t at = caption.find(english); at != std::string::npos) {
-                caption.replace(at, std::string_view(english).size(), hebrew);
-                break;
-            }
-        node->SetText(caption);
-    }
-}
-
 } // namespace
 
 // The library's own messages, and Qt's dialogs, in the language the locale asks for
@@ -186,7 +158,7 @@ int main(int argc, char** argv) {
         if (QApplication::arguments().contains(QStringLiteral("--dark"))) UseDarkPalette();
         auto form = std::make_unique<TForm1>();
         Form1 = form.get();
-        if (QApplication::arguments().contains(QStringLiteral("--hebrew"))) WriteInHebrew(*form->Corvela1);
+        if (QApplication::arguments().contains(QStringLiteral("--hebrew"))) WriteOrderInHebrew(*form->Corvela1);
         if (const QString state = qEnvironmentVariable("CORVELA_DEMO_STATE"); !state.isEmpty())
             WatchState(*form, state);
         Application.CreateForm(std::move(form));

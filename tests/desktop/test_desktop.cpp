@@ -114,9 +114,13 @@ protected:
     }
 };
 
-// The demo: every caption painted, every param painted where the hit test finds it.
-TEST_F(Desktop, DemoShowsEveryCaptionAndParam) {
+// The demo, and the same order written in Hebrew (lines read right to left): every caption
+// painted, every param painted where the hit test finds it.
+class DesktopDemo : public Desktop, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DesktopDemo, ShowsEveryCaptionAndParam) {
     TForm1 form;
+    if (GetParam()) WriteOrderInHebrew(*form.Corvela1);
     Show(*form.AsWidget());
     TCorvela& tree = *form.Corvela1;
     const Shot shot = ScreenOf(tree.viewport());
@@ -139,6 +143,9 @@ TEST_F(Desktop, DemoShowsEveryCaptionAndParam) {
     }
     EXPECT_EQ(found, (std::vector<std::string>{"case", "cpu", "keyb", "mm", "os", "name", "date", "drivers"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders, DesktopDemo, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Hebrew" : "English"); });
 
 // A page of a long table with captions in every cell: every visible row painted, and each
 // cell's params where the delegate's hit test finds them.
