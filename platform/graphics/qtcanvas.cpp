@@ -151,6 +151,10 @@ struct QtFontState {
         : font(QtCanvas::ToQFont(f)), metrics(font), height(metrics.height()), ascent(metrics.ascent()),
           symbol(AsciiLower(f.Name()) == "symbol"), serial(serialNumber), plain(font) {
         shape.Assign(f);
+        // Qt measures characters the font lacks (control characters among them) one way until
+        // the font's fallbacks are loaded, and another way after: a character no font has
+        // loads them now, so that a text measures the same the first time as every time.
+        metrics.horizontalAdvance(QString(QChar(0x0090)));
     }
 
     QString Text(std::string_view bytes) const {

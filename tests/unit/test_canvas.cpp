@@ -5,6 +5,7 @@
 #include "platform/graphics/lru_cache.h"
 #include "platform/graphics/qtcanvas.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -62,6 +63,22 @@ TEST_F(QtCanvasPixels, MeasuresEightPointTextThirteenPixelsHigh) {
     EXPECT_GT(measuring.TextWidth("abc"), 0);
     measuring.Font.Include(fsBold);
     EXPECT_GT(measuring.TextWidth("www"), QtCanvas().TextWidth("www"));
+}
+
+// Characters the font lacks (control characters here) measure alike before and after the
+// font's fallbacks are loaded by some other text, and after the text cache let them go.
+TEST(QtCanvasMeasure, TextTheFontLacksMeasuresTheSameEveryTime) {
+    QtCanvas c;
+    c.Font.SetSize(37); // a size no other test uses: its font is new to the process
+    const std::string text = "/\x01\x01\x01\x08Ke~board ";
+    const int first = c.TextWidth(text);
+    QFontMetrics(QtCanvas::ToQFont(c.Font)).horizontalAdvance(QString::fromUtf8("x\u0090y"));
+    const std::size_t budget = QtCanvas::CacheBudget();
+    QtCanvas::SetCacheBudget(0); // nothing kept: measured again
+    QtCanvas::SetCacheBudget(budget);
+    QtCanvas again;
+    again.Font.SetSize(37);
+    EXPECT_EQ(again.TextWidth(text), first);
 }
 
 TEST_F(QtCanvasPixels, BottomAlignedTextSitsOnTheRectanglesBottomAndIsClippedToIt) {
