@@ -37,6 +37,7 @@ struct PictureKey {
     std::uint64_t palette; // how system colours, under's too, resolve
     double ratio;          // device pixels per pixel
     int hints;             // the painter's render hints
+    int format;            // the pixel format drawn on (text is smoothed for it)
     TRect cut;             // how far inside the drawing's reach the picture's edges lie
     friend bool operator==(const PictureKey&, const PictureKey&) = default;
 };
@@ -48,6 +49,7 @@ struct PictureKeyHash {
         mix(std::hash<std::uint64_t>{}(k.palette));
         mix(std::hash<double>{}(k.ratio));
         mix(std::hash<int>{}(k.hints));
+        mix(std::hash<int>{}(k.format));
         mix(std::hash<int>{}(k.cut.Left ^ (k.cut.Top << 8) ^ (k.cut.Right << 16) ^ (k.cut.Bottom << 24)));
         return h;
     }
@@ -210,6 +212,13 @@ bool TMarkupLayout::DrawPicture(TCanvas& target, int dx, int dy, const TPlainBac
     if (!engine || engine->type() != QPaintEngine::Raster || !device) return false;
     const int kind = device->devType();
     if (kind != QInternal::Image && kind != QInternal::Pixmap && kind != QInternal::Widget) return false;
+    // The picture is made in the format of the pixels drawn on (a widget's backing store, a
+    // pixmap's image), so that text is smoothed for it as it would be there: an opaque
+    // surface may take subpixel smoothing, one with alpha takes grey.
+    QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+    if (const QPaintDevice* pixels = engine->paintDevice(); pixels && pixels->devType() == QInternal::Image)
+        format = static_cast<const QImage*>(pixels)->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
     if (painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1.0) return false;
 
     TRect reach;
@@ -235,6 +244,7 @@ bool TMarkupLayout::DrawPicture(TCanvas& target, int dx, int dy, const TPlainBac
                          PaletteKey(),
                          ratio,
                          static_cast<int>(painter->renderHints()),
+                         static_cast<int>(format),
                          TRect{place.Left - reach.Left, place.Top - reach.Top, reach.Right - place.Right,
                                reach.Bottom - place.Bottom}};
     std::shared_ptr<const Picture> picture;
@@ -280,7 +290,7 @@ bool TMarkupLayout::DrawPicture(TCanvas& target, int dx, int dy, const TPlainBac
             }
         }
         if (fits) {
-            made->image = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32_Premultiplied);
+            made->image = QImage(static_cast<int>(width), static_cast<int>(height), format);
             if (made->image.isNull()) return false;
             made->pen = draw(made->image, place, true);
             made->setsPen = made->pen.style() != Qt::NoPen;
