@@ -157,6 +157,11 @@ QImage Decode(QIODevice& device, const QSize& drawn, QSize& natural, bool whole 
     if (!reader.read(&img) || img.isNull()) return {};
     if (declared.isValid()) {
         natural = declared;
+        // A reader may read another size than its header states, or not the size asked for
+        // (a GIF's screen against its frames): the picture is brought to the size it was read
+        // for, so it keeps that size and the bound on decoded bytes.
+        const QSize asked = wanted.isValid() ? wanted : declared;
+        if (img.size() != asked) img = img.scaled(asked, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     } else {
         if (!SaneSize(img.size())) return {};
         natural = img.size();

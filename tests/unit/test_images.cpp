@@ -440,6 +440,22 @@ TEST_F(ImageBitmap, DecodedPicturesAreKeptUntilTheFileChanges) {
 // Pictures too large to keep whole (a 2000 x 2000 PNG is 16 MB decoded; the GIF of the
 // report declares 1273 x 10818 pixels in 29 bytes) are decoded once, at the size they are
 // drawn and within the bound, and kept: a repaint decodes nothing. Counted, not timed.
+// A GIF whose screen is far taller than its header's size reads: the picture keeps the size
+// it was read for, within the bound on decoded bytes (found by the picture fuzzer).
+TEST_F(ImageBitmap, APictureReadAtAnotherSizeThanItsHeaderStatesKeepsTheBound) {
+    static constexpr unsigned char kGif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0xf9, 0x04, 0x42, 0x2a,
+                                             0x00, 0x00, 0x00, 0x2c, 0xeb, 0xb8, 0xd1, 0x05, 0x00, 0x10,
+                                             0x61, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x98, 0x3f, 0x0a};
+    Write("tall.gif", QByteArray(reinterpret_cast<const char*>(kGif), sizeof kGif));
+    TBitmap bmp;
+    ASSERT_TRUE(bmp.LoadFromFile(Path("tall.gif")));
+    int w = 0, h = 0;
+    ASSERT_TRUE(TBitmap::PictureFileSize(Path("tall.gif"), w, h));
+    EXPECT_LE(bmp.Image().sizeInBytes(), TBitmap::kMaxDecodedPictureBytes);
+    EXPECT_LE(bmp.Width(), w);
+    EXPECT_LE(bmp.Height(), h);
+}
+
 TEST_F(ImageBitmap, ALargePictureIsDecodedOnceAtTheSizeItIsDrawn) {
     QImage big(2000, 2000, QImage::Format_RGB32);
     big.fill(Qt::darkGreen);
