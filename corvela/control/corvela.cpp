@@ -211,11 +211,16 @@ TRect TCorvela::CaptionRect(TCanvas& canvas, TTreeNode* node, const TRect& row, 
     if (background) *background = r;
     // Only a caption shorter than the row is centred in it: lines past the row's height
     // cannot change where it starts.
-    const int height = LayoutOf(node).MeasureHeight(canvas, r, FHTMLImages, false, true, 1.0, r.Bottom - r.Top);
+    int width = 0;
+    const int height =
+        LayoutOf(node).MeasureHeight(canvas, r, FHTMLImages, false, true, 1.0, r.Bottom - r.Top, &width);
     FLayouts->Used(node->TextSerial());
     TRect t = r;
     if (t.Bottom - t.Top > height) t.Top += ((t.Bottom - t.Top) - height) / 2;
     t.Left += 2;
+    // A right-to-left control reads a caption from the row's right edge: the block ends there
+    // (the renderer starts a pixel in, and a line needs a pixel to spare).
+    if (isRightToLeft() && width + 2 < t.Right - t.Left) t.Left = t.Right - (width + 2);
     return t;
 }
 

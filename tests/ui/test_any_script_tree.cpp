@@ -125,6 +125,42 @@ TEST_P(AnyScriptTree, TabWalksTheParamsOfALineInReadingOrder) {
     EXPECT_EQ(ctl.FocusedHref(), second);
 }
 
+TEST_P(AnyScriptTree, ARightToLeftControlEndsItsCaptionsAtTheRowsRightEdge) {
+    const QRect before = ParamInk();
+    ctl.setLayoutDirection(Qt::RightToLeft);
+    const QRect seen = ParamInk();
+    ASSERT_FALSE(seen.isEmpty()) << "no param painted";
+    const TRect row = node->DisplayRect(false);
+    EXPECT_GT(seen.left(), before.left()) << "the caption did not move to the right";
+    // The caption's ink ends near the row's right edge.
+    const QImage shot = ctl.viewport()->grab().toImage();
+    int rightmost = -1;
+    for (int x = shot.width() - 1; x >= 0 && rightmost < 0; --x)
+        for (int y = row.Top; y < row.Bottom; ++y)
+            if (qGray(shot.pixel(x, y)) < 160) {
+                rightmost = x;
+                break;
+            }
+    EXPECT_GT(rightmost, shot.width() - 10);
+    // Found, framed and opened where it is painted.
+    const int y = (row.Top + row.Bottom) / 2;
+    std::string href;
+    int hits = 0;
+    for (int x = seen.left(); x <= seen.right(); ++x) {
+        ctl.GetParamAt(x, y, href);
+        hits += href.empty() ? 0 : 1;
+    }
+    EXPECT_GT(hits, (seen.right() - seen.left()) / 2) << "the params are not hit where they are painted";
+    const auto places = ctl.AnchorPlaces(node);
+    ASSERT_GE(places->size(), 1u);
+    EXPECT_GE(places->at(0).Frames.at(0).Left, seen.left() - 60);
+    ASSERT_TRUE(ctl.FocusParam(node, 0));
+    QTest::keyClick(&ctl, Qt::Key_Return);
+    ASSERT_TRUE(ctl.ParamListBox()->isVisible());
+    const TRect f = places->at(0).Frames.at(0);
+    EXPECT_NEAR(ctl.ParamListBox()->geometry().left(), ctl.viewport()->mapToGlobal(QPoint(f.Left, 0)).x(), 8);
+}
+
 INSTANTIATE_TEST_SUITE_P(Orders, AnyScriptTree, ::testing::ValuesIn(kOrders),
                          [](const auto& info) { return std::string(info.param.name); });
 
