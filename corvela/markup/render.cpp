@@ -247,7 +247,8 @@ void LineCall::TextRun(std::string_view run) {
         canvas.DrawText(resolved, ls.work, s.DrawFormat | DT_CALCRECT);
         w = ls.work.Width();
         lineWidth = SatAdd(lineWidth, w);
-        if (!s.LineRightToLeft && HasRightToLeft(resolved)) s.LineRightToLeft = true;
+        // Looked for only in a caption that holds right-to-left text somewhere.
+        if (s.CollectPieces && !s.LineRightToLeft && HasRightToLeft(resolved)) s.LineRightToLeft = true;
         pieceLeft = PieceStart(SatSub(lineWidth, w));
         const int end = SatAdd(pieceLeft, w); // the run's right edge, from the line's start
         if (s.HitMap && s.InAnchor) {
