@@ -43,8 +43,7 @@ namespace corvela {
 class TParamActivation;
 class TMarkupLayout;
 class TMarkupLayoutCache;
-struct TMarkupAnchor;
-using TMarkupAnchors = std::vector<TMarkupAnchor>;
+class TCaptionLayout;
 struct TPlainBackground;
 class TParamSite;
 class TPopupListBox;
@@ -215,11 +214,11 @@ public:
     // Moves the focused param forward or back in reading order of the visible nodes; false
     // at the end (the caller lets the focus leave the control).
     bool FocusNextParam(bool forward);
-    // Where every anchor of node's caption is painted: its href (empty when it names none)
-    // and its focus frames in client coordinates (one per line it spans), read from the
-    // caption's kept layout. Shared, so a layout evicted meanwhile leaves it whole.
-    using TAnchorPlace = TMarkupAnchor;
-    std::shared_ptr<const TMarkupAnchors> AnchorPlaces(TTreeNode* node);
+    // node's caption laid out where it is painted, in client coordinates: every anchor with
+    // its href (empty when it names none), its hit rectangle and its focus frames (one per
+    // line it spans), read from the caption's kept layout. Shared, so a layout evicted
+    // meanwhile leaves it whole.
+    std::shared_ptr<const TCaptionLayout> CaptionLayout(TTreeNode* node);
     // The param's rectangle as the hit test reports it for a click on the anchor; false
     // when node has no such anchor.
     bool AnchorHitRect(TTreeNode* node, int anchor, std::string& href, TRect& hitRect);

@@ -298,8 +298,8 @@ class TreeAccessible final : public QAccessibleWidget {
     const NodeReading& Read(TTreeNode* node) {
         static const NodeReading empty;
         if (!control_) return empty;
-        const auto keptPlaces = control_->AnchorPlaces(node);
-        const TMarkupAnchors& places = *keptPlaces;
+        const auto keptPlaces = control_->CaptionLayout(node);
+        const std::vector<TCaptionAnchor>& places = keptPlaces->Anchors();
         NodeReading& r = readings_[node];
         if (r.places == places.data() && r.placeCount == places.size() && r.serial == node->TextSerial() &&
             r.places)
@@ -400,8 +400,8 @@ QWindow* ParamAccessible::window() const {
 std::string ParamAccessible::Href() const {
     TCorvela* c = Control();
     if (!c) return {};
-    const auto keptPlaces = c->AnchorPlaces(node_);
-        const TMarkupAnchors& places = *keptPlaces;
+    const auto keptPlaces = c->CaptionLayout(node_);
+        const std::vector<TCaptionAnchor>& places = keptPlaces->Anchors();
     return anchor_ < static_cast<int>(places.size()) ? places[static_cast<std::size_t>(anchor_)].Href
                                                      : std::string();
 }
@@ -414,8 +414,8 @@ QAccessibleInterface* ParamAccessible::parent() const {
 QRect ParamAccessible::rect() const {
     TCorvela* c = Control();
     if (!c) return {};
-    const auto keptPlaces = c->AnchorPlaces(node_);
-        const TMarkupAnchors& places = *keptPlaces;
+    const auto keptPlaces = c->CaptionLayout(node_);
+        const std::vector<TCaptionAnchor>& places = keptPlaces->Anchors();
     if (anchor_ >= static_cast<int>(places.size())) return {};
     QRect r;
     // The frame stands one pixel out on either side of the anchor's text.
@@ -551,8 +551,8 @@ void NotifyParamValue(TCorvela& control, TTreeNode* node, const std::string& hre
     TreeAccessible* tree = TreeOf(control);
     if (!tree) return;
     int anchor = -1;
-    const auto keptPlaces = control.AnchorPlaces(node);
-        const TMarkupAnchors& places = *keptPlaces;
+    const auto keptPlaces = control.CaptionLayout(node);
+        const std::vector<TCaptionAnchor>& places = keptPlaces->Anchors();
     for (std::size_t k = 0; k < places.size() && anchor < 0; ++k)
         if (!places[k].Href.empty() && CompareText(places[k].Href, href) == 0) anchor = static_cast<int>(k);
     if (anchor < 0) return;
@@ -576,8 +576,8 @@ void NameParamEditors(TCorvela& control, TTreeNode* node, const std::string& hre
     // The name the param has in the tree.
     QString name = Q(DecodeParamValue(href));
     if (TreeAccessible* tree = TreeOf(control)) {
-        const auto keptPlaces = control.AnchorPlaces(node);
-        const TMarkupAnchors& places = *keptPlaces;
+        const auto keptPlaces = control.CaptionLayout(node);
+        const std::vector<TCaptionAnchor>& places = keptPlaces->Anchors();
         for (std::size_t k = 0; k < places.size(); ++k)
             if (!places[k].Href.empty() && CompareText(places[k].Href, href) == 0) {
                 name = tree->ReadingOf(node, static_cast<int>(k)).name;

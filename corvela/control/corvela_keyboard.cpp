@@ -65,8 +65,8 @@ TTreeNode* LastVisible(TTreeNodes& items) {
 // Where anchors are
 // ---------------------------------------------------------------------------------------
 
-std::shared_ptr<const TMarkupAnchors> TCorvela::AnchorPlaces(TTreeNode* node) {
-    static const auto none = std::make_shared<const TMarkupAnchors>();
+std::shared_ptr<const TCaptionLayout> TCorvela::CaptionLayout(TTreeNode* node) {
+    static const auto none = std::make_shared<const TCaptionLayout>();
     if (!node || node->Owner() != &Items() || !MayHaveAnchors(node->Text())) return none;
     FCachedIndent = Indent();
     QtCanvas probe;
@@ -77,42 +77,34 @@ std::shared_ptr<const TMarkupAnchors> TCorvela::AnchorPlaces(TTreeNode* node) {
     style.ShadowOffset = FShadowOffset;
     style.AnchorColor = FParamColor;
     style.ShadowColor = FShadowColor;
-    auto places = LayoutOf(node).Anchors(probe, t, style);
+    auto layout = LayoutOf(node).Layout(probe, t, style);
     FLayouts->Used(node->TextSerial());
-    return places;
+    return layout;
 }
 
 bool TCorvela::AnchorHitRect(TTreeNode* node, int anchor, std::string& href, TRect& hitRect) {
-    const auto keptPlaces = AnchorPlaces(node);
-    const TMarkupAnchors& places = *keptPlaces;
-    if (anchor < 0 || anchor >= static_cast<int>(places.size())) return false;
-    const TAnchorPlace& p = places[static_cast<std::size_t>(anchor)];
-    if (p.Href.empty()) return false;
-    href = p.Href;
-    // Ask the hit test in the middle of the anchor's first line, so that the menu and the
+    const auto layout = CaptionLayout(node);
+    const TCaptionAnchor* a = layout->Anchor(anchor);
+    if (!a || a->Href.empty()) return false;
+    href = a->Href;
+    // What a click in the middle of the anchor's first line finds, so that the menu and the
     // editors stand where a click there would put them.
-    const TRect& f = p.Frames.front();
-    std::string hitHref;
-    TRect hr;
-    if (GetParamAt((f.Left + f.Right) / 2, (f.Top + f.Bottom) / 2, hitHref, &hr) == node &&
-        CompareText(hitHref, href) == 0) {
-        hitRect = hr;
+    const TRect& f = a->Frames.front();
+    const TRect& t = layout->Origin();
+    const TMarkupHit hit = layout->AnchorAt((f.Left + f.Right) / 2, (f.Top + f.Bottom) / 2, 0, 0, t.Height());
+    if (hit.Anchor == anchor + 1) {
+        hitRect = hit.Rect;
         return true;
     }
-    // Not where the hit test looks (a centred line, a row scrolled out of sight): the same
-    // rectangle from the frame. Left is relative to the line's left edge, as the hit test
-    // reports it, Right and the rows absolute.
-    FCachedIndent = Indent();
-    QtCanvas canvas;
-    canvas.Font.Assign(Font());
-    const TRect t = CaptionRect(canvas, node, node->DisplayRect(false));
+    // Not where the hit test looks (a centred line): the same rectangle from the frame. Left
+    // is relative to the line's left edge, as the hit test reports it, Right and the rows absolute.
     hitRect = TRect{f.Left + 1 - (t.Left + 1), f.Top, f.Right - 1, t.Bottom};
     return true;
 }
 
 int TCorvela::AnchorOf(TTreeNode* node, const std::string& href) {
-    const auto keptPlaces = AnchorPlaces(node);
-    const TMarkupAnchors& places = *keptPlaces;
+    const auto keptPlaces = CaptionLayout(node);
+    const std::vector<TCaptionAnchor>& places = keptPlaces->Anchors();
     for (std::size_t k = 0; k < places.size(); ++k)
         if (!places[k].Href.empty() && CompareText(places[k].Href, href) == 0) return static_cast<int>(k);
     return -1;
@@ -124,8 +116,8 @@ int TCorvela::AnchorOf(TTreeNode* node, const std::string& href) {
 
 std::string TCorvela::FocusedHref() {
     if (FFocusAnchor < 0) return {};
-    const auto keptPlaces = AnchorPlaces(Selected());
-    const TMarkupAnchors& places = *keptPlaces;
+    const auto keptPlaces = CaptionLayout(Selected());
+    const std::vector<TCaptionAnchor>& places = keptPlaces->Anchors();
     if (FFocusAnchor >= static_cast<int>(places.size())) return {};
     return places[static_cast<std::size_t>(FFocusAnchor)].Href;
 }
@@ -139,8 +131,8 @@ void TCorvela::SetFocusedAnchor(int anchor) {
 
 bool TCorvela::FocusParam(TTreeNode* node, int anchor) {
     if (!node || node->Owner() != &Items()) return false;
-    const auto keptPlaces = AnchorPlaces(node);
-    const TMarkupAnchors& places = *keptPlaces;
+    const auto keptPlaces = CaptionLayout(node);
+    const std::vector<TCaptionAnchor>& places = keptPlaces->Anchors();
     if (anchor < 0 || anchor >= static_cast<int>(places.size()) ||
         places[static_cast<std::size_t>(anchor)].Href.empty())
         return false;
@@ -164,8 +156,8 @@ bool TCorvela::FocusNextParam(bool forward) {
 
 bool TCorvela::FocusParamFrom(TTreeNode* node, int from, bool forward) {
     for (; node; node = forward ? NextVisible(node) : PrevVisible(node), from = forward ? -1 : INT_MAX) {
-        const auto keptPlaces = AnchorPlaces(node);
-    const TMarkupAnchors& places = *keptPlaces;
+        const auto keptPlaces = CaptionLayout(node);
+    const std::vector<TCaptionAnchor>& places = keptPlaces->Anchors();
         const int n = static_cast<int>(places.size());
         if (forward) {
             for (int k = from + 1; k < n; ++k)
@@ -183,8 +175,8 @@ void TCorvela::Change(TTreeNode* node) {
     if (FMovingFocus) return;
     // Mouse and keyboard agree: a node chosen any other way starts at its first param.
     int first = -1;
-    const auto keptPlaces = AnchorPlaces(node);
-    const TMarkupAnchors& places = *keptPlaces;
+    const auto keptPlaces = CaptionLayout(node);
+    const std::vector<TCaptionAnchor>& places = keptPlaces->Anchors();
     for (std::size_t k = 0; k < places.size() && first < 0; ++k)
         if (!places[k].Href.empty()) first = static_cast<int>(k);
     SetFocusedAnchor(first);

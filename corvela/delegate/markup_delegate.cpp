@@ -308,16 +308,16 @@ MarkupDelegate::Hit MarkupDelegate::HitAt(const QAbstractItemView* view, const Q
     d_->Used(l.caption);
     hit.href = std::move(found.Href);
     hit.anchor = found.Anchor;
-    const TRect& hr = found.Rect;
+    const TRect& box = found.Box;
     if (hit.href.empty())
         hit.anchor = -1;
-    else // Left is an offset in the line, past the renderer's 1-pixel margin; Right is absolute
-        hit.rect = QRect(QPoint(l.rect.Left + 1 + hr.Left, hr.Top), QPoint(hr.Right, hr.Bottom - 1));
+    else if (found.Anchor > 0)
+        hit.rect = QRect(QPoint(box.Left, box.Top), QPoint(box.Right, box.Bottom - 1));
     return hit;
 }
 
-MarkupDelegate::Hit MarkupDelegate::FindParam(const QAbstractItemView* view, const QModelIndex& index,
-                                             const QString& href, int anchor, int* anchors) const {
+MarkupDelegate::Hit MarkupDelegate::ParamOf(const QAbstractItemView* view, const QModelIndex& index,
+                                           const QString& href, int anchor, int* anchors) const {
     Hit hit;
     hit.index = index;
     QStyleOptionViewItem opt = ViewAccess::OptionFor(view, index);
@@ -327,20 +327,19 @@ MarkupDelegate::Hit MarkupDelegate::FindParam(const QAbstractItemView* view, con
     const std::string wanted = Utf8(href);
     QtCanvas canvas;
     canvas.Font.Assign(l.font);
-    const std::shared_ptr<const TMarkupAnchors> anchorsKept =
-        d_->LayoutFor(l.caption).Anchors(canvas, l.rect, FindingStyle(images_, l));
+    const std::shared_ptr<const TCaptionLayout> laidOut =
+        d_->LayoutFor(l.caption).Layout(canvas, l.rect, FindingStyle(images_, l));
     d_->Used(l.caption);
-    const TMarkupAnchors& all = *anchorsKept;
+    const std::vector<TCaptionAnchor>& all = laidOut->Anchors();
     if (anchors) *anchors = static_cast<int>(all.size());
     for (std::size_t n = 0; n < all.size(); ++n) {
-        const TMarkupAnchor& a = all[n];
+        const TCaptionAnchor& a = all[n];
         if (anchor > 0 && static_cast<int>(n) + 1 != anchor) continue;
         if (a.Href.empty() || (!wanted.empty() && !SameText(a.Href, wanted))) continue;
         hit.href = a.Href;
         hit.anchor = static_cast<int>(n) + 1;
-        // The frame stands one pixel out on either side.
-        const TRect& f = a.Frames.front();
-        hit.rect = QRect(QPoint(f.Left + 1, f.Top), QPoint(f.Right - 2, f.Bottom - 1));
+        const TRect r = laidOut->Place(static_cast<int>(n));
+        hit.rect = QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1));
         break;
     }
     return hit;
@@ -505,7 +504,7 @@ bool MarkupDelegate::Activate(QAbstractItemView* view, const Hit& hit) {
 
 bool MarkupDelegate::activateParam(QAbstractItemView* view, const QModelIndex& index, const QString& href) {
     if (!view || !Editable(index)) return false;
-    return Activate(view, FindParam(view, index, href));
+    return Activate(view, ParamOf(view, index, href));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -589,7 +588,7 @@ bool MarkupDelegate::KeyPress(QAbstractItemView* view, QKeyEvent* key) {
     if ((k == Qt::Key_Tab && mods == Qt::NoModifier) || k == Qt::Key_Backtab) {
         // From param to param of the item; past the last (first) one the key leaves it.
         int count = 0;
-        FindParam(view, current, QString(), -1, &count);
+        ParamOf(view, current, QString(), -1, &count);
         const int next = k == Qt::Key_Tab ? focused + 1 : (focused == 0 ? count : focused - 1);
         if (next >= 1 && next <= count) {
             SetFocusAnchor(view, current, next);
@@ -602,7 +601,7 @@ bool MarkupDelegate::KeyPress(QAbstractItemView* view, QKeyEvent* key) {
                         mods == Qt::NoModifier) ||
                        (k == Qt::Key_Down && mods == Qt::AltModifier);
     if (!opens) return false;
-    return Activate(view, FindParam(view, current, QString(), focused));
+    return Activate(view, ParamOf(view, current, QString(), focused));
 }
 
 bool MarkupDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -661,9 +660,9 @@ std::vector<MarkupDelegateAccess::Place> MarkupDelegateAccess::Params(const Mark
                                                                       const QModelIndex& index) {
     std::vector<Place> out;
     int count = 0;
-    delegate.FindParam(view, index, QString(), -1, &count);
+    delegate.ParamOf(view, index, QString(), -1, &count);
     for (int n = 1; n <= count; ++n) {
-        MarkupDelegate::Hit hit = delegate.FindParam(view, index, QString(), n);
+        MarkupDelegate::Hit hit = delegate.ParamOf(view, index, QString(), n);
         if (!hit.href.empty()) out.push_back({n, std::move(hit.href), hit.rect});
     }
     return out;
@@ -671,7 +670,7 @@ std::vector<MarkupDelegateAccess::Place> MarkupDelegateAccess::Params(const Mark
 
 bool MarkupDelegateAccess::Open(MarkupDelegate& delegate, QAbstractItemView* view, const QModelIndex& index,
                                 int anchor) {
-    return view && Editable(index) && delegate.Activate(view, delegate.FindParam(view, index, QString(), anchor));
+    return view && Editable(index) && delegate.Activate(view, delegate.ParamOf(view, index, QString(), anchor));
 }
 
 int MarkupDelegateAccess::KeysOn(const MarkupDelegate& delegate, const QAbstractItemView* view,

@@ -135,7 +135,7 @@ private:
     Hit HitAt(const QAbstractItemView* view, const QPoint& pos) const;
     // The param href of the item (the first when empty), or its param number anchor (1-based)
     // when that is given; count receives how many anchors the item has.
-    Hit FindParam(const QAbstractItemView* view, const QModelIndex& index, const QString& href, int anchor = 0,
+    Hit ParamOf(const QAbstractItemView* view, const QModelIndex& index, const QString& href, int anchor = 0,
                   int* count = nullptr) const;
     bool KeyPress(QAbstractItemView* view, QKeyEvent* key);
     int FocusAnchor(const QAbstractItemView* view, const QModelIndex& index) const;

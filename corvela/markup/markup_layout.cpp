@@ -27,12 +27,13 @@ bool Near(const TRect& r) { return Near(r.Left) && Near(r.Top) && Near(r.Right) 
 
 std::size_t HeapBytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
 
-std::atomic<std::uint64_t> gRecordings{0};
+std::atomic<std::uint64_t> gPaintings{0};
 
 // A kept drawing's picture: what it left over one colour, in device pixels; none when the
 // drawing reaches past the plain place.
 struct PictureKey {
-    std::uint64_t recording; // names the drawing: its caption, size, look, font and colours
+    std::uint64_t painting; // names the painting: its caption, size, look, font and colours
+    int focus;              // the anchor framed in it
     TColor under;
     std::uint64_t palette; // how system colours, under's too, resolve
     double ratio;          // device pixels per pixel
@@ -43,7 +44,9 @@ struct PictureKey {
 };
 struct PictureKeyHash {
     std::size_t operator()(const PictureKey& k) const {
-        std::size_t h = std::hash<std::uint64_t>{}(k.recording);
+        std::size_t h = std::hash<std::uint64_t>{}(k.painting);
+        const auto mix0 = std::hash<int>{}(k.focus);
+        h ^= mix0 + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
         const auto mix = [&h](std::size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
         mix(std::hash<TColor>{}(k.under));
         mix(std::hash<std::uint64_t>{}(k.palette));
@@ -113,21 +116,35 @@ bool TMarkupLayout::Keeps(const TCanvas& canvas, const TRect& rect) {
     return typeid(canvas) == typeid(QtCanvas) && Near(rect);
 }
 
+TMarkupLayout::Shape TMarkupLayout::ShapeOf(const TRect& rect, const TMarkupStyle& style) {
+    Shape k;
+    k.width = rect.Width();
+    k.height = rect.Height();
+    k.images = style.Images;
+    k.scaleImages = style.ScaleImages;
+    k.wordWrap = style.WordWrap;
+    k.imageScale = style.ImageScale;
+    return k;
+}
+
 int TMarkupLayout::MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListRef images, bool scaleImages,
                                  bool wordWrap, double imageScale, int limit, int* widthOut) {
-    Measured& m = measured_;
-    const bool keeps = Keeps(canvas, rect);
-    if (keeps && m.valid && m.width == rect.Width() && m.height == rect.Height() && m.limit == limit &&
-        m.images == images && m.scaleImages == scaleImages && m.wordWrap == wordWrap && m.imageScale == imageScale &&
-        m.context.Matches(canvas, true)) {
-        if (widthOut) *widthOut = m.resultWidth;
-        return m.result;
-    }
     TMarkupStyle style; // as MeasureMarkupHeight measures
     style.Images = images;
     style.ScaleImages = scaleImages;
     style.WordWrap = wordWrap;
     style.ImageScale = imageScale;
+    const Shape shape = ShapeOf(rect, style);
+    const bool keeps = Keeps(canvas, rect);
+    // A caption already laid out as far answers from its lines.
+    const Geometric& g = geometry_;
+    if (keeps && g.valid && g.shape == shape && g.context.Matches(canvas, true) && g.layout.Covers(limit))
+        return g.layout.HeightTo(limit, widthOut);
+    Measured& m = measured_;
+    if (keeps && m.valid && m.shape == shape && m.limit == limit && m.context.Matches(canvas, true)) {
+        if (widthOut) *widthOut = m.resultWidth;
+        return m.result;
+    }
     std::string hitHref, plainText, focusHref;
     int width = 0, height = 0, anchorCount = 0, hitAnchor = -1;
     TRect hitRect;
@@ -136,13 +153,8 @@ int TMarkupLayout::MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListR
     if (keeps) {
         m.valid = true;
         m.context = ContextOf(canvas);
-        m.width = rect.Width();
-        m.height = rect.Height();
+        m.shape = shape;
         m.limit = limit;
-        m.images = images;
-        m.scaleImages = scaleImages;
-        m.wordWrap = wordWrap;
-        m.imageScale = imageScale;
         m.result = height;
         m.resultWidth = width;
     }
@@ -150,61 +162,166 @@ int TMarkupLayout::MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListR
     return height;
 }
 
-void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, TMarkupPaint& out,
-                          const TPlainBackground* under) {
-    Painted& p = painted_;
-    const bool keeps = Keeps(canvas, rect);
-    const bool same = keeps && p.origin.Width() == rect.Width() && p.origin.Height() == rect.Height() &&
-                      p.style == style && p.context.Matches(canvas, false);
-    if (same && p.valid) {
-        const int dx = rect.Left - p.origin.Left, dy = rect.Top - p.origin.Top;
-        if (!under || !DrawPicture(canvas, dx, dy, *under)) p.recording.Replay(canvas, dx, dy);
-        out = p.out;
-        return;
-    }
-    std::string hitHref;
-    int hitAnchor = -1;
+TCaptionLayout* TMarkupLayout::Geometry(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, int limit) {
+    Geometric& g = geometry_;
+    if (!Keeps(canvas, rect)) return nullptr;
+    const Shape shape = ShapeOf(rect, style);
+    if (g.valid && g.shape == shape && g.context.Matches(canvas, true) && g.layout.Covers(limit)) return &g.layout;
+    // Laid out again only to go further: a caption asked for deeper down is laid out whole.
+    if (g.valid && g.shape == shape && g.context.Matches(canvas, true)) limit = std::numeric_limits<int>::max();
+    TMarkupStyle shaping; // only what shapes the caption
+    shaping.Images = style.Images;
+    shaping.ScaleImages = style.ScaleImages;
+    shaping.WordWrap = style.WordWrap;
+    shaping.ImageScale = style.ImageScale;
+    std::string hitHref, plainText, focusHref;
+    int width = 0, height = 0, anchorCount = 0, hitAnchor = -1;
     TRect hitRect;
-    const auto render = [&](TCanvas& c) {
-        RenderResolvedBlock(c, Resolved(), rect, style, 0, 0, false, false, hitHref, out.PlainText, out.FocusHref,
-                            out.BlockWidth, out.BlockHeight, out.AnchorCount, hitAnchor, hitRect);
-    };
-    // A caption is recorded when it is painted the same way a second time: one painted once
-    // (a row scrolled past) costs no more than the renderer.
-    if (!keeps || !same || !p.seen) {
-        p.valid = false;
-        p.seen = keeps;
-        if (keeps && !same) p.context = ContextOf(canvas);
-        p.origin = rect;
-        p.style = style;
-        render(canvas);
-        return;
-    }
-    // Recorded, then drawn from the recording: the drawing is the same either way.
-    p.valid = false;
-    p.recording = TCanvasRecording();
-    {
-        TRecordingCanvas recorder(canvas, p.recording);
-        render(recorder);
-    }
-    if (!p.recording.Reusable()) {
-        p.recording.Replay(canvas, 0, 0);
-        p.recording = TCanvasRecording();
-        return;
-    }
-    p.recording.Replay(canvas, 0, 0);
-    p.valid = true;
-    p.id = ++gRecordings;
-    p.origin = rect;
-    p.style = style;
-    p.out = out;
+    RenderResolvedBlock(canvas, Resolved(), rect, shaping, std::numeric_limits<int>::min(),
+                        std::numeric_limits<int>::min(), true, true, hitHref, plainText, focusHref, width, height,
+                        anchorCount, hitAnchor, hitRect, limit, &g.layout);
+    g.valid = true;
+    g.context = ContextOf(canvas);
+    g.shape = shape;
+    placed_ = Placed();
+    return &g.layout;
 }
 
-// The picture stands in for the drawing only where it shows the same pixels: a raster surface
+TMarkupHit TMarkupLayout::HitTest(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, int x, int y,
+                                  int limit) {
+    if (Near(x) && Near(y))
+        if (const TCaptionLayout* layout = Geometry(canvas, rect, style, limit)) {
+            const TRect& o = layout->Origin();
+            return layout->AnchorAt(x, y, rect.Left - o.Left, rect.Top - o.Top, limit);
+        }
+    TMarkupHit hit;
+    std::string plainText, focusHref;
+    int width = 0, height = 0, anchorCount = 0;
+    RenderResolvedBlock(canvas, Resolved(), rect, style, x, y, true, true, hit.Href, plainText, focusHref, width,
+                        height, anchorCount, hit.Anchor, hit.Rect, limit);
+    return hit;
+}
+
+void TMarkupLayout::KeepFrames(const Context& context, const TRect& rect, const TMarkupStyle& style,
+                               std::vector<TMarkupAnchorFrames> frames) {
+    Framed& f = framed_;
+    f.valid = true;
+    f.context = context;
+    f.shape = ShapeOf(rect, style);
+    f.origin = rect;
+    f.frames = std::move(frames);
+    placed_ = Placed();
+}
+
+std::shared_ptr<const TCaptionLayout> TMarkupLayout::Layout(TCanvas& canvas, const TRect& rect,
+                                                             const TMarkupStyle& style) {
+    const TCaptionLayout* geometry = Geometry(canvas, rect, style, std::numeric_limits<int>::max());
+    const Shape shape = ShapeOf(rect, style);
+    const bool framesKept = geometry && framed_.valid && framed_.shape == shape && framed_.context.Matches(canvas, true);
+    if (geometry && framesKept && placed_.layout && placed_.layout->Origin() == rect) return placed_.layout;
+    std::vector<TMarkupAnchorFrames> found;
+    if (!framesKept) MarkupAnchorFrames(canvas, Resolved(), rect, style, found);
+    const std::vector<TMarkupAnchorFrames>& frames = framesKept ? framed_.frames : found;
+    const TRect framesAt = framesKept ? framed_.origin : rect;
+
+    TCaptionLayout* made = nullptr;
+    std::shared_ptr<TCaptionLayout> placed;
+    if (geometry) {
+        placed = std::make_shared<TCaptionLayout>(*geometry);
+    } else { // nothing kept here: laid out for this call alone
+        placed = std::make_shared<TCaptionLayout>();
+        std::string hitHref, plainText, focusHref;
+        int width = 0, height = 0, anchorCount = 0, hitAnchor = -1;
+        TRect hitRect;
+        RenderResolvedBlock(canvas, Resolved(), rect, style, std::numeric_limits<int>::min(),
+                            std::numeric_limits<int>::min(), true, true, hitHref, plainText, focusHref, width,
+                            height, anchorCount, hitAnchor, hitRect, std::numeric_limits<int>::max(), placed.get());
+    }
+    made = placed.get();
+    made->SetFrames(frames, framesAt);
+    made->MoveTo(rect);
+    if (!geometry) return placed;
+    if (!framesKept) KeepFrames(ContextOf(canvas), rect, style, std::move(found));
+    placed_.layout = placed;
+    placed_.bytes = made->Bytes();
+    return placed_.layout;
+}
+
+void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, TMarkupPaint& out,
+                          const TPlainBackground* under) {
+    const bool keeps = Keeps(canvas, rect);
+    TMarkupStyle lookStyle = style;
+    lookStyle.FocusAnchor = -1;
+    const auto sameLook = [&](const Context& c, const TRect& origin, const TMarkupStyle& s) {
+        return origin.Width() == rect.Width() && origin.Height() == rect.Height() && s == lookStyle &&
+               c.Matches(canvas, false);
+    };
+    if (keeps) {
+        for (Look& look : looks_) {
+            if (!look.valid || !sameLook(look.context, look.origin, look.style)) continue;
+            const int dx = rect.Left - look.origin.Left, dy = rect.Top - look.origin.Top;
+            if (!under || !DrawPicture(canvas, look, dx, dy, style.FocusAnchor, *under))
+                look.paint.Paint(canvas, dx, dy, style.FocusAnchor);
+            look.used = ++lookClock_;
+            out = look.out;
+            if (style.FocusAnchor >= 0 && static_cast<std::size_t>(style.FocusAnchor) < look.hrefs.size())
+                out.FocusHref = look.hrefs[static_cast<std::size_t>(style.FocusAnchor)];
+            return;
+        }
+    }
+    // A look is kept when it is painted a second time: one painted once (a row scrolled past)
+    // costs no more than the renderer.
+    if (!keeps || !seenValid_ || !sameLook(seenContext_, seenOrigin_, seenStyle_)) {
+        seenValid_ = keeps;
+        if (keeps) {
+            seenContext_ = ContextOf(canvas);
+            seenOrigin_ = rect;
+            seenStyle_ = lookStyle;
+        }
+        std::string hitHref;
+        int hitAnchor = -1;
+        TRect hitRect;
+        RenderResolvedBlock(canvas, Resolved(), rect, style, 0, 0, false, false, hitHref, out.PlainText,
+                            out.FocusHref, out.BlockWidth, out.BlockHeight, out.AnchorCount, hitAnchor, hitRect);
+        return;
+    }
+    seenValid_ = false;
+    Look* slot = &looks_[0];
+    for (Look& look : looks_)
+        if (!look.valid || look.used < slot->used) slot = &look;
+    Look& look = *slot;
+    look.valid = false;
+    std::vector<TMarkupAnchorFrames> frames;
+    const Context context = ContextOf(canvas);
+    look.paint.Build(canvas, [&](TCanvas& builder, TMarkupPaintListener& listener) {
+        MarkupAnchorFrames(builder, Resolved(), rect, lookStyle, frames, &listener, &look.out);
+    });
+    look.paint.Paint(canvas, 0, 0, style.FocusAnchor);
+    out = look.out;
+    look.hrefs.clear();
+    for (const TMarkupAnchorFrames& f : frames) look.hrefs.push_back(f.Href);
+    if (style.FocusAnchor >= 0 && static_cast<std::size_t>(style.FocusAnchor) < look.hrefs.size())
+        out.FocusHref = look.hrefs[static_cast<std::size_t>(style.FocusAnchor)];
+    if (!look.paint.Reusable()) {
+        look.paint = TCaptionPaint();
+        return;
+    }
+    // The frames are the caption's wherever it is painted, in any look.
+    if (!(framed_.valid && framed_.shape == ShapeOf(rect, style) && framed_.context.Matches(canvas, true)))
+        KeepFrames(context, rect, style, std::move(frames));
+    look.valid = true;
+    look.id = ++gPaintings;
+    look.context = context;
+    look.origin = rect;
+    look.style = lookStyle;
+    look.used = ++lookClock_;
+}
+// The picture stands in for the painting only where it shows the same pixels: a raster surface
 // painted plainly (source over, opaque), moved from the picture by whole device pixels, over
-// the colour the picture has under it. It covers what the drawing can reach within the plain
-// area; where that reach goes past the area, the drawing must leave every pixel there alone.
-bool TMarkupLayout::DrawPicture(TCanvas& target, int dx, int dy, const TPlainBackground& under) {
+// the colour the picture has under it. It covers what the painting can reach within the plain
+// area; where that reach goes past the area, the painting must leave every pixel there alone.
+bool TMarkupLayout::DrawPicture(TCanvas& target, const Look& look, int dx, int dy, int focus,
+                                const TPlainBackground& under) {
     QPainter* painter = static_cast<QtCanvas&>(target).Painter(); // Keeps: a Qt canvas
     if (!painter || Pictures().Budget() == 0) return false;
     const QPaintEngine* engine = painter->paintEngine();
@@ -222,8 +339,8 @@ bool TMarkupLayout::DrawPicture(TCanvas& target, int dx, int dy, const TPlainBac
     if (painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1.0) return false;
 
     TRect reach;
-    const TCanvasRecording& recording = painted_.recording;
-    if (!recording.Reach(reach) || reach.Right <= reach.Left || reach.Bottom <= reach.Top) return false;
+    const TCaptionPaint& paint = look.paint;
+    if (!paint.Reach(reach) || reach.Right <= reach.Left || reach.Bottom <= reach.Top) return false;
     OffsetRect(reach, dx, dy);
     const TRect place = IntersectRects(reach, under.Area);
     if (place.Right <= place.Left || place.Bottom <= place.Top) return false;
@@ -239,7 +356,8 @@ bool TMarkupLayout::DrawPicture(TCanvas& target, int dx, int dy, const TPlainBac
     const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     if (bytes > Pictures().Budget() / 8) return false; // a few large captions would take it all
 
-    const PictureKey key{painted_.id,
+    const PictureKey key{look.id,
+                         focus,
                          under.Color,
                          PaletteKey(),
                          ratio,
@@ -265,12 +383,12 @@ bool TMarkupLayout::DrawPicture(TCanvas& target, int dx, int dy, const TPlainBac
                 canvas.Pen.Color = under.Color;
                 canvas.Rectangle(at.Left, at.Top, at.Right, at.Bottom);
             }
-            recording.Replay(canvas, dx, dy);
+            paint.Paint(canvas, dx, dy, focus);
             return p.pen();
         };
         bool fits = true;
         if (place != reach) {
-            // What the drawing does outside the place, on nothing: any pixel it touches there
+            // What the painting does outside the place, on nothing: any pixel it touches there
             // is no longer transparent.
             QImage alone(static_cast<int>(ratio * reach.Width()), static_cast<int>(ratio * reach.Height()),
                          QImage::Format_ARGB32_Premultiplied);
@@ -298,162 +416,23 @@ bool TMarkupLayout::DrawPicture(TCanvas& target, int dx, int dy, const TPlainBac
         picture = made;
         Pictures().Put(key, picture, fits ? bytes + sizeof(Picture) : sizeof(Picture));
     }
-    if (picture->image.isNull()) return false; // the drawing reaches past the plain place
+    if (picture->image.isNull()) return false; // the painting reaches past the plain place
     painter->drawImage(QPointF(place.Left, place.Top), picture->image);
     if (picture->setsPen && painter->pen() != picture->pen) painter->setPen(picture->pen);
-    recording.LeaveEndState(target, dx, dy);
+    paint.LeaveEndState(target, dx, dy);
     return true;
-}
-
-TMarkupHit TMarkupLayout::HitTest(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, int x, int y,
-                                  int limit) {
-    HitEvents& h = hits_;
-    const bool keeps = Keeps(canvas, rect) && Near(x) && Near(y);
-    if (keeps && h.valid && h.origin.Width() == rect.Width() && h.origin.Height() == rect.Height() &&
-        h.limit == limit && h.style == style && h.context.Matches(canvas, true))
-        return Answer(h, x, y, rect.Left - h.origin.Left, rect.Top - h.origin.Top);
-
-    TMarkupHit hit;
-    std::string plainText, focusHref;
-    int width = 0, height = 0, anchorCount = 0;
-    h.valid = false;
-    h.map = TMarkupHitMap();
-    h.lines = Lines();
-    RenderResolvedBlock(canvas, Resolved(), rect, style, x, y, true, true, hit.Href, plainText, focusHref, width,
-                        height, anchorCount, hit.Anchor, hit.Rect, limit, keeps ? &h.map : nullptr);
-    if (!keeps) return hit;
-    // The lines of the events, so that an answer starts at the line under the point.
-    Lines& l = h.lines;
-    std::size_t start = 0;
-    int reach = std::numeric_limits<int>::min();
-    int top = 0;
-    bool topSeen = false;
-    for (std::size_t i = 0; i < h.map.Events.size(); ++i) {
-        const TMarkupHitEvent& e = h.map.Events[i];
-        if (e.kind == TMarkupHitEvent::Text || e.kind == TMarkupHitEvent::Picture) {
-            reach = std::max(reach, e.bottom);
-            if (!topSeen) top = e.top, topSeen = true;
-        }
-        if (e.kind == TMarkupHitEvent::LineEnd) {
-            l.start.push_back(start);
-            l.top.push_back(topSeen ? top : std::numeric_limits<int>::max());
-            l.reach.push_back(reach);
-            start = i + 1;
-            topSeen = false;
-        }
-    }
-    if (start < h.map.Events.size()) { // a layout cut short by running out of memory
-        l.start.push_back(start);
-        l.top.push_back(topSeen ? top : std::numeric_limits<int>::max());
-        l.reach.push_back(reach);
-    }
-    h.valid = true;
-    h.context = ContextOf(canvas);
-    h.origin = rect;
-    h.style = style;
-    h.limit = limit;
-    return hit;
-}
-
-std::shared_ptr<const TMarkupAnchors> TMarkupLayout::Anchors(TCanvas& canvas, const TRect& rect,
-                                                             const TMarkupStyle& style) {
-    KeptAnchors& k = anchors_;
-    const bool keeps = Keeps(canvas, rect);
-    if (keeps && k.valid && k.origin.Width() == rect.Width() && k.origin.Height() == rect.Height() &&
-        k.style == style && k.context.Matches(canvas, true)) {
-        if (k.origin == rect) return k.anchors;
-        const int dx = rect.Left - k.origin.Left, dy = rect.Top - k.origin.Top;
-        auto moved = std::make_shared<TMarkupAnchors>(*k.anchors);
-        for (TMarkupAnchor& a : *moved)
-            for (TRect& f : a.Frames) OffsetRect(f, dx, dy);
-        k.anchors = std::move(moved);
-        k.origin = rect;
-        return k.anchors;
-    }
-    std::vector<TMarkupAnchorFrames> frames;
-    MarkupAnchorFrames(canvas, Resolved(), rect, style, frames);
-    auto anchors = std::make_shared<TMarkupAnchors>(frames.size());
-    std::size_t bytes = sizeof(TMarkupAnchors) + frames.size() * sizeof(TMarkupAnchor);
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        TMarkupAnchor& a = (*anchors)[i];
-        a.Frames = std::move(frames[i].Frames);
-        if (!a.Frames.empty()) a.Href = std::move(frames[i].Href);
-        bytes += a.Frames.capacity() * sizeof(TRect) + HeapBytes(a.Href);
-    }
-    k.anchors = std::move(anchors);
-    k.valid = keeps;
-    k.context = ContextOf(canvas);
-    k.origin = rect;
-    k.style = style;
-    k.bytes = bytes;
-    return k.anchors;
-}
-
-// The hit test the events were recorded from, for the point (x, y) with the caption moved
-// by (dx, dy): the same comparisons in the same order. No event on a line whose bands all
-// end above the point can match it, so the walk starts at the first line that reaches
-// down past the point and ends once nothing can change any more.
-TMarkupHit TMarkupLayout::Answer(const HitEvents& h, int x, int y, int dx, int dy) const {
-    TMarkupHit hit;
-    x -= dx;
-    y -= dy;
-    const auto& events = h.map.Events;
-    const Lines& l = h.lines;
-    const auto first = std::upper_bound(l.reach.begin(), l.reach.end(), y);
-    if (first == l.reach.end()) return hit;
-    std::size_t line = static_cast<std::size_t>(first - l.reach.begin());
-    // The lines passed over could have stopped the layout before the line found.
-    if (line > 0) {
-        const TMarkupHitEvent& end = events[l.start[line] - 1];
-        if (end.rect.Top >= h.limit) return hit;
-    }
-    bool pending = false;
-    int pendingAnchor = 0;
-    for (std::size_t i = l.start[line]; i < events.size(); ++i) {
-        const TMarkupHitEvent& e = events[i];
-        switch (e.kind) {
-        case TMarkupHitEvent::Text: {
-            const int px = SatSub(x, e.lineLeft);
-            if (SatSub(e.lineWidth, e.width) <= px && px <= e.lineWidth && e.top < y && y < e.bottom) {
-                hit.Href = h.map.Hrefs[static_cast<std::size_t>(e.href)];
-                pending = true;
-                pendingAnchor = e.anchor;
-            }
-            break;
-        }
-        case TMarkupHitEvent::Picture: {
-            const int px = SatSub(x, e.lineLeft);
-            if (px > e.lineWidth && SatAdd(e.lineWidth, e.width) > px && e.top < y && y < e.bottom)
-                hit.Href = h.map.Hrefs[static_cast<std::size_t>(e.href)];
-            break;
-        }
-        case TMarkupHitEvent::AnchorEnd:
-            if (pending && e.anchor == pendingAnchor) {
-                hit.Rect = e.rect;
-                OffsetRect(hit.Rect, dx, dy);
-                if (e.leftRelative) hit.Rect.Left = e.rect.Left;
-                hit.Anchor = e.anchor;
-                pending = false;
-            }
-            break;
-        case TMarkupHitEvent::LineEnd:
-            if (e.rect.Top >= h.limit && !pending) return hit;
-            ++line;
-            // Lines further down start at or below the point: only a pending anchor's end matters.
-            if (!pending && (line >= l.top.size() || l.top[line] >= y)) return hit;
-            break;
-        }
-    }
-    return hit;
 }
 
 std::size_t TMarkupLayout::Bytes() const {
     std::size_t bytes = sizeof(*this) + HeapBytes(markup_) + HeapBytes(resolved_);
-    if (painted_.valid) bytes += painted_.recording.Bytes() + HeapBytes(painted_.out.PlainText);
-    bytes += hits_.map.Events.capacity() * sizeof(TMarkupHitEvent);
-    for (const std::string& s : hits_.map.Hrefs) bytes += sizeof(std::string) + HeapBytes(s);
-    bytes += hits_.lines.start.capacity() * (sizeof(std::size_t) + 2 * sizeof(int));
-    if (anchors_.anchors) bytes += anchors_.bytes;
+    if (geometry_.valid) bytes += geometry_.layout.Bytes();
+    for (const TMarkupAnchorFrames& f : framed_.frames) bytes += sizeof(f) + f.Frames.capacity() * sizeof(TRect) + HeapBytes(f.Href);
+    if (placed_.layout) bytes += placed_.bytes;
+    for (const Look& look : looks_) {
+        if (!look.valid) continue;
+        bytes += look.paint.Bytes() + HeapBytes(look.out.PlainText);
+        for (const std::string& h : look.hrefs) bytes += sizeof(h) + HeapBytes(h);
+    }
     return bytes;
 }
 

@@ -1,17 +1,18 @@
 // A caption laid out once and kept: painting and hit tests reuse it until the caption, the
 // rectangle's size, the font or the style that shapes it changes.
 //
-//   TMarkupLayout        one caption: its resolved text, its measured height, its drawing (a
-//                        recording replayed where the rectangle now is) and its hit events
+//   TMarkupLayout        one caption: its resolved text, its layout (lines and anchors, see
+//                        caption_layout.h) and its paintings in the looks it was last shown in
+//                        (runs drawn where the rectangle now is, see caption_paint.h)
 //   TMarkupLayoutCache   layouts by a key the owner chooses (a node's caption serial), least
 //                        recently used going first past a byte budget
 //
 // Results are exactly those of RenderMarkupBlock on the same arguments: the layout runs the
-// renderer itself the first time and keeps what it did. Only the Qt canvas's work is kept;
+// renderer itself the first time and keeps what it found. Only the Qt canvas's work is kept;
 // on any other canvas, or far out where coordinates would saturate, every call renders afresh.
 //
 // A caller that filled the caption's place with one colour says so (TPlainBackground): a kept
-// drawing is then also rendered once into a picture of its own, that colour under it, and
+// painting is then also drawn once into a picture of its own, that colour under it, and
 // later paints draw that picture. The pictures are kept for the GUI thread in one cache of at
 // most PixelBudget() bytes, least recently used going first; nothing reads the pixels of the
 // device painted on.
@@ -19,9 +20,10 @@
 
 #include "corvela/corvela_export.h"
 
+#include "corvela/markup/caption_layout.h"
+#include "corvela/markup/caption_paint.h"
 #include "corvela/markup/render.h"
 #include "platform/graphics/lru_cache.h"
-#include "platform/graphics/recording_canvas.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,38 +31,12 @@
 
 namespace corvela {
 
-// The outputs of a painting block call.
-struct CORVELA_EXPORT TMarkupPaint {
-    std::string PlainText;
-    std::string FocusHref;
-    int BlockWidth = 0;
-    int BlockHeight = 0;
-    int AnchorCount = 0;
-};
-
 // What the caller painted under a caption just before painting it: every pixel of Area (in
 // the canvas's coordinates) filled with Color by the canvas's Rectangle, brush and pen alike.
 struct CORVELA_EXPORT TPlainBackground {
     TColor Color = clNone;
     TRect Area;
 };
-
-// The outputs of a hit-testing block call: the anchor's href under the point (empty when
-// none), and for a text hit the anchor's number and rectangle (-1 and empty otherwise).
-struct CORVELA_EXPORT TMarkupHit {
-    std::string Href;
-    int Anchor = -1;
-    TRect Rect;
-};
-
-// One anchor of a laid-out caption: its href, empty when none of its text is drawn on a line
-// of the block (it can then be neither seen nor reached), and its focus frames as a paint
-// with it focused draws them, one per line it spans.
-struct CORVELA_EXPORT TMarkupAnchor {
-    std::string Href;
-    std::vector<TRect> Frames;
-};
-using TMarkupAnchors = std::vector<TMarkupAnchor>;
 
 class CORVELA_EXPORT TMarkupLayout {
 public:
@@ -77,16 +53,16 @@ public:
     // RenderMarkupBlock hit-testing (x, y) in rect, measuring only, with MeasureLimit limit.
     TMarkupHit HitTest(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, int x, int y, int limit);
 
-    // Every anchor of the caption laid out in rect, in one pass for all, kept while the
-    // rectangle's size, the font's shape and the style stay, and moved with the rectangle.
-    // canvas only measures here: nothing is drawn on it.
-    std::shared_ptr<const TMarkupAnchors> Anchors(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style);
+    // The caption laid out in rect, every line of it, with every anchor's hit rectangle and
+    // focus frames, kept while the rectangle's size, the font's shape and the style that shapes
+    // the caption stay, and moved with the rectangle. canvas only measures: nothing is drawn.
+    std::shared_ptr<const TCaptionLayout> Layout(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style);
 
     // What the layout holds, for a cache's budget.
     std::size_t Bytes() const;
 
-    // The pictures of kept drawings over a plain background, for every layout of this thread.
-    // Setting a smaller budget evicts at once; 0 keeps none (every paint replays the drawing).
+    // The pictures of kept paintings over a plain background, for every layout of this thread.
+    // Setting a smaller budget evicts at once; 0 keeps none (every paint draws the runs).
     static void SetPixelBudget(std::size_t bytes);
     static std::size_t PixelBudget();
     static std::size_t PixelBytes();
@@ -106,52 +82,63 @@ private:
     };
     static Context ContextOf(const TCanvas& canvas);
     static bool Keeps(const TCanvas& canvas, const TRect& rect);
-    // Draws the kept drawing moved by (dx, dy) from its picture over under; false, drawing
-    // nothing, where a picture could not show exactly what the drawing would.
-    bool DrawPicture(TCanvas& canvas, int dx, int dy, const TPlainBackground& under);
+    // What shapes the caption: the rectangle's size, the font (in the context) and these.
+    struct Shape {
+        int width = 0, height = 0;
+        TImageListRef images = nullptr;
+        bool scaleImages = false, wordWrap = true;
+        double imageScale = 1.0;
+        bool operator==(const Shape&) const = default;
+    };
+    static Shape ShapeOf(const TRect& rect, const TMarkupStyle& style);
+    // The lines and anchors, laid out as far as limit asks, made or kept; null where the
+    // canvas's work is not kept.
+    TCaptionLayout* Geometry(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, int limit);
+    // Every anchor's focus frames and drawn href, from one painting pass of look.
+    void KeepFrames(const Context& context, const TRect& rect, const TMarkupStyle& style,
+                    std::vector<TMarkupAnchorFrames> frames);
+
+    struct Look;
+    // Draws look moved by (dx, dy) from its picture over under; false, drawing nothing, where
+    // a picture could not show exactly what the runs would.
+    bool DrawPicture(TCanvas& canvas, const Look& look, int dx, int dy, int focus, const TPlainBackground& under);
 
     struct Measured {
         bool valid = false;
         Context context;
-        int width = 0, height = 0, limit = 0;
-        TImageListRef images = nullptr;
-        bool scaleImages = false, wordWrap = true;
-        double imageScale = 1.0;
+        Shape shape;
+        int limit = 0;
         int result = 0;
         int resultWidth = 0;
     };
-    struct Painted {
-        bool seen = false;  // painted once with the key below, not recorded
-        bool valid = false; // recorded with the key below
-        Context context;
-        TRect origin;
-        TMarkupStyle style;
-        TCanvasRecording recording;
-        std::uint64_t id = 0; // this recording's number, unique in the program
-        TMarkupPaint out;
-    };
-    struct Lines { // per line of the hit events: where its events start, its top, the lowest bottom so far
-        std::vector<std::size_t> start;
-        std::vector<int> top;
-        std::vector<int> reach;
-    };
-    struct HitEvents {
+    struct Geometric {
         bool valid = false;
         Context context;
-        TRect origin;
-        TMarkupStyle style;
-        int limit = 0;
-        TMarkupHitMap map;
-        Lines lines;
+        Shape shape;
+        TCaptionLayout layout;
     };
-    TMarkupHit Answer(const HitEvents& h, int x, int y, int dx, int dy) const;
-    struct KeptAnchors {
+    struct Framed {
         bool valid = false;
         Context context;
+        Shape shape;
         TRect origin;
-        TMarkupStyle style;
-        std::shared_ptr<const TMarkupAnchors> anchors;
+        std::vector<TMarkupAnchorFrames> frames;
+    };
+    struct Placed { // the layout with its frames where it was last asked for
+        std::shared_ptr<const TCaptionLayout> layout;
         std::size_t bytes = 0;
+    };
+    // A paint of the caption in one look (the style, its focused anchor aside).
+    struct Look {
+        bool valid = false;
+        Context context;
+        TRect origin;
+        TMarkupStyle style; // FocusAnchor -1
+        TCaptionPaint paint;
+        std::uint64_t id = 0; // this painting's number, unique in the program
+        TMarkupPaint out;     // FocusHref empty
+        std::vector<std::string> hrefs; // each anchor's drawn href
+        std::uint64_t used = 0;
     };
 
     std::string markup_;
@@ -159,9 +146,18 @@ private:
     bool resolvedValid_ = false;
     const std::string& Resolved();
     Measured measured_;
-    Painted painted_;
-    HitEvents hits_;
-    KeptAnchors anchors_;
+    Geometric geometry_;
+    Framed framed_;
+    Placed placed_;
+    static constexpr int kLooks = 2; // a row's look as it is and as it is hovered or selected
+    Look looks_[kLooks];
+    std::uint64_t lookClock_ = 0;
+    // A look painted once and not yet kept: one painted once (a row scrolled past) costs no
+    // more than the renderer.
+    bool seenValid_ = false;
+    Context seenContext_;
+    TRect seenOrigin_;
+    TMarkupStyle seenStyle_;
 };
 
 class CORVELA_EXPORT TMarkupLayoutCache {

@@ -21,6 +21,8 @@
 
 #include "corvela/markup/render.h"
 
+#include "corvela/markup/caption_layout.h"
+
 #include "corvela/markup/images.h"
 #include "corvela/markup/markup_format.h"
 #include "platform/graphics/graphics.h"
@@ -157,17 +159,12 @@ struct LineCall {
         return rects[i];
     }
     void Frame(const TRect& r) {
-        if (s.AnchorFrames)
+        if (s.AnchorFrames) {
             CurrentFrames().Frames.push_back(r);
-        else
+            if (s.Listener) s.Listener->Framed(*s.AnchorCount - 1, r);
+        } else {
             canvas.DrawFocusRect(r);
-    }
-
-    // The hit map's index of the current anchor's href.
-    int HitMapHref() {
-        auto& hrefs = s.HitMap->Hrefs;
-        if (hrefs.empty() || hrefs.back() != s.AnchorHref) hrefs.push_back(s.AnchorHref);
-        return static_cast<int>(hrefs.size()) - 1;
+        }
     }
 
     // Lines with right-to-left text: a piece's left edge from the line's start where the
@@ -251,18 +248,9 @@ void LineCall::TextRun(std::string_view run) {
         if (s.CollectPieces && !s.LineRightToLeft && HasRightToLeft(resolved)) s.LineRightToLeft = true;
         pieceLeft = PieceStart(SatSub(lineWidth, w));
         const int end = SatAdd(pieceLeft, w); // the run's right edge, from the line's start
-        if (s.HitMap && s.InAnchor) {
-            TMarkupHitEvent e;
-            e.kind = TMarkupHitEvent::Text;
-            e.lineLeft = lineRect.Left;
-            e.lineWidth = end;
-            e.width = w;
-            e.top = ls.work.Top;
-            e.bottom = ls.work.Bottom;
-            e.anchor = *s.AnchorCount;
-            e.href = HitMapHref();
-            s.HitMap->Events.push_back(e);
-        }
+        if (s.Layout && s.InAnchor)
+            s.Layout->AddText(*s.AnchorCount, s.AnchorHref, lineRect.Left, SatSub(end, w), end, ls.work.Top,
+                              ls.work.Bottom);
         const int x = SatSub(hitX, lineRect.Left);
         if (s.InAnchor && pieceLeft <= x && x <= end) {
             hit = true;
@@ -386,16 +374,13 @@ void LineCall::AnchorEnd() {
     if (!s.AsSelected) canvas.Font.SetColor(s.BaseFont.Color());
     s.InAnchor = false;
     s.AnchorOpen = false;
-    if (s.HitMap && measuring) {
+    if (s.Layout && measuring) {
         // The rectangle the end below reports, whatever anchor the point is in.
-        TMarkupHitEvent e;
-        e.kind = TMarkupHitEvent::AnchorEnd;
-        e.anchor = *s.AnchorCount;
-        e.leftRelative = s.AnchorRect.Top == lineRect.Top;
+        const bool leftRelative = s.AnchorRect.Top == lineRect.Top;
         const int left = AnchorInk() ? s.AnchorInkLeft : s.AnchorRect.Left;
-        e.rect = TRect{e.leftRelative ? left : lineRect.Left, lineRect.Top,
-                       SatAdd(AnchorInk() ? s.AnchorInkRight : lineWidth, lineRect.Left), ls.local.Bottom};
-        s.HitMap->Events.push_back(e);
+        const TRect rect{leftRelative ? left : lineRect.Left, lineRect.Top,
+                         SatAdd(AnchorInk() ? s.AnchorInkRight : lineWidth, lineRect.Left), ls.local.Bottom};
+        s.Layout->EndAnchor(*s.AnchorCount, lineRect.Left, rect, leftRelative);
     }
     // Only the end of the anchor that was hit reports it: a hit found by a first pass may
     // still be pending when the second pass meets the end of an earlier anchor.
@@ -509,17 +494,9 @@ void LineCall::Picture(std::string_view tag) {
 
     // Hit test on the unscaled picture, in every pass.
     const int start = measuring ? PieceStart(lineWidth) : SatSub(penX, lineRect.Left);
-    if (s.HitMap && s.InAnchor && measuring) {
-        TMarkupHitEvent e;
-        e.kind = TMarkupHitEvent::Picture;
-        e.lineLeft = lineRect.Left;
-        e.lineWidth = start;
-        e.width = s.ImageWidth;
-        e.top = ls.work.Top;
-        e.bottom = ls.work.Bottom;
-        e.href = HitMapHref();
-        s.HitMap->Events.push_back(e);
-    }
+    if (s.Layout && s.InAnchor && measuring)
+        s.Layout->AddPicture(*s.AnchorCount, s.AnchorHref, lineRect.Left, start, SatAdd(start, s.ImageWidth),
+                             ls.work.Top, ls.work.Bottom);
     const int x = SatSub(hitX, lineRect.Left);
     if (s.InAnchor && x > start && SatAdd(start, s.ImageWidth) > x && ls.work.Top < hitY &&
         hitY < ls.work.Bottom) {

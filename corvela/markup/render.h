@@ -26,25 +26,24 @@ using TImageListRef = const TCustomImageList*;
 
 constexpr unsigned kMarkupDrawFormat = DT_BOTTOM | DT_SINGLELINE | DT_EXPANDTABS | DT_EXTERNALLEADING | DT_NOPREFIX;
 
-// Where a measuring call compares the hit point, in the order it meets them, so that a hit
-// test can be answered again for any point without laying the caption out (TMarkupLayout).
-// Each event keeps the operands of the comparison the layout makes there.
-struct CORVELA_EXPORT TMarkupHitEvent {
-    enum Kind : unsigned char { Text, Picture, AnchorEnd, LineEnd };
-    Kind kind = Text;
-    bool leftRelative = false; // AnchorEnd: the rectangle's left edge is the line's own offset
-    int lineLeft = 0;          // Text, Picture: the line's left edge
-    int lineWidth = 0;         // Text: the line's width after the run; Picture: before the picture
-    int width = 0;             // the run's or the picture's width
-    int top = 0, bottom = 0;   // Text, Picture: the band the point must lie strictly inside
-    int anchor = 0;            // Text, AnchorEnd: the anchor's number
-    int href = -1;             // Text, Picture: index into the map's hrefs
-    TRect rect;                // AnchorEnd: the anchor's hit rectangle; LineEnd: Top is the block height
+class TCaptionLayout;
+
+// The outputs of a painting block call.
+struct CORVELA_EXPORT TMarkupPaint {
+    std::string PlainText;
+    std::string FocusHref;
+    int BlockWidth = 0;
+    int BlockHeight = 0;
+    int AnchorCount = 0;
 };
 
-struct CORVELA_EXPORT TMarkupHitMap {
-    std::vector<TMarkupHitEvent> Events;
-    std::vector<std::string> Hrefs;
+// Told, by a painting call that frames every anchor at once, where each line is drawn and
+// each anchor's focus frame goes, in the order the drawing meets them.
+class CORVELA_EXPORT TMarkupPaintListener {
+public:
+    virtual ~TMarkupPaintListener() = default;
+    virtual void LineBegins(int index) = 0;
+    virtual void Framed(int anchor, const TRect& frame) = 0; // anchor counted from 0
 };
 
 // Where one anchor is framed when it has the focus: the href its drawn text carries (empty
@@ -110,7 +109,8 @@ struct CORVELA_EXPORT TMarkupDrawState : TMarkupStyle {
     TRect FocusRect;
     int ImageWidth = 0;
     int ImageHeight = 0;
-    TMarkupHitMap* HitMap = nullptr; // a measuring call that records its hit events
+    TCaptionLayout* Layout = nullptr; // a measuring call that writes where its anchors lie
+    TMarkupPaintListener* Listener = nullptr;
     // A painting call that frames every anchor at once, keeping the frames here instead of
     // drawing them (FocusAnchor is then ignored).
     std::vector<TMarkupAnchorFrames>* AnchorFrames = nullptr;
@@ -166,20 +166,22 @@ CORVELA_EXPORT bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect
                        int& HitAnchor, TRect& HitRect, int MeasureLimit = std::numeric_limits<int>::max());
 
 // RenderMarkupBlock on a caption whose entities and hash tags are already resolved, with
-// the settings in Style, and the hit events of a measuring call recorded into HitMap when
-// it is given. A recording call follows the layout past MeasureLimit while an anchor is
-// open, so that the events answer every hit point as a call with that limit would.
+// the settings in Style, and a measuring call's lines and anchors written into Layout when it
+// is given. Such a call follows the layout past MeasureLimit while an anchor is open, so that
+// the layout answers every hit point as a call with that limit would.
 CORVELA_EXPORT bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
                          int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
                          std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
                          int& AnchorCount, int& HitAnchor, TRect& HitRect,
-                         int MeasureLimit = std::numeric_limits<int>::max(), TMarkupHitMap* HitMap = nullptr);
+                         int MeasureLimit = std::numeric_limits<int>::max(), TCaptionLayout* Layout = nullptr);
 
 // Every anchor of a resolved caption painted in ARect as the focused one would be, in one
-// pass and drawing nothing: for anchor k, the href and frames a painting call with
-// FocusAnchor k would give. Returns the anchor count.
+// pass: for anchor k, the href and frames a painting call with FocusAnchor k would give,
+// and no frame drawn. Listener, when given, is told of the lines and frames as they come.
+// Returns the anchor count.
 int MarkupAnchorFrames(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
-                       std::vector<TMarkupAnchorFrames>& Frames);
+                       std::vector<TMarkupAnchorFrames>& Frames, TMarkupPaintListener* Listener = nullptr,
+                       TMarkupPaint* Out = nullptr);
 
 // The caption as the block renderer lays it out: block entities and hash tags resolved.
 CORVELA_EXPORT std::string ResolveMarkup(std::string Markup);

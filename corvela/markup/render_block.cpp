@@ -6,6 +6,7 @@
 
 #include "corvela/markup/render.h"
 
+#include "corvela/markup/caption_layout.h"
 #include "corvela/markup/markup_format.h"
 
 #include <algorithm>
@@ -48,8 +49,7 @@ public:
     LineStart(TCanvas& canvas, TMarkupDrawState& s, const TMarkupCursor& text, unsigned char lineAlign)
         : canvas_(canvas), s_(s), state_(s), hitHref_(*s.HitHref), plain_(s.PlainText->size()),
           anchorCount_(*s.AnchorCount), blockWidth_(*s.BlockWidth), hitAnchor_(*s.HitAnchor),
-          hitRect_(*s.HitRect), events_(s.HitMap ? s.HitMap->Events.size() : 0),
-          hrefs_(s.HitMap ? s.HitMap->Hrefs.size() : 0), brush_(canvas.Brush), pen_(canvas.Pen.Color),
+          hitRect_(*s.HitRect), mark_(s.Layout ? s.Layout->Here() : TCaptionLayout::Mark{}), brush_(canvas.Brush), pen_(canvas.Pen.Color),
           pos_(text.Pos), lineAlign_(lineAlign) {
         font_.Assign(canvas.Font);
     }
@@ -61,10 +61,7 @@ public:
         *s_.BlockWidth = blockWidth_;
         *s_.HitAnchor = hitAnchor_;
         *s_.HitRect = hitRect_;
-        if (s_.HitMap) {
-            s_.HitMap->Events.resize(events_);
-            s_.HitMap->Hrefs.resize(hrefs_);
-        }
+        if (s_.Layout) s_.Layout->Rewind(mark_);
         canvas_.Font.Assign(font_);
         canvas_.Brush = brush_;
         canvas_.Pen.Color = pen_;
@@ -81,7 +78,7 @@ private:
     std::size_t plain_;
     int anchorCount_, blockWidth_, hitAnchor_;
     TRect hitRect_;
-    std::size_t events_, hrefs_;
+    TCaptionLayout::Mark mark_;
     TFont font_;
     TBrush brush_;
     TColor pen_;
@@ -132,40 +129,46 @@ bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageL
 bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
                          int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
                          std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
-                         int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit, TMarkupHitMap* HitMap,
-                         std::vector<TMarkupAnchorFrames>* AnchorFrames);
+                         int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit, TCaptionLayout* Layout,
+                         std::vector<TMarkupAnchorFrames>* AnchorFrames, TMarkupPaintListener* Listener);
 
 bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
                          int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
                          std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
-                         int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit, TMarkupHitMap* HitMap) {
+                         int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit, TCaptionLayout* Layout) {
     return RenderResolvedBlock(Canvas, Markup, ARect, Style, HitX, HitY, HitTestOnly, MeasureOnly, HitHref,
                                PlainText, FocusHref, BlockWidth, BlockHeight, AnchorCount, HitAnchor, HitRect,
-                               MeasureLimit, HitMap, nullptr);
+                               MeasureLimit, Layout, nullptr, nullptr);
 }
 
 int MarkupAnchorFrames(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
-                       std::vector<TMarkupAnchorFrames>& Frames) {
+                       std::vector<TMarkupAnchorFrames>& Frames, TMarkupPaintListener* Listener,
+                       TMarkupPaint* Out) {
     Frames.clear();
-    std::string hitHref, plainText, focusHref;
-    int width = 0, height = 0, count = 0, hitAnchor = -1;
+    TMarkupPaint out;
+    std::string hitHref;
+    int hitAnchor = -1;
     TRect hitRect;
-    RenderResolvedBlock(Canvas, Markup, ARect, Style, 0, 0, false, false, hitHref, plainText, focusHref, width,
-                        height, count, hitAnchor, hitRect, std::numeric_limits<int>::max(), nullptr, &Frames);
-    Frames.resize(static_cast<std::size_t>(std::max(count, 0)));
-    return count;
+    RenderResolvedBlock(Canvas, Markup, ARect, Style, 0, 0, false, false, hitHref, out.PlainText, out.FocusHref,
+                        out.BlockWidth, out.BlockHeight, out.AnchorCount, hitAnchor, hitRect,
+                        std::numeric_limits<int>::max(), nullptr, &Frames, Listener);
+    Frames.resize(static_cast<std::size_t>(std::max(out.AnchorCount, 0)));
+    if (Out) *Out = std::move(out);
+    return static_cast<int>(Frames.size());
 }
 
 bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
                          int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
                          std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
-                         int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit, TMarkupHitMap* HitMap,
-                         std::vector<TMarkupAnchorFrames>* AnchorFrames) {
+                         int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit, TCaptionLayout* Layout,
+                         std::vector<TMarkupAnchorFrames>* AnchorFrames, TMarkupPaintListener* Listener) {
     TMarkupDrawState s;
     static_cast<TMarkupStyle&>(s) = Style;
     s.ARect = ARect;
-    s.HitMap = HitMap;
+    s.Layout = Layout;
     s.AnchorFrames = AnchorFrames;
+    s.Listener = AnchorFrames ? Listener : nullptr;
+    if (Layout) Layout->Begin(ARect);
     s.HitHref = &HitHref;
     s.PlainText = &PlainText;
     s.FocusHref = &FocusHref;
@@ -199,11 +202,12 @@ bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect
         // with the pieces where the canvas's bidirectional layout puts them.
         // Only a call that draws, or answers a hit, needs to know where the pieces go, and
         // only one that answers a hit needs the first pass again.
-        const bool placesPieces = !MeasureOnly || HitTestOnly || HitMap;
-        const bool remeasures = HitTestOnly || HitMap;
+        const bool placesPieces = !MeasureOnly || HitTestOnly || Layout;
+        const bool remeasures = HitTestOnly || Layout;
         const bool rightToLeft = placesPieces && HasRightToLeft(Markup);
         std::vector<TLinePiece> pieces;
         std::vector<int> lefts;
+        int lineIndex = 0;
 
         while (!text.Empty()) {
             // First pass: measure and break the line, left-aligned.
@@ -253,6 +257,7 @@ bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect
 
             // Second pass: draw, or hit-test the aligned layout.
             if (!MeasureOnly) {
+                if (s.Listener) s.Listener->LineBegins(lineIndex);
                 Canvas.Font.Assign(secondFont);
                 AnchorCount = secondAnchorCount;
                 s.ListLevel = secondListLevel;
@@ -281,18 +286,15 @@ bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect
             if (!MeasureOnly && SatAdd(first.Top, lineHeight) > ARect.Bottom) break;
             // Lines below the limit cannot be under the hit point; a hit anchor that goes on
             // there is still followed to its end, which reports its rectangle.
-            if (HitMap) {
-                TMarkupHitEvent e;
-                e.kind = TMarkupHitEvent::LineEnd;
-                e.rect.Top = BlockHeight;
-                HitMap->Events.push_back(e);
-            }
-            if (MeasureOnly && BlockHeight >= MeasureLimit && !(HitMap ? s.AnchorOpen : s.AnchorHitPending)) break;
+            if (Layout) Layout->EndLine(BlockHeight, BlockWidth);
+            ++lineIndex;
+            if (MeasureOnly && BlockHeight >= MeasureLimit && !(Layout ? s.AnchorOpen : s.AnchorHitPending)) break;
         }
     } catch (const std::exception&) {
         // Out of memory on an absurd caption: stop laying out; the canvas is restored below.
     }
     if (BlockHeight == 0) BlockHeight = Canvas.TextHeight("gh");
+    if (Layout) Layout->Finish(MeasureLimit, BlockHeight, BlockWidth, Canvas.TextHeight("gh"), AnchorCount, PlainText);
     return result;
 }
 

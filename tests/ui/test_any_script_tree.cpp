@@ -92,9 +92,10 @@ TEST_P(AnyScriptTree, AParamIsHitFramedAndOpenedWhereItIsSeen) {
     EXPECT_GT(mmRight - mmLeft, 8);
 
     // Framed around where it is hit.
-    const auto places = ctl.AnchorPlaces(node);
-    ASSERT_GE(places->size(), 1u);
-    const TRect f = places->at(0).Frames.at(0);
+    const auto layout = ctl.CaptionLayout(node);
+    const auto& places = layout->Anchors();
+    ASSERT_GE(places.size(), 1u);
+    const TRect f = places.at(0).Frames.at(0);
     EXPECT_LE(f.Left, mmLeft + 1);
     EXPECT_GE(f.Right, mmRight);
     EXPECT_LT(mmLeft - f.Left, 6);
@@ -151,13 +152,14 @@ TEST_P(AnyScriptTree, ARightToLeftControlEndsItsCaptionsAtTheRowsRightEdge) {
         hits += href.empty() ? 0 : 1;
     }
     EXPECT_GT(hits, (seen.right() - seen.left()) / 2) << "the params are not hit where they are painted";
-    const auto places = ctl.AnchorPlaces(node);
-    ASSERT_GE(places->size(), 1u);
-    EXPECT_GE(places->at(0).Frames.at(0).Left, seen.left() - 60);
+    const auto layout = ctl.CaptionLayout(node);
+    const auto& places = layout->Anchors();
+    ASSERT_GE(places.size(), 1u);
+    EXPECT_GE(places.at(0).Frames.at(0).Left, seen.left() - 60);
     ASSERT_TRUE(ctl.FocusParam(node, 0));
     QTest::keyClick(&ctl, Qt::Key_Return);
     ASSERT_TRUE(ctl.ParamListBox()->isVisible());
-    const TRect f = places->at(0).Frames.at(0);
+    const TRect f = places.at(0).Frames.at(0);
     EXPECT_NEAR(ctl.ParamListBox()->geometry().left(), ctl.viewport()->mapToGlobal(QPoint(f.Left, 0)).x(), 8);
 }
 

@@ -433,7 +433,7 @@ TEST_F(CorvelaView, SelectionCasesPaintTheirBackgroundFrameTextAndAnchors) {
         // The keyboard's frame around the focused anchor is not ink.
         QRect anchorFrame;
         if (k.focused) {
-            const TRect f = ctl.AnchorPlaces(Node(0))->at(0).Frames.at(0);
+            const TRect f = ctl.CaptionLayout(Node(0))->Anchors().at(0).Frames.at(0);
             anchorFrame = QRect(QPoint(f.Left, f.Top), QPoint(f.Right - 1, f.Bottom - 1));
         }
         const auto onFrame = [&](int x, int y) {

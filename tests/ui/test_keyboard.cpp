@@ -86,7 +86,7 @@ class KeyboardDemo : public ::testing::Test {
     bool ControlHasFocus() { return QTest::qWaitForWindowActive(&form) && ctl.hasFocus(); }
     // Screen rectangle of the anchor that a click at its middle would report.
     QPoint ParamMiddle(int node, int anchor = 0) {
-        const TRect f = ctl.AnchorPlaces(Node(node))->at(static_cast<std::size_t>(anchor)).Frames.at(0);
+        const TRect f = ctl.CaptionLayout(Node(node))->Anchors().at(static_cast<std::size_t>(anchor)).Frames.at(0);
         return {(f.Left + f.Right) / 2, (f.Top + f.Bottom) / 2};
     }
     void ClickParam(int node) { QTest::mouseClick(ctl.viewport(), Qt::LeftButton, {}, ParamMiddle(node)); }
@@ -303,7 +303,7 @@ TEST_F(KeyboardDemo, TreeKeysKeepTheirMeaningAndTheFocusedParamFollowsTheSelecti
 
 TEST_F(KeyboardDemo, TheFocusedParamIsFramedOnlyWhileTheControlHasTheFocus) {
     ASSERT_TRUE(ctl.FocusParam(Node(kBrand), 0));
-    const TRect f = ctl.AnchorPlaces(Node(kBrand))->at(0).Frames.at(0);
+    const TRect f = ctl.CaptionLayout(Node(kBrand))->Anchors().at(0).Frames.at(0);
     auto shot = [&] {
         QApplication::processEvents();
         return ctl.viewport()->grab().toImage();
@@ -322,7 +322,7 @@ TEST_F(KeyboardDemo, TheFocusedParamIsFramedOnlyWhileTheControlHasTheFocus) {
     }
     EXPECT_EQ(focused.pixelColor(f.Left + 1, f.Top), QColor(Qt::white)) << "dotted, not solid";
     // No other node carries a frame.
-    const TRect caseFrame = ctl.AnchorPlaces(Node(kCase))->at(0).Frames.at(0);
+    const TRect caseFrame = ctl.CaptionLayout(Node(kCase))->Anchors().at(0).Frames.at(0);
     EXPECT_EQ(focused.pixelColor(caseFrame.Left, caseFrame.Top), QColor(Qt::white));
 }
 
@@ -431,7 +431,7 @@ TEST_F(AccessibleDemo, EachParamIsAChildOfItsItemWithRoleNameValueAndPlace) {
         const QPoint tl = ctl.viewport()->mapFromGlobal(r.topLeft());
         const int y = tl.y() + r.height() / 2;
         std::string href;
-        const std::string expected = ctl.AnchorPlaces(Node(c.node))->at(0).Href;
+        const std::string expected = ctl.CaptionLayout(Node(c.node))->Anchors().at(0).Href;
         for (const auto& [x, inside] :
              {std::pair{tl.x(), true}, std::pair{tl.x() + r.width() - 1, true}, std::pair{tl.x() - 2, false},
               std::pair{tl.x() + r.width() + 1, false}}) {
