@@ -569,6 +569,35 @@ TEST_P(DelegateTest, AModelThatRefusesTheCaptionReportsNoChange) {
     EXPECT_TRUE(changes.empty());
 }
 
+// A param that goes on over a line break is reported with the rectangle of its last line,
+// whose left edge is then the line's own: that rectangle lies in the param's cell, also in a
+// column that does not start at the view's left edge.
+TEST_P(DelegateTest, AParamOverTwoLinesIsPlacedInItsCell) {
+    model.setColumnCount(2);
+    model.setItem(1, 1, new QStandardItem(R"(Size <A href="w" class="LIST" props="a,b">first<BR>second line</A>)"));
+    if (auto* table = qobject_cast<QTableView*>(view.get())) {
+        table->setColumnWidth(0, 150);
+        table->resizeRowsToContents();
+    }
+    if (auto* tree = qobject_cast<QTreeView*>(view.get())) tree->setColumnWidth(0, 150);
+    QApplication::processEvents();
+    const QModelIndex index = model.index(1, 1);
+    const QRect cell = view->visualRect(index);
+    ASSERT_GT(cell.left(), 100);
+    int hits = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            QModelIndex at;
+            QRect rect;
+            if (delegate->paramAt(view.get(), QPoint(x, y), &at, &rect) != "w") continue;
+            ++hits;
+            EXPECT_EQ(at, index);
+            ASSERT_TRUE(rect.isValid() && cell.contains(rect) && rect.left() <= x) << "hit at " << x << "," << y << ": rect " << rect.left() << ","
+                                             << rect.top() << " " << rect.right() << "," << rect.bottom();
+        }
+    EXPECT_GT(hits, 10);
+}
+
 INSTANTIATE_TEST_SUITE_P(Views, DelegateTest, ::testing::Values(ViewKind::Table, ViewKind::Tree),
                          [](const auto& info) { return info.param == ViewKind::Table ? "Table" : "Tree"; });
 
