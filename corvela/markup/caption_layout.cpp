@@ -6,7 +6,9 @@ namespace corvela {
 
 namespace {
 
-std::size_t HeapBytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
+std::size_t HeapBytes(const std::string& s) {
+    return s.capacity() > 15 ? s.capacity() + 1 : 0;
+}
 
 } // namespace
 
@@ -124,7 +126,8 @@ void TCaptionLayout::SetFrames(const std::vector<TMarkupAnchorFrames>& frames, c
         if (k >= frames.size() || frames[k].Frames.empty()) continue;
         a.Href = frames[k].Href;
         a.Frames = frames[k].Frames;
-        for (TRect& f : a.Frames) OffsetRect(f, dx, dy);
+        for (TRect& f : a.Frames)
+            OffsetRect(f, dx, dy);
     }
 }
 
@@ -152,7 +155,8 @@ void TCaptionLayout::MoveTo(const TRect& origin) {
         OffsetRect(a.HitRect, dx, dy);
         if (a.LeftRelative) a.HitRect.Left = left;
         OffsetRect(a.Box, dx, dy);
-        for (TRect& f : a.Frames) OffsetRect(f, dx, dy);
+        for (TRect& f : a.Frames)
+            OffsetRect(f, dx, dy);
     }
 }
 
@@ -171,7 +175,8 @@ TRect TCaptionLayout::Place(int n) const {
     const TRect& f = a->Frames.front();
     const TMarkupHit hit = AnchorAt((f.Left + f.Right) / 2, (f.Top + f.Bottom) / 2, 0, 0, INT_MAX);
     if (hit.Anchor == n + 1) return hit.Box;
-    return TRect{SatAdd(f.Left, 1), f.Top, SatSub(f.Right, 1), f.Bottom}; // a frame stands one pixel out on either side
+    return TRect{SatAdd(f.Left, 1), f.Top, SatSub(f.Right, 1),
+                 f.Bottom}; // a frame stands one pixel out on either side
 }
 
 int TCaptionLayout::HeightTo(int limit, int* width) const {
@@ -245,7 +250,8 @@ TMarkupHit TCaptionLayout::AnchorAt(int x, int y, int dx, int dy, int limit) con
 
 std::size_t TCaptionLayout::Bytes() const {
     std::size_t bytes = sizeof(*this) + items_.capacity() * sizeof(Item) + lines_.capacity() * sizeof(Line) +
-                        anchors_.capacity() * sizeof(TCaptionAnchor) + ends_.capacity() * sizeof(End) + HeapBytes(plain_);
+                        anchors_.capacity() * sizeof(TCaptionAnchor) + ends_.capacity() * sizeof(End) +
+                        HeapBytes(plain_);
     for (const TCaptionAnchor& a : anchors_)
         bytes += HeapBytes(a.Target) + HeapBytes(a.Href) + a.Frames.capacity() * sizeof(TRect);
     return bytes;

@@ -48,7 +48,7 @@ struct CORVELA_EXPORT TCaptionAnchor {
 };
 
 class CORVELA_EXPORT TCaptionLayout {
-public:
+  public:
     // --- written by the measuring pass, in the order it meets things
     void Begin(const TRect& origin);
     // Text of the current anchor (number anchor) on the line starting at lineLeft, taking
@@ -99,7 +99,7 @@ public:
 
     std::size_t Bytes() const;
 
-private:
+  private:
     // A place on a line where the point is compared, or the end of an anchor (whose hit
     // rectangle the hit test then reports, if the point was in its text).
     struct Item {
@@ -109,9 +109,9 @@ private:
         int top = 0, bottom = 0;
     };
     struct Line {
-        std::size_t first = 0; // its first item
-        int top = INT_MAX;     // the top of its first place, none: INT_MAX
-        int reach = INT_MIN;   // the lowest bottom of any place down to here
+        std::size_t first = 0;     // its first item
+        int top = INT_MAX;         // the top of its first place, none: INT_MAX
+        int reach = INT_MIN;       // the lowest bottom of any place down to here
         int height = 0, width = 0; // the block's after it
         bool ended = true;         // false for what a layout cut short left after its last line
     };

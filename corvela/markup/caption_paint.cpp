@@ -32,7 +32,7 @@ bool Meets(const TRect& a, const TRect& b) {
 // made over (so the layout is that canvas's) and keeps the runs it is asked to draw, line by
 // line as the renderer tells it.
 class TCaptionPaintBuilder final : public TCanvas, public TMarkupPaintListener {
-public:
+  public:
     TCaptionPaintBuilder(TCanvas& measurer, TCaptionPaint& out) : measurer_(measurer), out_(out) {
         Font.Assign(measurer.Font);
         Brush = measurer.Brush;
@@ -48,7 +48,8 @@ public:
 
     // --- the renderer's listener
     void LineBegins(int) override {
-        if (out_.lines_.back().first != out_.runs_.size()) out_.lines_.emplace_back().first = out_.runs_.size();
+        if (out_.lines_.back().first != out_.runs_.size())
+            out_.lines_.emplace_back().first = out_.runs_.size();
     }
     void Framed(int anchor, const TRect& frame) override {
         auto& run = Add(TCaptionPaint::Kind::Frame);
@@ -78,7 +79,9 @@ public:
         Reached(run);
     }
     // A kept picture keeps its pixels alive, also once the picture cache has let them go.
-    void Draw(int x, int y, const TBitmap& bitmap) override { Picture(TCaptionPaint::Kind::Picture, {x, y, x, y}, bitmap); }
+    void Draw(int x, int y, const TBitmap& bitmap) override {
+        Picture(TCaptionPaint::Kind::Picture, {x, y, x, y}, bitmap);
+    }
     void StretchDraw(const TRect& r, const TBitmap& bitmap) override {
         Picture(TCaptionPaint::Kind::StretchedPicture, r, bitmap);
     }
@@ -100,21 +103,23 @@ public:
         return Measurer().PlaceBidiLine(pieces, lefts);
     }
 
-private:
+  private:
     // The measurer measures with this canvas's font; its turned font does not change widths.
     TCanvas& Measurer() {
         measurer_.Font.Assign(Font);
         return measurer_;
     }
     bool SameState(const TCaptionPaint::State& s) const {
-        return s.Rotation == EffectiveRotation() && s.Pen.Color == Pen.Color && s.Brush.Color() == Brush.Color() &&
-               s.Brush.Style() == Brush.Style() && s.Font.SameShape(Font) && s.Font.Color() == Font.Color();
+        return s.Rotation == EffectiveRotation() && s.Pen.Color == Pen.Color &&
+               s.Brush.Color() == Brush.Color() && s.Brush.Style() == Brush.Style() &&
+               s.Font.SameShape(Font) && s.Font.Color() == Font.Color();
     }
     TCaptionPaint::Run& Add(TCaptionPaint::Kind kind) {
         auto& states = out_.states_;
         if (states.empty() || !SameState(states.back())) {
             states.push_back(TCaptionPaint::State{Font, Brush, Pen, EffectiveRotation()});
-            out_.bytes_ += sizeof(TCaptionPaint::State) + (Font.Name().size() > 15 ? Font.Name().size() + 1 : 0);
+            out_.bytes_ +=
+                sizeof(TCaptionPaint::State) + (Font.Name().size() > 15 ? Font.Name().size() + 1 : 0);
         }
         auto& run = out_.runs_.emplace_back();
         run.kind = kind;
@@ -138,7 +143,8 @@ private:
         auto& run = Add(kind);
         run.rect = r;
         run.bitmap = bitmap;
-        out_.bytes_ += static_cast<std::size_t>(bitmap.Width()) * static_cast<std::size_t>(bitmap.Height()) * 4;
+        out_.bytes_ +=
+            static_cast<std::size_t>(bitmap.Width()) * static_cast<std::size_t>(bitmap.Height()) * 4;
         Reached(run);
     }
 
@@ -198,18 +204,23 @@ void TCaptionPaint::Build(TCanvas& canvas, const Painter& paint) {
 bool TCaptionPaint::RunReach(const Run& run, TRect& r) {
     r = run.rect;
     switch (run.kind) {
-    case Kind::Text: return run.prepared && run.prepared->Reach(r);
+    case Kind::Text:
+        return run.prepared && run.prepared->Reach(r);
     case Kind::Rule: // the pixels between the end points, both included
         r = TRect{std::min(run.rect.Left, run.rect.Right), std::min(run.rect.Top, run.rect.Bottom),
-                  SatAdd(std::max(run.rect.Left, run.rect.Right), 1), SatAdd(std::max(run.rect.Top, run.rect.Bottom), 1)};
+                  SatAdd(std::max(run.rect.Left, run.rect.Right), 1),
+                  SatAdd(std::max(run.rect.Top, run.rect.Bottom), 1)};
         return true;
     case Kind::Picture:
         r.Right = SatAdd(r.Left, run.bitmap.Width());
         r.Bottom = SatAdd(r.Top, run.bitmap.Height());
         return true;
     case Kind::PushClip:
-    case Kind::PopClip: r = TRect{}; return true;
-    default: return true;
+    case Kind::PopClip:
+        r = TRect{};
+        return true;
+    default:
+        return true;
     }
 }
 
@@ -228,16 +239,28 @@ void TCaptionPaint::DrawRun(TCanvas& target, const Run& run, int dx, int dy, con
             target.DrawText(run.text, r, run.format);
         }
         break;
-    case Kind::Fill: target.Rectangle(Moved(run.rect, dx, dy)); break;
+    case Kind::Fill:
+        target.Rectangle(Moved(run.rect, dx, dy));
+        break;
     case Kind::Rule:
         target.MoveTo(SatAdd(run.rect.Left, dx), SatAdd(run.rect.Top, dy));
         target.LineTo(SatAdd(run.rect.Right, dx), SatAdd(run.rect.Bottom, dy));
         break;
-    case Kind::Frame: target.DrawFocusRect(Moved(run.rect, dx, dy)); break;
-    case Kind::Picture: target.Draw(SatAdd(run.rect.Left, dx), SatAdd(run.rect.Top, dy), run.bitmap); break;
-    case Kind::StretchedPicture: target.StretchDraw(Moved(run.rect, dx, dy), run.bitmap); break;
-    case Kind::PushClip: target.PushClipRect(Moved(run.rect, dx, dy)); break;
-    case Kind::PopClip: target.PopClip(); break;
+    case Kind::Frame:
+        target.DrawFocusRect(Moved(run.rect, dx, dy));
+        break;
+    case Kind::Picture:
+        target.Draw(SatAdd(run.rect.Left, dx), SatAdd(run.rect.Top, dy), run.bitmap);
+        break;
+    case Kind::StretchedPicture:
+        target.StretchDraw(Moved(run.rect, dx, dy), run.bitmap);
+        break;
+    case Kind::PushClip:
+        target.PushClipRect(Moved(run.rect, dx, dy));
+        break;
+    case Kind::PopClip:
+        target.PopClip();
+        break;
     }
 }
 

@@ -22,10 +22,16 @@ namespace {
 // Far enough from the ends of int that moving a kept layout by the distance between two
 // such places cannot saturate where the renderer itself would not.
 constexpr int kNear = 1 << 24;
-bool Near(int v) { return v > -kNear && v < kNear; }
-bool Near(const TRect& r) { return Near(r.Left) && Near(r.Top) && Near(r.Right) && Near(r.Bottom); }
+bool Near(int v) {
+    return v > -kNear && v < kNear;
+}
+bool Near(const TRect& r) {
+    return Near(r.Left) && Near(r.Top) && Near(r.Right) && Near(r.Bottom);
+}
 
-std::size_t HeapBytes(const std::string& s) { return s.capacity() > 15 ? s.capacity() + 1 : 0; }
+std::size_t HeapBytes(const std::string& s) {
+    return s.capacity() > 15 ? s.capacity() + 1 : 0;
+}
 
 std::atomic<std::uint64_t> gPaintings{0};
 
@@ -70,13 +76,21 @@ PictureCache& Pictures() {
 
 // Far enough from the ends of int and of a double's whole numbers for device pixels.
 constexpr double kFarPixel = 1 << 24;
-bool WholeNear(double v) { return v == std::floor(v) && std::abs(v) < kFarPixel; }
+bool WholeNear(double v) {
+    return v == std::floor(v) && std::abs(v) < kFarPixel;
+}
 
 } // namespace
 
-void TMarkupLayout::SetPixelBudget(std::size_t bytes) { Pictures().SetBudget(bytes); }
-std::size_t TMarkupLayout::PixelBudget() { return Pictures().Budget(); }
-std::size_t TMarkupLayout::PixelBytes() { return Pictures().Bytes(); }
+void TMarkupLayout::SetPixelBudget(std::size_t bytes) {
+    Pictures().SetBudget(bytes);
+}
+std::size_t TMarkupLayout::PixelBudget() {
+    return Pictures().Budget();
+}
+std::size_t TMarkupLayout::PixelBytes() {
+    return Pictures().Bytes();
+}
 
 TMarkupLayout::TMarkupLayout(std::string markup) : markup_(std::move(markup)) {}
 
@@ -94,9 +108,10 @@ const std::string& TMarkupLayout::Resolved() {
 
 bool TMarkupLayout::Context::Matches(const TCanvas& canvas, bool shapeOnly) const {
     if (!Font.SameShape(canvas.Font)) return false;
-    return shapeOnly || (Font.Color() == canvas.Font.Color() && BrushColor == canvas.Brush.Color() &&
-                         BrushClear == (canvas.Brush.Style() == TBrushStyle::bsClear) && Pen == canvas.Pen.Color &&
-                         Rotation == canvas.EffectiveRotation() && Palette == PaletteKey());
+    return shapeOnly ||
+           (Font.Color() == canvas.Font.Color() && BrushColor == canvas.Brush.Color() &&
+            BrushClear == (canvas.Brush.Style() == TBrushStyle::bsClear) && Pen == canvas.Pen.Color &&
+            Rotation == canvas.EffectiveRotation() && Palette == PaletteKey());
 }
 
 TMarkupLayout::Context TMarkupLayout::ContextOf(const TCanvas& canvas) {
@@ -148,8 +163,8 @@ int TMarkupLayout::MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListR
     std::string hitHref, plainText, focusHref;
     int width = 0, height = 0, anchorCount = 0, hitAnchor = -1;
     TRect hitRect;
-    RenderResolvedBlock(canvas, Resolved(), rect, style, 0, 0, false, true, hitHref, plainText, focusHref, width,
-                        height, anchorCount, hitAnchor, hitRect, limit);
+    RenderResolvedBlock(canvas, Resolved(), rect, style, 0, 0, false, true, hitHref, plainText, focusHref,
+                        width, height, anchorCount, hitAnchor, hitRect, limit);
     if (keeps) {
         m.valid = true;
         m.context = ContextOf(canvas);
@@ -162,13 +177,16 @@ int TMarkupLayout::MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListR
     return height;
 }
 
-TCaptionLayout* TMarkupLayout::Geometry(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, int limit) {
+TCaptionLayout* TMarkupLayout::Geometry(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style,
+                                        int limit) {
     Geometric& g = geometry_;
     if (!Keeps(canvas, rect)) return nullptr;
     const Shape shape = ShapeOf(rect, style);
-    if (g.valid && g.shape == shape && g.context.Matches(canvas, true) && g.layout.Covers(limit)) return &g.layout;
+    if (g.valid && g.shape == shape && g.context.Matches(canvas, true) && g.layout.Covers(limit))
+        return &g.layout;
     // Laid out again only to go further: a caption asked for deeper down is laid out whole.
-    if (g.valid && g.shape == shape && g.context.Matches(canvas, true)) limit = std::numeric_limits<int>::max();
+    if (g.valid && g.shape == shape && g.context.Matches(canvas, true))
+        limit = std::numeric_limits<int>::max();
     TMarkupStyle shaping; // only what shapes the caption
     shaping.Images = style.Images;
     shaping.ScaleImages = style.ScaleImages;
@@ -178,8 +196,8 @@ TCaptionLayout* TMarkupLayout::Geometry(TCanvas& canvas, const TRect& rect, cons
     int width = 0, height = 0, anchorCount = 0, hitAnchor = -1;
     TRect hitRect;
     RenderResolvedBlock(canvas, Resolved(), rect, shaping, std::numeric_limits<int>::min(),
-                        std::numeric_limits<int>::min(), true, true, hitHref, plainText, focusHref, width, height,
-                        anchorCount, hitAnchor, hitRect, limit, &g.layout);
+                        std::numeric_limits<int>::min(), true, true, hitHref, plainText, focusHref, width,
+                        height, anchorCount, hitAnchor, hitRect, limit, &g.layout);
     g.valid = true;
     g.context = ContextOf(canvas);
     g.shape = shape;
@@ -197,8 +215,8 @@ TMarkupHit TMarkupLayout::HitTest(TCanvas& canvas, const TRect& rect, const TMar
     TMarkupHit hit;
     std::string plainText, focusHref;
     int width = 0, height = 0, anchorCount = 0;
-    RenderResolvedBlock(canvas, Resolved(), rect, style, x, y, true, true, hit.Href, plainText, focusHref, width,
-                        height, anchorCount, hit.Anchor, hit.Rect, limit);
+    RenderResolvedBlock(canvas, Resolved(), rect, style, x, y, true, true, hit.Href, plainText, focusHref,
+                        width, height, anchorCount, hit.Anchor, hit.Rect, limit);
     return hit;
 }
 
@@ -214,10 +232,11 @@ void TMarkupLayout::KeepFrames(const Context& context, const TRect& rect, const 
 }
 
 std::shared_ptr<const TCaptionLayout> TMarkupLayout::Layout(TCanvas& canvas, const TRect& rect,
-                                                             const TMarkupStyle& style) {
+                                                            const TMarkupStyle& style) {
     const TCaptionLayout* geometry = Geometry(canvas, rect, style, std::numeric_limits<int>::max());
     const Shape shape = ShapeOf(rect, style);
-    const bool framesKept = geometry && framed_.valid && framed_.shape == shape && framed_.context.Matches(canvas, true);
+    const bool framesKept =
+        geometry && framed_.valid && framed_.shape == shape && framed_.context.Matches(canvas, true);
     if (geometry && framesKept && placed_.layout && placed_.layout->Origin() == rect) return placed_.layout;
     std::vector<TMarkupAnchorFrames> found;
     if (!framesKept) MarkupAnchorFrames(canvas, Resolved(), rect, style, found);
@@ -235,7 +254,8 @@ std::shared_ptr<const TCaptionLayout> TMarkupLayout::Layout(TCanvas& canvas, con
         TRect hitRect;
         RenderResolvedBlock(canvas, Resolved(), rect, style, std::numeric_limits<int>::min(),
                             std::numeric_limits<int>::min(), true, true, hitHref, plainText, focusHref, width,
-                            height, anchorCount, hitAnchor, hitRect, std::numeric_limits<int>::max(), placed.get());
+                            height, anchorCount, hitAnchor, hitRect, std::numeric_limits<int>::max(),
+                            placed.get());
     }
     made = placed.get();
     made->SetFrames(frames, framesAt);
@@ -282,7 +302,8 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
         int hitAnchor = -1;
         TRect hitRect;
         RenderResolvedBlock(canvas, Resolved(), rect, style, 0, 0, false, false, hitHref, out.PlainText,
-                            out.FocusHref, out.BlockWidth, out.BlockHeight, out.AnchorCount, hitAnchor, hitRect);
+                            out.FocusHref, out.BlockWidth, out.BlockHeight, out.AnchorCount, hitAnchor,
+                            hitRect);
         return;
     }
     seenValid_ = false;
@@ -299,7 +320,8 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
     look.paint.Paint(canvas, 0, 0, style.FocusAnchor);
     out = look.out;
     look.hrefs.clear();
-    for (const TMarkupAnchorFrames& f : frames) look.hrefs.push_back(f.Href);
+    for (const TMarkupAnchorFrames& f : frames)
+        look.hrefs.push_back(f.Href);
     if (style.FocusAnchor >= 0 && static_cast<std::size_t>(style.FocusAnchor) < look.hrefs.size())
         out.FocusHref = look.hrefs[static_cast<std::size_t>(style.FocusAnchor)];
     if (!look.paint.Reusable()) {
@@ -336,7 +358,8 @@ bool TMarkupLayout::DrawPicture(TCanvas& target, const Look& look, int dx, int d
     if (const QPaintDevice* pixels = engine->paintDevice(); pixels && pixels->devType() == QInternal::Image)
         format = static_cast<const QImage*>(pixels)->format();
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
-    if (painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1.0) return false;
+    if (painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1.0)
+        return false;
 
     TRect reach;
     const TCaptionPaint& paint = look.paint;
@@ -347,8 +370,8 @@ bool TMarkupLayout::DrawPicture(TCanvas& target, const Look& look, int dx, int d
     // Device pixels are the picture's pixels moved: a scale by the ratio, then whole pixels.
     const double ratio = device->devicePixelRatio();
     const QTransform& t = painter->deviceTransform();
-    if (t.m11() != ratio || t.m22() != ratio || t.m12() != 0 || t.m21() != 0 || t.m13() != 0 || t.m23() != 0 ||
-        t.m33() != 1)
+    if (t.m11() != ratio || t.m22() != ratio || t.m12() != 0 || t.m21() != 0 || t.m13() != 0 ||
+        t.m23() != 0 || t.m33() != 1)
         return false;
     const double left = ratio * place.Left + t.dx(), top = ratio * place.Top + t.dy();
     const double width = ratio * place.Width(), height = ratio * place.Height();
@@ -426,12 +449,14 @@ bool TMarkupLayout::DrawPicture(TCanvas& target, const Look& look, int dx, int d
 std::size_t TMarkupLayout::Bytes() const {
     std::size_t bytes = sizeof(*this) + HeapBytes(markup_) + HeapBytes(resolved_);
     if (geometry_.valid) bytes += geometry_.layout.Bytes();
-    for (const TMarkupAnchorFrames& f : framed_.frames) bytes += sizeof(f) + f.Frames.capacity() * sizeof(TRect) + HeapBytes(f.Href);
+    for (const TMarkupAnchorFrames& f : framed_.frames)
+        bytes += sizeof(f) + f.Frames.capacity() * sizeof(TRect) + HeapBytes(f.Href);
     if (placed_.layout) bytes += placed_.bytes;
     for (const Look& look : looks_) {
         if (!look.valid) continue;
         bytes += look.paint.Bytes() + HeapBytes(look.out.PlainText);
-        for (const std::string& h : look.hrefs) bytes += sizeof(h) + HeapBytes(h);
+        for (const std::string& h : look.hrefs)
+            bytes += sizeof(h) + HeapBytes(h);
     }
     return bytes;
 }

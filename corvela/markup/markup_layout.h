@@ -39,24 +39,26 @@ struct CORVELA_EXPORT TPlainBackground {
 };
 
 class CORVELA_EXPORT TMarkupLayout {
-public:
+  public:
     explicit TMarkupLayout(std::string markup);
 
     const std::string& Markup() const { return markup_; }
 
     // MeasureMarkupHeight; width, when given, receives the widest line's width.
-    int MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListRef images, bool scaleImages, bool wordWrap,
-                      double imageScale, int limit, int* width = nullptr);
+    int MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListRef images, bool scaleImages,
+                      bool wordWrap, double imageScale, int limit, int* width = nullptr);
     // RenderMarkupBlock drawing at rect (no hit point); under, when known, is what lies there.
     void Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, TMarkupPaint& out,
                const TPlainBackground* under = nullptr);
     // RenderMarkupBlock hit-testing (x, y) in rect, measuring only, with MeasureLimit limit.
-    TMarkupHit HitTest(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, int x, int y, int limit);
+    TMarkupHit HitTest(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, int x, int y,
+                       int limit);
 
     // The caption laid out in rect, every line of it, with every anchor's hit rectangle and
     // focus frames, kept while the rectangle's size, the font's shape and the style that shapes
     // the caption stay, and moved with the rectangle. canvas only measures: nothing is drawn.
-    std::shared_ptr<const TCaptionLayout> Layout(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style);
+    std::shared_ptr<const TCaptionLayout> Layout(TCanvas& canvas, const TRect& rect,
+                                                 const TMarkupStyle& style);
 
     // What the layout holds, for a cache's budget.
     std::size_t Bytes() const;
@@ -68,7 +70,7 @@ public:
     static std::size_t PixelBytes();
     static constexpr std::size_t kDefaultPixelBudget = 8u << 20;
 
-private:
+  private:
     // The canvas state a layout depends on.
     struct Context {
         TFont Font;
@@ -101,7 +103,8 @@ private:
     struct Look;
     // Draws look moved by (dx, dy) from its picture over under; false, drawing nothing, where
     // a picture could not show exactly what the runs would.
-    bool DrawPicture(TCanvas& canvas, const Look& look, int dx, int dy, int focus, const TPlainBackground& under);
+    bool DrawPicture(TCanvas& canvas, const Look& look, int dx, int dy, int focus,
+                     const TPlainBackground& under);
 
     struct Measured {
         bool valid = false;
@@ -135,8 +138,8 @@ private:
         TRect origin;
         TMarkupStyle style; // FocusAnchor -1
         TCaptionPaint paint;
-        std::uint64_t id = 0; // this painting's number, unique in the program
-        TMarkupPaint out;     // FocusHref empty
+        std::uint64_t id = 0;           // this painting's number, unique in the program
+        TMarkupPaint out;               // FocusHref empty
         std::vector<std::string> hrefs; // each anchor's drawn href
         std::uint64_t used = 0;
     };
@@ -161,7 +164,7 @@ private:
 };
 
 class CORVELA_EXPORT TMarkupLayoutCache {
-public:
+  public:
     explicit TMarkupLayoutCache(std::size_t budget = kDefaultBudget) : cache_(budget) {}
 
     // The layout kept under key for markup, made as needed; valid until the next call. A key
@@ -180,7 +183,7 @@ public:
 
     static constexpr std::size_t kDefaultBudget = 4u << 20;
 
-private:
+  private:
     // Shared, so that the layout handed out last stays whole until the next call even when
     // it alone is larger than the budget.
     TLruCache<std::uint64_t, std::shared_ptr<TMarkupLayout>> cache_;

@@ -20,7 +20,8 @@ TEST(CaptionPaintReach, HoldsEveryPixelThePaintChanges) {
     const std::vector<std::string> captions = {
         R"(<B>Brand</B> : <A href="brand">IBM</A>, <A href="cpu">Pentium 4</A> at 2400 MHz)",
         R"(<FONT face="DejaVu Serif" size="36"><I>fjJ Wq&gt;</I></FONT> after)",
-        "a\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81 o\xCC\xA3\xCC\xA3\xCC\xA3\xCC\xA3\xCC\xA3",
+        "a\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81 "
+        "o\xCC\xA3\xCC\xA3\xCC\xA3\xCC\xA3\xCC\xA3",
         R"(<U><S><FONT size="20">under and struck</FONT></S></U> <A href="u">param</A>)",
         R"(<SHADOW>shade <A href="s">on</A></SHADOW> and <FONT bgcolor="#FFFF00">filled</FONT>)",
         R"(<P align="center" bgcolor="#FFFF00">centre</P><HR>below <IMG src="RES://Arrow.bmp">)",
@@ -79,8 +80,8 @@ TEST(CaptionPaintReach, IsUnknownForTextDrawnAsItComes) {
 TEST(CaptionPaint, ThroughAClipAndWithAnyFocusPaintsAsTheRenderer) {
     std::string markup;
     for (int i = 0; i < 40; ++i)
-        markup += "line " + std::to_string(i) + " <A href=\"p" + std::to_string(i) + "\">param " + std::to_string(i) +
-                  "</A> and <FONT bgcolor=\"#FFFF00\">filled</FONT><BR>";
+        markup += "line " + std::to_string(i) + " <A href=\"p" + std::to_string(i) + "\">param " +
+                  std::to_string(i) + "</A> and <FONT bgcolor=\"#FFFF00\">filled</FONT><BR>";
     const std::string resolved = ResolveMarkup(markup);
     const TRect rect{10, 10, 300, 1000};
     const auto draw = [&](const TRect& clip, int focus, bool fromPaint) {
@@ -105,8 +106,8 @@ TEST(CaptionPaint, ThroughAClipAndWithAnyFocusPaintsAsTheRenderer) {
             std::string href, plain, focusHref;
             int w = 0, h = 0, anchors = 0, anchor = -1;
             TRect hitRect;
-            RenderResolvedBlock(canvas, resolved, rect, style, 0, 0, false, false, href, plain, focusHref, w, h,
-                                anchors, anchor, hitRect);
+            RenderResolvedBlock(canvas, resolved, rect, style, 0, 0, false, false, href, plain, focusHref, w,
+                                h, anchors, anchor, hitRect);
         }
         painter.end();
         return image;
@@ -114,7 +115,8 @@ TEST(CaptionPaint, ThroughAClipAndWithAnyFocusPaintsAsTheRenderer) {
     struct Case {
         TRect clip;
         int focus;
-    } cases[] = {{{0, 0, 320, 1010}, -1}, {{0, 400, 320, 460}, 21}, {{0, 400, 320, 460}, 3}, {{50, 0, 120, 90}, 0}};
+    } cases[] = {
+        {{0, 0, 320, 1010}, -1}, {{0, 400, 320, 460}, 21}, {{0, 400, 320, 460}, 3}, {{50, 0, 120, 90}, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(draw(c.clip, c.focus, true), draw(c.clip, c.focus, false))
             << "clip top " << c.clip.Top << ", focus " << c.focus;
