@@ -23,17 +23,9 @@ TCaptionAnchor& TCaptionLayout::AnchorAtNumber(int anchor) {
     return anchors_[k - 1];
 }
 
-void TCaptionLayout::AddText(int anchor, const std::string& href, int lineLeft, int from, int to, int top,
-                             int bottom) {
-    items_.push_back(Item{Item::Text, anchor, lineLeft, from, to, top, bottom});
-    AnchorAtNumber(anchor).Target = href;
-    if (lineTop_ == INT_MAX) lineTop_ = top;
-    reach_ = std::max(reach_, bottom);
-}
-
-void TCaptionLayout::AddPicture(int anchor, const std::string& href, int lineLeft, int from, int to, int top,
-                                int bottom) {
-    items_.push_back(Item{Item::Picture, anchor, lineLeft, from, to, top, bottom});
+void TCaptionLayout::AddPlace(bool picture, int anchor, const std::string& href, int lineLeft, int from,
+                              int to, int top, int bottom) {
+    items_.push_back(Item{picture ? Item::Picture : Item::Text, anchor, lineLeft, from, to, top, bottom});
     AnchorAtNumber(anchor).Target = href;
     if (lineTop_ == INT_MAX) lineTop_ = top;
     reach_ = std::max(reach_, bottom);
@@ -83,15 +75,8 @@ void TCaptionLayout::Rewind(const Mark& m) {
 void TCaptionLayout::Finish(int limit, int height, int width, int emptyHeight, int anchorCount,
                             std::string plainText) {
     if (lineStart_ < items_.size()) { // a layout cut short by running out of memory
-        Line l;
-        l.first = lineStart_;
-        l.top = lineTop_;
-        l.reach = reach_;
-        l.height = height;
-        l.width = width;
-        l.ended = false;
-        lines_.push_back(l);
-        lineStart_ = items_.size();
+        EndLine(height, width);
+        lines_.back().ended = false;
     }
     if (anchorCount > 0 && anchors_.size() < static_cast<std::size_t>(anchorCount))
         anchors_.resize(static_cast<std::size_t>(anchorCount));

@@ -51,11 +51,11 @@ class CORVELA_EXPORT TCaptionLayout {
   public:
     // --- written by the measuring pass, in the order it meets things
     void Begin(const TRect& origin);
-    // Text of the current anchor (number anchor) on the line starting at lineLeft, taking
-    // [lineLeft + from, lineLeft + to] across, hit strictly inside (top, bottom).
-    void AddText(int anchor, const std::string& href, int lineLeft, int from, int to, int top, int bottom);
-    // A picture of the current anchor, hit strictly inside (lineLeft + from, lineLeft + to).
-    void AddPicture(int anchor, const std::string& href, int lineLeft, int from, int to, int top, int bottom);
+    // A place of the current anchor (number anchor) on the line starting at lineLeft where
+    // the point is compared: its text takes [lineLeft + from, lineLeft + to] across, a
+    // picture (lineLeft + from, lineLeft + to); either is hit strictly inside (top, bottom).
+    void AddPlace(bool picture, int anchor, const std::string& href, int lineLeft, int from, int to, int top,
+                  int bottom);
     // The end of anchor (number anchor) on the line starting at lineLeft, with the hit
     // rectangle the hit test reports for it.
     void EndAnchor(int anchor, int lineLeft, const TRect& hitRect, bool leftRelative);

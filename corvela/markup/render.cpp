@@ -249,8 +249,8 @@ void LineCall::TextRun(std::string_view run) {
         pieceLeft = PieceStart(SatSub(lineWidth, w));
         const int end = SatAdd(pieceLeft, w); // the run's right edge, from the line's start
         if (s.Layout && s.InAnchor)
-            s.Layout->AddText(*s.AnchorCount, s.AnchorHref, lineRect.Left, SatSub(end, w), end, ls.work.Top,
-                              ls.work.Bottom);
+            s.Layout->AddPlace(false, *s.AnchorCount, s.AnchorHref, lineRect.Left, SatSub(end, w), end,
+                               ls.work.Top, ls.work.Bottom);
         const int x = SatSub(hitX, lineRect.Left);
         if (s.InAnchor && pieceLeft <= x && x <= end) {
             hit = true;
@@ -495,8 +495,8 @@ void LineCall::Picture(std::string_view tag) {
     // Hit test on the unscaled picture, in every pass.
     const int start = measuring ? PieceStart(lineWidth) : SatSub(penX, lineRect.Left);
     if (s.Layout && s.InAnchor && measuring)
-        s.Layout->AddPicture(*s.AnchorCount, s.AnchorHref, lineRect.Left, start, SatAdd(start, s.ImageWidth),
-                             ls.work.Top, ls.work.Bottom);
+        s.Layout->AddPlace(true, *s.AnchorCount, s.AnchorHref, lineRect.Left, start,
+                           SatAdd(start, s.ImageWidth), ls.work.Top, ls.work.Bottom);
     const int x = SatSub(hitX, lineRect.Left);
     if (s.InAnchor && x > start && SatAdd(start, s.ImageWidth) > x && ls.work.Top < hitY &&
         hitY < ls.work.Bottom) {
