@@ -99,6 +99,7 @@ void TCaptionLayout::Finish(int limit, int height, int width, int emptyHeight, i
     items_.shrink_to_fit();
     lines_.shrink_to_fit();
     ends_.shrink_to_fit();
+    Count();
 }
 
 void TCaptionLayout::SetFrames(const std::vector<TMarkupAnchorFrames>& frames, const TRect& at) {
@@ -114,6 +115,7 @@ void TCaptionLayout::SetFrames(const std::vector<TMarkupAnchorFrames>& frames, c
         for (TRect& f : a.Frames)
             OffsetRect(f, dx, dy);
     }
+    Count();
 }
 
 void TCaptionLayout::MoveTo(const TRect& origin) {
@@ -233,13 +235,11 @@ TMarkupHit TCaptionLayout::AnchorAt(int x, int y, int dx, int dy, int limit) con
     return hit;
 }
 
-std::size_t TCaptionLayout::Bytes() const {
-    std::size_t bytes = sizeof(*this) + items_.capacity() * sizeof(Item) + lines_.capacity() * sizeof(Line) +
-                        anchors_.capacity() * sizeof(TCaptionAnchor) + ends_.capacity() * sizeof(End) +
-                        HeapBytes(plain_);
+void TCaptionLayout::Count() {
+    bytes_ = sizeof(*this) + items_.capacity() * sizeof(Item) + lines_.capacity() * sizeof(Line) +
+             anchors_.capacity() * sizeof(TCaptionAnchor) + ends_.capacity() * sizeof(End) + HeapBytes(plain_);
     for (const TCaptionAnchor& a : anchors_)
-        bytes += HeapBytes(a.Target) + HeapBytes(a.Href) + a.Frames.capacity() * sizeof(TRect);
-    return bytes;
+        bytes_ += HeapBytes(a.Target) + HeapBytes(a.Href) + a.Frames.capacity() * sizeof(TRect);
 }
 
 } // namespace corvela

@@ -97,7 +97,7 @@ class CORVELA_EXPORT TCaptionLayout {
     // The height and width a measuring call with limit gives.
     int HeightTo(int limit, int* width) const;
 
-    std::size_t Bytes() const;
+    std::size_t Bytes() const { return bytes_; }
 
   private:
     // A place on a line where the point is compared, or the end of an anchor (whose hit
@@ -116,6 +116,7 @@ class CORVELA_EXPORT TCaptionLayout {
         bool ended = true;         // false for what a layout cut short left after its last line
     };
     TCaptionAnchor& AnchorAtNumber(int anchor);
+    void Count(); // what it holds, into bytes_
     // An end tag met: an anchor ended more than once reports the first.
     struct End {
         TRect hitRect, box;
@@ -132,6 +133,7 @@ class CORVELA_EXPORT TCaptionLayout {
     int reach_ = INT_MIN;
     int height_ = 0, width_ = 0, limit_ = 0, emptyHeight_ = 0;
     bool complete_ = false;
+    std::size_t bytes_ = sizeof(TCaptionLayout);
     std::string plain_;
 };
 

@@ -228,6 +228,9 @@ void TMarkupLayout::KeepFrames(const Context& context, const TRect& rect, const 
     f.shape = ShapeOf(rect, style);
     f.origin = rect;
     f.frames = std::move(frames);
+    f.bytes = 0;
+    for (const TMarkupAnchorFrames& a : f.frames)
+        f.bytes += sizeof(a) + a.Frames.capacity() * sizeof(TRect) + HeapBytes(a.Href);
     placed_ = Placed();
 }
 
@@ -320,8 +323,11 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
     look.paint.Paint(canvas, 0, 0, style.FocusAnchor);
     out = look.out;
     look.hrefs.clear();
-    for (const TMarkupAnchorFrames& f : frames)
+    look.hrefBytes = 0;
+    for (const TMarkupAnchorFrames& f : frames) {
         look.hrefs.push_back(f.Href);
+        look.hrefBytes += sizeof(std::string) + HeapBytes(f.Href);
+    }
     if (style.FocusAnchor >= 0 && static_cast<std::size_t>(style.FocusAnchor) < look.hrefs.size())
         out.FocusHref = look.hrefs[static_cast<std::size_t>(style.FocusAnchor)];
     if (!look.paint.Reusable()) {
@@ -449,14 +455,11 @@ bool TMarkupLayout::DrawPicture(TCanvas& target, const Look& look, int dx, int d
 std::size_t TMarkupLayout::Bytes() const {
     std::size_t bytes = sizeof(*this) + HeapBytes(markup_) + HeapBytes(resolved_);
     if (geometry_.valid) bytes += geometry_.layout.Bytes();
-    for (const TMarkupAnchorFrames& f : framed_.frames)
-        bytes += sizeof(f) + f.Frames.capacity() * sizeof(TRect) + HeapBytes(f.Href);
+    bytes += framed_.bytes;
     if (placed_.layout) bytes += placed_.bytes;
     for (const Look& look : looks_) {
         if (!look.valid) continue;
-        bytes += look.paint.Bytes() + HeapBytes(look.out.PlainText);
-        for (const std::string& h : look.hrefs)
-            bytes += sizeof(h) + HeapBytes(h);
+        bytes += look.paint.Bytes() + HeapBytes(look.out.PlainText) + look.hrefBytes;
     }
     return bytes;
 }

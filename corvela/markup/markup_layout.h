@@ -126,6 +126,7 @@ class CORVELA_EXPORT TMarkupLayout {
         Shape shape;
         TRect origin;
         std::vector<TMarkupAnchorFrames> frames;
+        std::size_t bytes = 0;
     };
     struct Placed { // the layout with its frames where it was last asked for
         std::shared_ptr<const TCaptionLayout> layout;
@@ -141,6 +142,7 @@ class CORVELA_EXPORT TMarkupLayout {
         std::uint64_t id = 0;           // this painting's number, unique in the program
         TMarkupPaint out;               // FocusHref empty
         std::vector<std::string> hrefs; // each anchor's drawn href
+        std::size_t hrefBytes = 0;
         std::uint64_t used = 0;
     };
 
