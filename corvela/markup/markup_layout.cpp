@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
-#include <typeinfo>
 
 namespace corvela {
 
@@ -128,7 +127,7 @@ TMarkupLayout::Context TMarkupLayout::ContextOf(const TCanvas& canvas) {
 // Only the Qt canvas's work is kept: other canvases (test canvases, probes that watch the
 // drawing) see every call.
 bool TMarkupLayout::Keeps(const TCanvas& canvas, const TRect& rect) {
-    return typeid(canvas) == typeid(QtCanvas) && Near(rect);
+    return canvas.Keepable() && Near(rect);
 }
 
 TMarkupLayout::Shape TMarkupLayout::ShapeOf(const TRect& rect, const TMarkupStyle& style) {
@@ -144,17 +143,17 @@ TMarkupLayout::Shape TMarkupLayout::ShapeOf(const TRect& rect, const TMarkupStyl
 
 int TMarkupLayout::MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListRef images, bool scaleImages,
                                  bool wordWrap, double imageScale, int limit, int* widthOut) {
+    const Shape shape{rect.Width(), rect.Height(), images, scaleImages, wordWrap, imageScale};
+    const bool keeps = Keeps(canvas, rect);
+    // A caption already laid out as far answers from its lines.
+    const Geometric& g = geometry_;
+    if (keeps && g.valid && g.shape == shape && g.layout.Covers(limit) && g.context.Matches(canvas, true))
+        return g.layout.HeightTo(limit, widthOut);
     TMarkupStyle style; // as MeasureMarkupHeight measures
     style.Images = images;
     style.ScaleImages = scaleImages;
     style.WordWrap = wordWrap;
     style.ImageScale = imageScale;
-    const Shape shape = ShapeOf(rect, style);
-    const bool keeps = Keeps(canvas, rect);
-    // A caption already laid out as far answers from its lines.
-    const Geometric& g = geometry_;
-    if (keeps && g.valid && g.shape == shape && g.context.Matches(canvas, true) && g.layout.Covers(limit))
-        return g.layout.HeightTo(limit, widthOut);
     Measured& m = measured_;
     if (keeps && m.valid && m.shape == shape && m.limit == limit && m.context.Matches(canvas, true)) {
         if (widthOut) *widthOut = m.resultWidth;
@@ -350,7 +349,8 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
 // area; where that reach goes past the area, the painting must leave every pixel there alone.
 bool TMarkupLayout::DrawPicture(TCanvas& target, const Look& look, int dx, int dy, int focus,
                                 const TPlainBackground& under) {
-    QPainter* painter = static_cast<QtCanvas&>(target).Painter(); // Keeps: a Qt canvas
+    auto* qt = dynamic_cast<QtCanvas*>(&target);
+    QPainter* painter = qt ? qt->Painter() : nullptr;
     if (!painter || Pictures().Budget() == 0) return false;
     const QPaintEngine* engine = painter->paintEngine();
     const QPaintDevice* device = painter->device();

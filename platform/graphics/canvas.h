@@ -183,6 +183,10 @@ public:
     // What can still be drawn on: the clip in force within the surface, so that repeated
     // or stretched drawing (tiles, huge pictures) need only cover that. Unbounded by default.
     virtual TRect VisibleBounds() const { return TRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}; }
+    // Whether work done on this canvas may be kept and done again without it: what it measures
+    // depends only on the fonts, and drawing the same again draws the same. A canvas that
+    // watches each call (a test's, a probe's) says no.
+    virtual bool Keepable() const { return false; }
 
     // What DrawText(text, rect, format) would draw now with the current font, brush and
     // turned font, ready to be drawn again by DrawPrepared moved by (dx, dy); null when this

@@ -22,7 +22,7 @@ namespace corvela {
 
 struct QtFontState;
 
-class CORVELA_EXPORT QtCanvas : public TCanvas {
+class CORVELA_EXPORT QtCanvas final : public TCanvas {
 public:
     explicit QtCanvas(QPainter* painter = nullptr);
     ~QtCanvas() override;
@@ -38,6 +38,7 @@ public:
     void PushClipRect(const TRect& r) override;
     void PopClip() override;
     TRect VisibleBounds() const override;
+    bool Keepable() const override { return true; }
     std::shared_ptr<TPreparedText> PrepareText(std::string_view text, const TRect& rect, unsigned format) override;
     void DrawPrepared(const TPreparedText& prepared, int dx, int dy, const TRect& seen) override;
     bool JoinPrepared(TPreparedText& first, const TPreparedText& second) override;
