@@ -63,6 +63,7 @@ struct PictureKeyHash {
     }
 };
 struct Picture {
+    bool asked = false; // asked for once and not made: a picture is made when it is asked for again
     QImage image;
     bool setsPen = false; // the drawing leaves the painter's pen set, to pen
     QPen pen;
@@ -395,7 +396,14 @@ bool TMarkupLayout::DrawPicture(TCanvas& target, const Look& look, int dx, int d
                          TRect{place.Left - reach.Left, place.Top - reach.Top, reach.Right - place.Right,
                                reach.Bottom - place.Bottom}};
     std::shared_ptr<const Picture> picture;
-    if (auto found = Pictures().Find(key)) {
+    std::optional<std::shared_ptr<const Picture>> found = Pictures().Find(key);
+    if (!found) { // a row painted once this way (a selection passing by) costs no picture
+        auto asked = std::make_shared<Picture>();
+        asked->asked = true;
+        Pictures().Put(key, std::move(asked), sizeof(Picture));
+        return false;
+    }
+    if (!(*found)->asked) {
         picture = std::move(*found);
     } else {
         auto made = std::make_shared<Picture>();

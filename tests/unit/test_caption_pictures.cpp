@@ -146,7 +146,8 @@ TEST_P(CaptionPicture, ShowsWhatTheRendererDraws) {
 
             TMarkupLayout layout(markup);
             QImage scratch = Make(c.surface);
-            for (int i = 0; i < 3; ++i) PaintRow(scratch, c.surface, layout, kRowA, under, look);
+            // Painted by the renderer, then kept, then drawn from its runs, then pictured.
+            for (int i = 0; i < 4; ++i) PaintRow(scratch, c.surface, layout, kRowA, under, look);
             const std::size_t before = TMarkupLayout::PixelBytes();
             for (int i = 0; i < 2; ++i) {
                 QImage kept = Make(c.surface);
@@ -237,7 +238,7 @@ TEST_F(CaptionPictures, StayWithinTheirBudget) {
     for (int k = 0; k < 40; ++k) {
         layouts.push_back(std::make_unique<TMarkupLayout>("row " + std::to_string(k) + R"( with <A href="p">a param</A>)"));
         QImage image = Make(s);
-        for (int i = 0; i < 3; ++i) PaintRow(image, s, *layouts.back(), kRowB, clWhite, Look());
+        for (int i = 0; i < 4; ++i) PaintRow(image, s, *layouts.back(), kRowB, clWhite, Look());
         most = std::max(most, TMarkupLayout::PixelBytes());
     }
     EXPECT_GT(most, 1u << 20);
