@@ -209,8 +209,7 @@ void RunCaption(const Caption& caption, int iterations) {
         one(0);
         Measure(caption.Id, measure, iterations, one);
         if (!alternating) return;
-        turns(0);
-        turns(1);
+        for (int i = 0; i < 4; ++i) turns(i); // each colour's picture is made when it is asked for again
         Measure(caption.Id, alternating, iterations, turns);
     };
 
@@ -228,7 +227,8 @@ void RunCaption(const Caption& caption, int iterations) {
             const TPlainBackground under{RGB(background.red(), background.green(), background.blue()), rect};
             PaintWithRenderer(painter, layout, rect, font, &under);
         };
-        for (int i = 0; i < 2; ++i) paint(Qt::white); // with warm's own first paint, three
+        // With warm's own first paint, four: the renderer's, kept, drawn from its runs, pictured.
+        for (int i = 0; i < 3; ++i) paint(Qt::white);
         warm("warm.corvela", "warm.corvela.alt", paint);
     }
     {

@@ -485,6 +485,7 @@ int main(int argc, char** argv) {
         viewport->repaint();
         if (scenario == "page") {
             viewport->repaint();
+            viewport->repaint(); // the rows' pictures are made when they are asked for again
             MeasureEach(name, 10, [&](int) { viewport->repaint(); });
         } else if (scenario == "hover") {
             move(0); // the pointer enters the view

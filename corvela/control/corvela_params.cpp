@@ -6,6 +6,7 @@
 #include "corvela/control/corvela.h"
 
 #include "corvela/control/param_activation.h"
+#include "corvela/markup/caption_layout.h"
 #include "corvela/markup/markup_text.h"
 #include "platform/forms/application.h"
 #include "platform/graphics/qtcanvas.h"
@@ -188,9 +189,10 @@ private:
 
 // Placement. The menu and the editors stand at the hit anchor, in screen coordinates:
 //
-//   X0      the anchor's painted left edge: the caption's origin as CaptionRect lays it
-//           out, plus the renderer's 1-pixel margin, plus HitRect.Left (the anchor's offset
-//           within its line). Exact for left-aligned lines, which is what params sit in.
+//   X0      the anchor's painted left edge: its hit rectangle in place (TCaptionAnchor::Box),
+//           for an anchor the caption's layout knows by that hit rectangle; else the
+//           caption's origin as CaptionRect lays it out, plus the renderer's 1-pixel margin,
+//           plus HitRect.Left (the anchor's offset within its line).
 //   Top,    HitRect.Top and HitRect.Bottom (client coordinates from the renderer).
 //   Bottom
 //   W       HitRect.Right - HitRect.Left as the renderer reports it: Right is a client
@@ -202,9 +204,15 @@ TParamPlace TCorvela::TNodeSite::PlaceOf(const TRect& hit) {
     control_.FCachedIndent = control_.Indent();
     QtCanvas canvas;
     canvas.Font.Assign(control_.Font());
-    const int origin = control_.CaptionRect(canvas, node, node->DisplayRect(false)).Left + 1;
+    int x0 = control_.CaptionRect(canvas, node, node->DisplayRect(false)).Left + 1 + hit.Left;
+    const auto layout = control_.CaptionLayout(node);
+    for (const TCaptionAnchor& a : layout->Anchors())
+        if (a.Ended && a.HitRect == hit) {
+            x0 = a.Box.Left; // an anchor begun on an earlier line reports its Left in place
+            break;
+        }
     QWidget* client = control_.viewport();
-    p.X0 = client->mapToGlobal(QPoint(origin + hit.Left, hit.Top)).x();
+    p.X0 = client->mapToGlobal(QPoint(x0, hit.Top)).x();
     p.Top = client->mapToGlobal(QPoint(0, hit.Top)).y();
     p.Bottom = client->mapToGlobal(QPoint(0, hit.Bottom)).y();
     p.W = hit.Right - hit.Left;

@@ -55,6 +55,19 @@ TEST_F(ParamTest, RoadOfOneClickIbmToDell) {
     EXPECT_EQ(list.ParentControl(), nullptr);
 }
 
+// A param that goes on past a line break reports the rectangle of its last line, whose left
+// edge is that line's own, not an offset in it: the list opens at the caption's left edge,
+// where the param begins here, not as far again to the right.
+TEST_F(ParamTest, AParamOverALineBreakOpensAtItsLinesLeftEdge) {
+    Node(kBrand)->SetText(R"(<A href="mm" class="LIST" props="Compaq,Dell,IBM">IBM<BR>more</A> after)");
+    const Anchor a = Find(kBrand, "mm");
+    ASSERT_GE(a.left, 0);
+    Click(a.Centre());
+    TPopupListBox& list = *ctl.ParamListBox();
+    ASSERT_TRUE(list.isVisible());
+    EXPECT_EQ(list.pos().x(), Global(a.left, 0).x());
+}
+
 TEST_F(ParamTest, ValueListsFromPropsAndFromTheHost) {
     struct Case {
         const char* name;
