@@ -704,27 +704,36 @@ void QtCanvas::LineTo(int x, int y) {
 void QtCanvas::DrawFocusRect(const TRect& r) {
     if (!painter_ || r.Right <= r.Left || r.Bottom <= r.Top) return;
     // Inverting every other pixel of the frame, from its corner on: a second call restores
-    // what was there. Each edge is one fill of a dotted pattern (white inverts, clear keeps),
-    // laid from the frame's corner; only what can be seen of it is filled.
-    const auto pattern = [](int w, int h) {
+    // what was there. Each edge is a strip of dots drawn over it (white inverts, clear keeps),
+    // laid from the frame's corner; only what can be seen of it is drawn.
+    constexpr int kStrip = 1024;
+    const auto strip = [](int w, int h) {
         QImage dots(w, h, QImage::Format_ARGB32_Premultiplied);
         dots.fill(Qt::transparent);
-        dots.setPixel(0, 0, 0xFFFFFFFFu);
-        return QBrush(dots);
+        for (int i = 0; i < std::max(w, h); i += 2) dots.setPixel(w > 1 ? i : 0, h > 1 ? i : 0, 0xFFFFFFFFu);
+        return dots;
     };
-    static const QBrush across = pattern(2, 1), down = pattern(1, 2);
+    static const QImage across = strip(kStrip, 1), down = strip(1, kStrip);
     const TRect seen = VisibleBounds();
-    const auto fill = [&](TRect edge, const QBrush& brush) {
-        edge = IntersectRects(edge, seen);
-        if (edge.Right > edge.Left && edge.Bottom > edge.Top) painter_->fillRect(ToQRect(edge), brush);
+    // The edge from its start (left or top) on, its dots counted from the frame's corner.
+    const auto edge = [&](TRect e, bool horizontal, int corner) {
+        e = IntersectRects(e, seen);
+        for (int from = horizontal ? e.Left : e.Top, end = horizontal ? e.Right : e.Bottom; from < end;) {
+            const int phase = (from - corner) & 1;
+            const int n = std::min(end - from, kStrip - 1);
+            if (horizontal)
+                painter_->drawImage(QRect(from, e.Top, n, e.Bottom - e.Top), across, QRect(phase, 0, n, 1));
+            else
+                painter_->drawImage(QRect(e.Left, from, e.Right - e.Left, n), down, QRect(0, phase, 1, n));
+            from += n;
+        }
     };
     painter_->save();
     painter_->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    painter_->setBrushOrigin(QPoint(Near(r.Left), Near(r.Top)));
-    fill(TRect{r.Left, r.Top, r.Right, SatAdd(r.Top, 1)}, across);
-    if (r.Bottom - 1 > r.Top) fill(TRect{r.Left, r.Bottom - 1, r.Right, r.Bottom}, across);
-    fill(TRect{r.Left, SatAdd(r.Top, 2), SatAdd(r.Left, 1), r.Bottom - 1}, down);
-    if (r.Right - 1 > r.Left) fill(TRect{r.Right - 1, SatAdd(r.Top, 2), r.Right, r.Bottom - 1}, down);
+    edge(TRect{r.Left, r.Top, r.Right, SatAdd(r.Top, 1)}, true, r.Left);
+    if (r.Bottom - 1 > r.Top) edge(TRect{r.Left, r.Bottom - 1, r.Right, r.Bottom}, true, r.Left);
+    edge(TRect{r.Left, SatAdd(r.Top, 2), SatAdd(r.Left, 1), r.Bottom - 1}, false, r.Top);
+    if (r.Right - 1 > r.Left) edge(TRect{r.Right - 1, SatAdd(r.Top, 2), r.Right, r.Bottom - 1}, false, r.Top);
     painter_->restore();
 }
 

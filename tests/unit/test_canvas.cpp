@@ -162,6 +162,51 @@ TEST_F(QtCanvasPixels, FocusFrameTwiceRestoresThePicture) {
     EXPECT_EQ(image, before);
 }
 
+// The frame's dots, pixel by pixel: on the top and bottom edges every other pixel from the
+// left corner on, on the sides every other pixel from the top corner on (from two below it),
+// inverted; nothing else. Also where only part of the frame can be seen, for a frame longer
+// than one strip of dots, and on a surface of two device pixels a pixel.
+TEST(QtCanvasFocusFrame, InvertsEveryOtherPixelOfItsEdgesFromTheCorner) {
+    struct Case {
+        const char* name;
+        TRect frame;
+        QRect clip; // what can be seen, empty: all
+        double ratio;
+    } cases[] = {
+        {"small", {3, 4, 40, 20}, {}, 1.0},
+        {"longer than a strip", {-5, 2, 2100, 9}, {}, 1.0},
+        {"seen from an odd place", {3, 4, 61, 31}, QRect(10, 7, 41, 17), 1.0},
+        {"two device pixels a pixel", {3, 4, 40, 21}, {}, 2.0},
+    };
+    for (const Case& c : cases) {
+        const int w = 2200, h = 40;
+        QImage image(static_cast<int>(w * c.ratio), static_cast<int>(h * c.ratio), QImage::Format_RGB32);
+        image.setDevicePixelRatio(c.ratio);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            QtCanvas canvas(&p);
+            if (!c.clip.isEmpty())
+                canvas.PushClipRect(TRect{c.clip.left(), c.clip.top(), c.clip.right() + 1, c.clip.bottom() + 1});
+            canvas.DrawFocusRect(c.frame);
+        }
+        const TRect& f = c.frame;
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool across = (y == f.Top || y == f.Bottom - 1) && x >= f.Left && x < f.Right;
+                const bool down = (x == f.Left || x == f.Right - 1) && y >= f.Top + 2 && y < f.Bottom - 1;
+                bool dot = (across && (x - f.Left) % 2 == 0) || (down && (y - f.Top) % 2 == 0);
+                if (!c.clip.isEmpty() && !c.clip.contains(x, y)) dot = false;
+                const QRgb want = dot ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+                const int dx = static_cast<int>(x * c.ratio), dy = static_cast<int>(y * c.ratio);
+                if (image.pixel(dx, dy) != want && wrong++ < 5)
+                    ADD_FAILURE() << c.name << ": pixel " << x << "," << y << (dot ? " not inverted" : " inverted");
+            }
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
 TEST_F(QtCanvasPixels, ClipStackIntersectsAndRestores) {
     Paint([](QtCanvas& c) {
         c.Brush.SetColor(clBlack);
