@@ -210,17 +210,10 @@ TRect TCorvela::CaptionRect(TCanvas& canvas, TTreeNode* node, const TRect& row, 
     r.Left = (node->Level() + 1) * FCachedIndent + r.Left - GetHScrollPos();
     if (background) *background = r;
     // Only a caption shorter than the row is centred in it: lines past the row's height
-    // cannot change where it starts.
-    int width = 0;
-    const int height =
-        LayoutOf(node).MeasureHeight(canvas, r, FHTMLImages, false, true, 1.0, r.Bottom - r.Top, &width);
+    // cannot change where it starts. Two pixels in; a right-to-left control reads it from the
+    // row's right edge.
+    const TRect t = LayoutOf(node).Place(canvas, r, FHTMLImages, true, r.Bottom - r.Top, 2, isRightToLeft());
     FLayouts->Used(node->TextSerial());
-    TRect t = r;
-    if (t.Bottom - t.Top > height) t.Top += ((t.Bottom - t.Top) - height) / 2;
-    t.Left += 2;
-    // A right-to-left control reads a caption from the row's right edge: the block ends there
-    // (the renderer starts a pixel in, and a line needs a pixel to spare).
-    if (isRightToLeft() && width + 2 < t.Right - t.Left) t.Left = t.Right - (width + 2);
     return t;
 }
 
@@ -338,12 +331,8 @@ TTreeNode* TCorvela::GetParamAt(int X, int Y, std::string& href, TRect* hitRect)
     QtCanvas canvas;
     canvas.Font.Assign(Font());
     const TRect t = CaptionRect(canvas, node, node->DisplayRect(false));
-    TMarkupStyle style;
-    style.Images = FHTMLImages;
-    style.AsSelected = true;
-    style.HoverOnly = true;
     // Only the lines that reach into the row can be under the point.
-    TMarkupHit hit = LayoutOf(node).HitTest(canvas, t, style, X, Y, t.Bottom - t.Top);
+    TMarkupHit hit = LayoutOf(node).HitTest(canvas, t, ShapingStyle(FHTMLImages, true), X, Y, t.Bottom - t.Top);
     FLayouts->Used(node->TextSerial());
     href = std::move(hit.Href);
     if (!href.empty() && hitRect) *hitRect = hit.Rect;

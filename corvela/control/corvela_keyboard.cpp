@@ -72,12 +72,7 @@ std::shared_ptr<const TCaptionLayout> TCorvela::CaptionLayout(TTreeNode* node) {
     QtCanvas probe;
     probe.Font.Assign(Font());
     const TRect t = CaptionRect(probe, node, node->DisplayRect(false));
-    TMarkupStyle style;
-    style.Images = FHTMLImages;
-    style.ShadowOffset = FShadowOffset;
-    style.AnchorColor = FParamColor;
-    style.ShadowColor = FShadowColor;
-    auto layout = LayoutOf(node).Layout(probe, t, style);
+    auto layout = LayoutOf(node).Layout(probe, t, ShapingStyle(FHTMLImages, true));
     FLayouts->Used(node->TextSerial());
     return layout;
 }

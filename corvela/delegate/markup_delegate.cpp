@@ -145,18 +145,16 @@ MarkupDelegate::Layout MarkupDelegate::LayOut(const QStyleOptionViewItem& option
         text.setHeight(kUnbounded);
         if (!(l.wrap && option.rect.width() > 0)) text.setWidth(kUnbounded);
     }
-    TRect r{text.left(), text.top(), text.left() + std::max(text.width(), 0), text.top() + text.height()};
+    const TRect r{text.left(), text.top(), text.left() + std::max(text.width(), 0), text.top() + text.height()};
 
     QtCanvas canvas;
     canvas.Font.Assign(l.font);
-    l.height = d_->LayoutFor(l.caption).MeasureHeight(canvas, r, images_, false, l.wrap, 1.0, INT_MAX, &l.width);
+    // Centred down the cell; a right-to-left view reads a cell from its right edge.
+    const TRect placed = d_->LayoutFor(l.caption).Place(canvas, r, images_, l.wrap, INT_MAX, 0,
+                                                        !forSize && option.direction == Qt::RightToLeft,
+                                                        &l.width, &l.height);
     d_->Used(l.caption);
-    if (r.Bottom - r.Top > l.height) r.Top += ((r.Bottom - r.Top) - l.height) / 2;
-    // A right-to-left view reads a cell from its right edge: the block ends there (the
-    // renderer starts one pixel in from the left, and a line needs a pixel to spare).
-    if (!forSize && option.direction == Qt::RightToLeft && l.width + 2 < r.Right - r.Left)
-        r.Left = r.Right - (l.width + 2);
-    l.rect = r;
+    l.rect = placed;
     return l;
 }
 
@@ -281,17 +279,6 @@ namespace {
 
 bool Editable(const QModelIndex& index) { return index.isValid() && (index.flags() & Qt::ItemIsEditable); }
 
-// The style params are found with, by a point or by their number: the caption's geometry
-// only (colours and hover do not move anything).
-template <class Layout> TMarkupStyle FindingStyle(TImageListRef images, const Layout& l) {
-    TMarkupStyle style;
-    style.Images = images;
-    style.AsSelected = true;
-    style.HoverOnly = true;
-    style.WordWrap = l.wrap;
-    return style;
-}
-
 } // namespace
 
 MarkupDelegate::Hit MarkupDelegate::HitAt(const QAbstractItemView* view, const QPoint& pos) const {
@@ -304,7 +291,7 @@ MarkupDelegate::Hit MarkupDelegate::HitAt(const QAbstractItemView* view, const Q
     const Layout& l = hit.layout;
     QtCanvas canvas;
     canvas.Font.Assign(l.font);
-    TMarkupHit found = d_->LayoutFor(l.caption).HitTest(canvas, l.rect, FindingStyle(images_, l), pos.x(), pos.y(), INT_MAX);
+    TMarkupHit found = d_->LayoutFor(l.caption).HitTest(canvas, l.rect, ShapingStyle(images_, l.wrap), pos.x(), pos.y(), INT_MAX);
     d_->Used(l.caption);
     hit.href = std::move(found.Href);
     hit.anchor = found.Anchor;
@@ -328,7 +315,7 @@ MarkupDelegate::Hit MarkupDelegate::ParamOf(const QAbstractItemView* view, const
     QtCanvas canvas;
     canvas.Font.Assign(l.font);
     const std::shared_ptr<const TCaptionLayout> laidOut =
-        d_->LayoutFor(l.caption).Layout(canvas, l.rect, FindingStyle(images_, l));
+        d_->LayoutFor(l.caption).Layout(canvas, l.rect, ShapingStyle(images_, l.wrap));
     d_->Used(l.caption);
     const std::vector<TCaptionAnchor>& all = laidOut->Anchors();
     if (anchors) *anchors = static_cast<int>(all.size());

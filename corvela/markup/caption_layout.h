@@ -48,7 +48,7 @@ struct CORVELA_EXPORT TCaptionAnchor {
 };
 
 class CORVELA_EXPORT TCaptionLayout {
-  public:
+public:
     // --- written by the measuring pass, in the order it meets things
     void Begin(const TRect& origin);
     // A place of the current anchor (number anchor) on the line starting at lineLeft where
@@ -99,7 +99,7 @@ class CORVELA_EXPORT TCaptionLayout {
 
     std::size_t Bytes() const { return bytes_; }
 
-  private:
+private:
     // A place on a line where the point is compared, or the end of an anchor (whose hit
     // rectangle the hit test then reports, if the point was in its text).
     struct Item {

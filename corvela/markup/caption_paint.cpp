@@ -32,7 +32,7 @@ bool Meets(const TRect& a, const TRect& b) {
 // made over (so the layout is that canvas's) and keeps the runs it is asked to draw, line by
 // line as the renderer tells it.
 class TCaptionPaintBuilder final : public TCanvas, public TMarkupPaintListener {
-  public:
+public:
     TCaptionPaintBuilder(TCanvas& measurer, TCaptionPaint& out) : measurer_(measurer), out_(out) {
         Font.Assign(measurer.Font);
         Brush = measurer.Brush;
@@ -103,7 +103,7 @@ class TCaptionPaintBuilder final : public TCanvas, public TMarkupPaintListener {
         return Measurer().PlaceBidiLine(pieces, lefts);
     }
 
-  private:
+private:
     // The measurer measures with this canvas's font; its turned font does not change widths.
     TCanvas& Measurer() {
         measurer_.Font.Assign(Font);

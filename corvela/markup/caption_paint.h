@@ -25,7 +25,7 @@
 namespace corvela {
 
 class CORVELA_EXPORT TCaptionPaint {
-  public:
+public:
     // Paints the caption by calling paint with the canvas to draw on and the listener to tell,
     // which are to go to MarkupAnchorFrames; canvas measures. The drawing is kept, not shown.
     using Painter = std::function<void(TCanvas& builder, TMarkupPaintListener& listener)>;
@@ -47,7 +47,7 @@ class CORVELA_EXPORT TCaptionPaint {
     bool Reusable() const { return reusable_; }
     std::size_t Bytes() const { return bytes_; }
 
-  private:
+private:
     friend class TCaptionPaintBuilder;
     enum class Kind : unsigned char { Text, Fill, Rule, Frame, Picture, StretchedPicture, PushClip, PopClip };
     struct State {

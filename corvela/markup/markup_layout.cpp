@@ -131,6 +131,28 @@ bool TMarkupLayout::Keeps(const TCanvas& canvas, const TRect& rect) {
     return canvas.Keepable() && Near(rect);
 }
 
+TMarkupStyle ShapingStyle(TImageListRef images, bool wordWrap) {
+    TMarkupStyle style;
+    style.Images = images;
+    style.AsSelected = true;
+    style.HoverOnly = true;
+    style.WordWrap = wordWrap;
+    return style;
+}
+
+TRect TMarkupLayout::Place(TCanvas& canvas, const TRect& place, TImageListRef images, bool wordWrap, int limit,
+                           int indent, bool rightToLeft, int* widthOut, int* heightOut) {
+    int width = 0;
+    const int height = MeasureHeight(canvas, place, images, false, wordWrap, 1.0, limit, &width);
+    TRect t = place;
+    if (t.Bottom - t.Top > height) t.Top += ((t.Bottom - t.Top) - height) / 2;
+    t.Left += indent;
+    if (rightToLeft && width + 2 < t.Right - t.Left) t.Left = t.Right - (width + 2);
+    if (widthOut) *widthOut = width;
+    if (heightOut) *heightOut = height;
+    return t;
+}
+
 TMarkupLayout::Shape TMarkupLayout::ShapeOf(const TRect& rect, const TMarkupStyle& style) {
     Shape k;
     k.width = rect.Width();

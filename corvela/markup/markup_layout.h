@@ -38,9 +38,21 @@ struct CORVELA_EXPORT TPlainBackground {
     TRect Area;
 };
 
+// The style anchors are found with (hit tests, where each anchor is): only what shapes the
+// caption, as colours, hover and focus move nothing.
+CORVELA_EXPORT TMarkupStyle ShapingStyle(TImageListRef images, bool wordWrap);
+
 class CORVELA_EXPORT TMarkupLayout {
-  public:
+public:
     explicit TMarkupLayout(std::string markup);
+
+    // Where the caption stands in the place a row or a cell gives it, as the control and the
+    // delegate both place it: measured in place (only as far down as limit), moved indent
+    // pixels in, centred down the place when it is lower than that, and, reading right to
+    // left, ending at the place's right edge (the renderer starts a pixel in, and a line needs
+    // a pixel to spare). width and height, when given, receive what was measured.
+    TRect Place(TCanvas& canvas, const TRect& place, TImageListRef images, bool wordWrap, int limit, int indent,
+                bool rightToLeft, int* width = nullptr, int* height = nullptr);
 
     const std::string& Markup() const { return markup_; }
 
@@ -70,7 +82,7 @@ class CORVELA_EXPORT TMarkupLayout {
     static std::size_t PixelBytes();
     static constexpr std::size_t kDefaultPixelBudget = 8u << 20;
 
-  private:
+private:
     // The canvas state a layout depends on.
     struct Context {
         TFont Font;
@@ -166,7 +178,7 @@ class CORVELA_EXPORT TMarkupLayout {
 };
 
 class CORVELA_EXPORT TMarkupLayoutCache {
-  public:
+public:
     explicit TMarkupLayoutCache(std::size_t budget = kDefaultBudget) : cache_(budget) {}
 
     // The layout kept under key for markup, made as needed; valid until the next call. A key
@@ -185,7 +197,7 @@ class CORVELA_EXPORT TMarkupLayoutCache {
 
     static constexpr std::size_t kDefaultBudget = 4u << 20;
 
-  private:
+private:
     // Shared, so that the layout handed out last stays whole until the next call even when
     // it alone is larger than the budget.
     TLruCache<std::uint64_t, std::shared_ptr<TMarkupLayout>> cache_;
