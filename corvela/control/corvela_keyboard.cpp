@@ -69,10 +69,10 @@ std::shared_ptr<const TCaptionLayout> TCorvela::CaptionLayout(TTreeNode* node) {
     static const auto none = std::make_shared<const TCaptionLayout>();
     if (!node || node->Owner() != &Items() || !MayHaveAnchors(node->Text())) return none;
     FCachedIndent = Indent();
-    QtCanvas probe;
-    probe.Font.Assign(Font());
-    const TRect t = CaptionRect(probe, node, node->DisplayRect(false));
-    auto layout = LayoutOf(node).Layout(probe, t, ShapingStyle(FHTMLImages, true));
+    QtCanvas measuring;
+    measuring.Font.Assign(Font());
+    const TRect t = CaptionRect(measuring, node, node->DisplayRect(false));
+    auto layout = LayoutOf(node).Layout(measuring, t, ShapingStyle(FHTMLImages, true));
     FLayouts->Used(node->TextSerial());
     return layout;
 }

@@ -125,7 +125,7 @@ TMarkupLayout::Context TMarkupLayout::ContextOf(const TCanvas& canvas) {
     return c;
 }
 
-// Only the Qt canvas's work is kept: other canvases (test canvases, probes that watch the
+// Only the Qt canvas's work is kept: other canvases (test canvases, ones that watch the
 // drawing) see every call.
 bool TMarkupLayout::Keeps(const TCanvas& canvas, const TRect& rect) {
     return canvas.Keepable() && Near(rect);

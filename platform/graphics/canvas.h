@@ -185,7 +185,7 @@ public:
     virtual TRect VisibleBounds() const { return TRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}; }
     // Whether work done on this canvas may be kept and done again without it: what it measures
     // depends only on the fonts, and drawing the same again draws the same. A canvas that
-    // watches each call (a test's, a probe's) says no.
+    // watches each call (a test's) says no.
     virtual bool Keepable() const { return false; }
 
     // What DrawText(text, rect, format) would draw now with the current font, brush and
