@@ -138,10 +138,12 @@ void TCaptionLayout::MoveTo(const TRect& origin) {
         OffsetRect(e.box, dx, dy);
     }
     for (TCaptionAnchor& a : anchors_) {
-        const int left = a.HitRect.Left;
-        OffsetRect(a.HitRect, dx, dy);
-        if (a.LeftRelative) a.HitRect.Left = left;
-        OffsetRect(a.Box, dx, dy);
+        if (a.Ended) { // an anchor that never ends has no rectangle to move
+            const int left = a.HitRect.Left;
+            OffsetRect(a.HitRect, dx, dy);
+            if (a.LeftRelative) a.HitRect.Left = left;
+            OffsetRect(a.Box, dx, dy);
+        }
         for (TRect& f : a.Frames)
             OffsetRect(f, dx, dy);
     }

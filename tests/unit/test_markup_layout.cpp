@@ -219,6 +219,45 @@ TEST_P(KeptLayout, MeasuresTheHeightTheRendererMeasures) {
     }
 }
 
+// The caption laid out as a whole, asked for where it was laid out and somewhere else: every
+// anchor stands where a layout made there puts it (its hit rectangle as the hit test reports
+// it, its box and frames in place), its frames are the renderer's, and a point is answered as
+// the hit test answers it.
+TEST_P(KeptLayout, IsTheSameObjectWhereverTheCaptionIsAskedFor) {
+    const LayoutCase& c = GetParam();
+    const TRect first{4, 3, 4 + kWidth, 3 + kHeight}, moved{31, 17, 31 + kWidth, 17 + kHeight};
+    const TMarkupStyle shaping = ShapingStyle(c.style.Images, c.style.WordWrap);
+    QtCanvas canvas;
+    Prepare(canvas);
+    TMarkupLayout kept(c.markup), fresh(c.markup);
+    kept.Layout(canvas, first, shaping);
+    const auto there = kept.Layout(canvas, moved, shaping), made = fresh.Layout(canvas, moved, shaping);
+    ASSERT_EQ(there->Origin(), moved);
+    std::vector<TMarkupAnchorFrames> frames;
+    MarkupAnchorFrames(canvas, ResolveMarkup(c.markup), moved, shaping, frames);
+    ASSERT_EQ(there->AnchorCount(), made->AnchorCount());
+    for (int n = 0; n < there->AnchorCount(); ++n) {
+        const TCaptionAnchor &a = *there->Anchor(n), &b = *made->Anchor(n);
+        EXPECT_EQ(a.Href, b.Href) << "anchor " << n;
+        EXPECT_EQ(a.Target, b.Target) << "anchor " << n;
+        EXPECT_EQ(a.HitRect, b.HitRect) << "anchor " << n;
+        EXPECT_EQ(a.LeftRelative, b.LeftRelative) << "anchor " << n;
+        EXPECT_EQ(a.Box, b.Box) << "anchor " << n;
+        EXPECT_EQ(a.Frames, b.Frames) << "anchor " << n;
+        if (static_cast<std::size_t>(n) < frames.size() && !frames[n].Frames.empty()) {
+            EXPECT_EQ(a.Frames, frames[n].Frames) << "anchor " << n << ": the renderer's frames";
+        }
+    }
+    for (int y = moved.Top - 2; y < moved.Bottom + 2; y += 3)
+        for (int x = moved.Left - 2; x < moved.Right + 2; x += 4) {
+            const TMarkupHit got = there->AnchorAt(x, y, 0, 0, INT_MAX);
+            const TMarkupHit want = fresh.HitTest(canvas, moved, shaping, x, y, INT_MAX);
+            ASSERT_EQ(got.Href, want.Href) << "at " << x << "," << y;
+            ASSERT_EQ(got.Anchor, want.Anchor) << "at " << x << "," << y;
+            ASSERT_EQ(got.Rect, want.Rect) << "at " << x << "," << y;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Captions, KeptLayout, ::testing::ValuesIn(Cases()), [](const auto& info) {
     std::string n = info.param.name;
     for (char& ch : n)
