@@ -20,6 +20,7 @@ set(CORVELA_PUBLIC_HEADERS
     corvela/control/param_activation.h
     corvela/delegate/markup_delegate.h
     corvela/editors/popup_editors.h
+    corvela/markup/caption_layout.h
     corvela/markup/markup_layout.h
     corvela/markup/render.h
     corvela/markup/markup_text.h
