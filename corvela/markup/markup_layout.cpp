@@ -77,7 +77,7 @@ PictureCache& Pictures() {
 // Far enough from the ends of int and of a double's whole numbers for device pixels.
 constexpr double kFarPixel = 1 << 24;
 bool WholeNear(double v) {
-    return v == std::floor(v) && std::abs(v) < kFarPixel;
+    return std::abs(v) < kFarPixel && v == static_cast<double>(static_cast<std::int64_t>(v));
 }
 
 } // namespace

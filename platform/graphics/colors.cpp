@@ -26,7 +26,18 @@ std::uint32_t FromQColor(const QColor& c) {
 
 thread_local const QPalette* tScopePalette = nullptr;
 
-bool HasGuiApplication() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
+// Asked on every paint and measure: the answer is kept for the application object it was
+// found for.
+bool HasGuiApplication() {
+    thread_local const QCoreApplication* seen = nullptr;
+    thread_local bool gui = false;
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app != seen) {
+        seen = app;
+        gui = qobject_cast<const QGuiApplication*>(app) != nullptr;
+    }
+    return gui;
+}
 
 std::uint32_t PaletteColor(int index) {
     if (!tScopePalette && !HasGuiApplication())
