@@ -156,6 +156,12 @@ int QtCanvas::TextWidth(std::string_view text) {
 
 int QtCanvas::TextHeight(std::string_view) { return Metrics().height; }
 
+void QtCanvas::ShapeAhead(std::string_view text) {
+    // Turned text is drawn by the painter's own text drawing, from no shaped glyphs.
+    if (!painter_ || text.empty() || EffectiveRotation() != 0) return;
+    Metrics().ShapeAhead(text);
+}
+
 int QtCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
     const QtFontState& m = Metrics();
     const int h = m.height;

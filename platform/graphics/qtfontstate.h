@@ -225,6 +225,12 @@ struct QtFontState {
         auto runs = std::make_shared<GlyphRuns>(1);
         int width = 0;
         if (!WithPlainText(bytes, [&](auto text) { return plain.Shape(text, runs->front(), width); })) {
+            if (!ahead.empty()) { // a word of the stretch told of, maybe: it and its fellows at once
+                const bool told = HoldsWord(ahead, bytes);
+                if (told) ShapeStretch(ahead);
+                ahead.clear();
+                if (const MeasuredText* known = told ? Recall(bytes) : nullptr; known && known->runs) return *known;
+            }
             ShapedRuns shaped = ShapeWithLayout(Text(bytes), font);
             *runs = std::move(shaped.runs);
             width = shaped.width;
@@ -236,10 +242,19 @@ struct QtFontState {
         return shaped;
     }
 
-    // Shapes the words of a stretch of text (each with the blank after it) in one layout and
-    // keeps each as Shape would keep it, where that gives what Shape gives; see
-    // qtfontstate.cpp.
-    void ShapeAhead(std::string_view stretch) const;
+    // The words of a stretch of text (each with the blank after it) are about to be
+    // measured and drawn one by one: when the first of them needs a layout, those of them
+    // that would each need one are shaped in one (ShapeStretch). Text in the scripts the
+    // plain table covers so costs nothing more than keeping the stretch.
+    void ShapeAhead(std::string_view stretch) const { ahead.assign(stretch); }
+    mutable std::string ahead; // the stretch told of last, until a word of it needs a layout
+
+    // Of the words of a stretch, shapes those that Shape would lay out one by one in one
+    // layout, and keeps each as Shape would keep it, where that gives what Shape gives (see
+    // qtfontstate.cpp).
+    void ShapeStretch(std::string_view stretch) const;
+    // Whether word (with its trailing blank, if any) is one of the words of stretch.
+    static bool HoldsWord(std::string_view stretch, std::string_view word);
 };
 
 // One state per font shape for the whole GUI thread, so that repeated paints of the same
