@@ -102,6 +102,7 @@ public:
     bool PlaceBidiLine(const std::vector<TLinePiece>& pieces, std::vector<int>& lefts) override {
         return Measurer().PlaceBidiLine(pieces, lefts);
     }
+    void ShapeAhead(std::string_view text) override { Measurer().ShapeAhead(text); }
 
 private:
     // The measurer measures with this canvas's font; its turned font does not change widths.

@@ -198,6 +198,7 @@ struct LineCall {
     }
     bool AnchorInk() const { return Bidi() && s.AnchorInkSeen; }
 
+    std::size_t ShapeAhead(std::size_t tag, std::size_t blank);
     void TextRun(std::string_view run);
     void Tag();
     void AnchorStart(std::string_view tag);
@@ -215,6 +216,28 @@ struct LineCall {
 // ---------------------------------------------------------------------------------------
 // 2. Text runs
 // ---------------------------------------------------------------------------------------
+
+// A long text is told of a part at a time, in whole words: measuring may stop after a few
+// lines of it.
+constexpr std::size_t kShapeAheadBytes = 1024;
+
+// With word wrap, the words from here to the next tag (at tag, or the end; the first blank
+// at blank) are measured next, one by one, in one font: the canvas is told of them once, so
+// that it may shape them in one go. Text with an entity is not (entities are resolved run by
+// run), nor a single word. Returns where the text told of ends.
+std::size_t LineCall::ShapeAhead(std::size_t tag, std::size_t blank) {
+    const std::size_t from = text.Pos;
+    std::size_t end = tag == npos ? text.End : tag;
+    if (blank == npos || blank + 1 >= end) return end;
+    if (end - from > kShapeAheadBytes) {
+        std::size_t cut = from + kShapeAheadBytes;
+        while (cut > from && text.Text[cut - 1] != ' ') --cut;
+        if (cut == from) return from + 1; // a word longer than that: what follows it is told of after it
+        end = cut;
+    }
+    if (!std::memchr(text.Text.data() + from, '&', end - from)) canvas.ShapeAhead(text.Text.substr(from, end - from));
+    return end;
+}
 
 void LineCall::TextRun(std::string_view run) {
     const std::size_t n = run.size();
@@ -817,6 +840,9 @@ void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& L
         Canvas.Pen.Color = s.SavedPenColor;
     }
 
+    // Measuring with word wrap, the canvas is told of each stretch of words (LineCall::ShapeAhead).
+    const bool tellsAhead = Measuring && s.WordWrap;
+    std::size_t toldTo = s.ShapedAheadTo;
     while (!LineText.Empty() && !L.ls.lineDone && !L.ls.itemLeftOver) {
         // Cut a run: with word wrap every word is a run with the blank after it; without,
         // a run reaches to the next tag.
@@ -829,6 +855,7 @@ void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& L
             const void* sp = std::memchr(LineText.Text.data() + LineText.Pos, ' ', limit - LineText.Pos);
             if (sp) b = static_cast<std::size_t>(static_cast<const char*>(sp) - LineText.Text.data());
         }
+        if (tellsAhead && LineText.Pos >= toldTo && !s.Hidden) toldTo = L.ShapeAhead(l, b);
         std::size_t runEnd;
         if (l != npos && (b == npos || b > l))
             runEnd = l;
@@ -846,6 +873,7 @@ void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& L
         }
     }
 
+    s.ShapedAheadTo = toldTo;
     LineWidth = SatSub(LineWidth, L.ls.trailingSpace);
     if (LineWidth > *s.BlockWidth) *s.BlockWidth = LineWidth;
     // The focus anchor goes on in the next line: frame this line's part now.

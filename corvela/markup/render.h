@@ -134,6 +134,8 @@ struct CORVELA_EXPORT TMarkupDrawState : TMarkupStyle {
     std::size_t NextTagCache = 0;
     std::size_t NextTagFrom = std::string::npos;
     const char* NextTagText = nullptr;
+    // The canvas has been told of the words of the text up to here (TCanvas::ShapeAhead).
+    std::size_t ShapedAheadTo = 0;
 };
 
 // The remaining markup of a line: a window [Pos, End) of a text that outlives the call.

@@ -163,6 +163,11 @@ public:
     // to left + width and its bottom to top + height and draws nothing. Returns the height.
     virtual int DrawText(std::string_view text, TRect& rect, unsigned format) = 0;
     int DrawTextEx(std::string_view text, TRect& rect, unsigned format) { return DrawText(text, rect, format); }
+    // A hint: the canvas is about to be asked to measure and then draw the words of text, in
+    // its current font, one by one (each word with the blank after it). It may shape them in
+    // one go (now, or when the first of them needs it), so that each word costs less; what
+    // it measures and draws stays the same. Does nothing by default.
+    virtual void ShapeAhead(std::string_view /*text*/) {}
 
     // Filled with the brush (unless clear), outlined with the pen; right and bottom excluded.
     virtual void Rectangle(int x1, int y1, int x2, int y2) = 0;

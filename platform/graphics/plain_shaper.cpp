@@ -25,6 +25,7 @@ namespace corvela {
 
 ShapedRuns ShapeWithLayout(const QString& text, const QFont& font) {
     QTextLayout layout(text, font);
+    layout.setCacheEnabled(true); // else glyphRuns shapes the text once more
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);

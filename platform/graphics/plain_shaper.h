@@ -16,6 +16,7 @@
 #include <QRawFont>
 #include <QStringView>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -133,11 +134,17 @@ class TPlainShaper {
     void Calibrate(char16_t from, char16_t to) const;
     // The characters above ASCII are checked against the layout a range at a time, when a
     // character of the range is first met.
+    // A range checked already costs one load: std::call_once sets thread-local state on
+    // every call, and this is asked for every character of a word.
     void Calibrated(char16_t c) const {
         for (std::size_t i = 0; i < std::size(kRanges); ++i)
             if (c >= kRanges[i].first && c <= kRanges[i].last) {
+                if (calibratedDone_[i].load(std::memory_order_acquire)) return;
                 const char16_t from = i == 0 ? char16_t(0xA0) : kRanges[i].first;
-                std::call_once(calibrated_[i], [this, from, i] { Calibrate(from, kRanges[i].last); });
+                std::call_once(calibrated_[i], [this, from, i] {
+                    Calibrate(from, kRanges[i].last);
+                    calibratedDone_[i].store(true, std::memory_order_release);
+                });
                 return;
             }
     }
@@ -146,6 +153,7 @@ class TPlainShaper {
     QFont font_;
     // Filled in steps: ASCII at once, each range above it once, on first need.
     mutable std::once_flag calibrated_[std::size(kRanges)];
+    mutable std::atomic<bool> calibratedDone_[std::size(kRanges)] = {};
     mutable bool baselineSet_ = false;
     mutable double baseline_ = 0;
     mutable Slot slots_[kSlots];

@@ -42,6 +42,9 @@ public:
     std::shared_ptr<TPreparedText> PrepareText(std::string_view text, const TRect& rect, unsigned format) override;
     void DrawPrepared(const TPreparedText& prepared, int dx, int dy, const TRect& seen) override;
     bool JoinPrepared(TPreparedText& first, const TPreparedText& second) override;
+    // When the first of the words needs a layout, lays out those that would each need one in
+    // one go, and keeps them as measuring and drawing each would; only a canvas that draws.
+    void ShapeAhead(std::string_view text) override;
     // Orders a line with right-to-left text by the Unicode bidirectional algorithm (ICU).
     bool PlaceBidiLine(const std::vector<TLinePiece>& pieces, std::vector<int>& lefts) override;
 
