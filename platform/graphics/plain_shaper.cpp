@@ -23,8 +23,7 @@ namespace corvela {
 // 1. The full way
 // ---------------------------------------------------------------------------------------
 
-ShapedRuns ShapeWithLayout(const QString& text, const QFont& font) {
-    QTextLayout layout(text, font);
+QTextLine LayOutOneLine(QTextLayout& layout) {
     layout.setCacheEnabled(true); // else glyphRuns shapes the text once more
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -36,6 +35,12 @@ ShapedRuns ShapeWithLayout(const QString& text, const QFont& font) {
         line.setPosition(QPointF(0, 0));
     }
     layout.endLayout();
+    return line;
+}
+
+ShapedRuns ShapeWithLayout(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    const QTextLine line = LayOutOneLine(layout);
     // The advance with trailing blanks, rounded as QFontMetrics rounds it; control
     // characters lay out differently in a line, so those are measured the plain way.
     const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20; });

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QRawFont>
 #include <QStringView>
+#include <QTextLayout>
 
 #include <atomic>
 #include <cstddef>
@@ -37,6 +38,9 @@ struct ShapedRuns {
 // The full way: a one-line QTextLayout of the text. Its runs, like TPlainShaper's, carry
 // no underline or strike-out.
 ShapedRuns ShapeWithLayout(const QString& text, const QFont& font);
+// Lays layout's text out as ShapeWithLayout does: one line, no wrap, at (0, 0), its shaped
+// glyphs kept for the runs and places asked for afterwards.
+QTextLine LayOutOneLine(QTextLayout& layout);
 
 // Which plain glyphs a font's default substitution (GSUB) and positioning (GPOS) rules
 // may act on: glyphs a rule may fire at, and glyph pairs a ligature may join; the rest

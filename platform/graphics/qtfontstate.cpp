@@ -221,17 +221,7 @@ void QtFontState::ShapeStretch(std::string_view stretch) const {
     // Laid out as ShapeWithLayout lays out one word; the layout keeps its glyphs for the
     // glyph runs and places asked for below (else it shapes the text again for them).
     QTextLayout layout(text, font);
-    layout.setCacheEnabled(true);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid()) {
-        line.setLineWidth(1e9);
-        line.setPosition(QPointF(0, 0));
-    }
-    layout.endLayout();
+    const QTextLine line = LayOutOneLine(layout);
     if (!line.isValid() || line.textStart() != 0 || line.textLength() != text.size()) return;
 
     double ascent = 0; // the largest of the line's fonts
