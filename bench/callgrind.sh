@@ -139,8 +139,8 @@ if has captions; then
     done | table "Warm, the same caption again (Ir per caption, 320 px wide):" \
         "caption chars TCorvela QStaticText QTextDocument /static /doc"
     for cap in $captions; do
-        echo "$cap ${chars[$cap]} $(get "$cap/warm.replayed") $(get "$cap/warm.static") $(get "$cap/warm.document")"
-    done | table "Warm over a background not known to be one colour: the kept drawing replayed (Ir per caption):" \
+        echo "$cap ${chars[$cap]} $(get "$cap/warm.runs") $(get "$cap/warm.static") $(get "$cap/warm.document")"
+    done | table "Warm over a background not known to be one colour: the kept painting's runs drawn (Ir per caption):" \
         "caption chars TCorvela QStaticText QTextDocument /static /doc"
     for cap in $captions; do
         echo "$cap ${chars[$cap]} $(get "$cap/warm.corvela") $(get "$cap/warm.image") $(get "$cap/warm.static.rich")"
@@ -151,8 +151,8 @@ if has captions; then
     done | table "Warm over alternating backgrounds, white and light blue by turns (Ir per caption):" \
         "caption chars TCorvela QImage rich-static /image /rich"
     for cap in $captions; do
-        echo "$cap ${chars[$cap]} $(get "$cap/warm.replayed") $(get "$cap/warm.image") $(get "$cap/warm.static.rich")"
-    done | table "Warm over a background not known to be one colour (the kept drawing replayed), against the same (Ir per caption):" \
+        echo "$cap ${chars[$cap]} $(get "$cap/warm.runs") $(get "$cap/warm.image") $(get "$cap/warm.static.rich")"
+    done | table "Warm over a background not known to be one colour (the kept painting's runs drawn), against the same (Ir per caption):" \
         "caption chars TCorvela QImage rich-static /image /rich"
     for cap in $captions; do
         echo "$cap ${chars[$cap]} $(get "$cap/cold.corvela") $(get "$cap/cold.drawtext") $(get "$cap/cold.document")"

@@ -13,8 +13,8 @@
 //                   over a row it filled with one colour, so from the drawing's picture
 //   warm.corvela.alt  the same over alternating backgrounds: the row's colour changes from one
 //                   paint to the next (hover, selection); a picture is kept for each
-//   warm.replayed   the same over a background not known to be one colour (as the delegate
-//                   paints): the kept drawing replayed
+//   warm.runs       the same over a background not known to be one colour (as the delegate
+//                   paints): the kept painting's runs drawn
 //   warm.static     a prepared QStaticText of the plain text, only drawn (the glyph-blit floor)
 //   warm.static.rich      a prepared QStaticText of the caption as rich text (colours,
 //                   underlines and bold as HTML), only drawn
@@ -31,9 +31,9 @@
 //   hit.anchorat    QTextDocument::documentLayout()->anchorAt on a laid-out document
 // Every warm way fills the row's background first, as a repaint does; the ".alt" ones fill it
 // white and light blue by turns. Every cold stream uses its own seeds, so no way profits from another's caches; one
-// uninstrumented run of each warm measure comes first (three for the control's, which keeps
-// a caption's drawing when it is painted a second time, and joins a line's words on the first
-// replay), and of each cold way on a warm-up
+// uninstrumented run of each warm measure comes first (more for the control's, which keeps
+// a caption's painting when it is painted a second time, joins a line's words when the runs
+// are first drawn, and makes a picture when one is asked for again), and of each cold way on a warm-up
 // stream of its own (glyph images are rendered once per process, and not by whichever way
 // happens to run first).
 
@@ -233,15 +233,15 @@ void RunCaption(const Caption& caption, int iterations) {
     }
     {
         // Over a background not known to be one colour (as the delegate paints): the kept
-        // drawing replayed every time.
+        // painting's runs drawn every time.
         TMarkupLayout layout(markup);
         auto paint = [&](const QColor& background) {
             QPainter painter(&image);
             painter.fillRect(row, background);
             PaintWithRenderer(painter, layout, rect, font);
         };
-        for (int i = 0; i < 3; ++i) paint(Qt::white); // recorded, then the words of a line joined
-        warm("warm.replayed", nullptr, paint);
+        for (int i = 0; i < 3; ++i) paint(Qt::white); // kept, then the words of a line joined
+        warm("warm.runs", nullptr, paint);
     }
     {
         QStaticText text(QtCanvas::DecodeText(MarkupToPlainText(markup)));

@@ -184,7 +184,7 @@ TMarkupStyle StyleOf(const TParams& p, const TCustomImageList* images) {
     return s;
 }
 
-// A kept layout draws what the renderer drew, made at one place and replayed at another.
+// A kept layout draws what the renderer drew, made at one place and painted at another.
 void CheckKeptDrawing(const std::string& markup, const TParams& p, const TCustomImageList* images,
                       const QImage& direct, const TResult& r) {
     TMarkupLayout layout(markup);
@@ -207,7 +207,7 @@ void CheckKeptDrawing(const std::string& markup, const TParams& p, const TCustom
     };
     TRect elsewhere = p.R;
     OffsetRect(elsewhere, 37, -11);
-    // Painted once, recorded the second time, then replayed (a line first in parts, then whole).
+    // Painted once, kept the second time, then painted from its runs (a line first in parts, then whole).
     paint(elsewhere, false); // the outputs are the same there unless the moved rectangle saturates
     paint(elsewhere, false);
     FUZZ_CHECK(paint(p.R, true) == direct);

@@ -160,7 +160,7 @@ TEST_P(AnyScriptParam, IsFoundWhereItIsDrawnAndFramedThere) {
     const TRect rect{0, 0, kWidth, kHeight};
     TMarkupLayout layout(markup);
     for (int x : {drawn.left + 1, inside, drawn.right - 1}) {
-        // The control's way (recorded hit events) and the block call's own hit test.
+        // The control's way (the kept layout) and the block call's own hit test.
         EXPECT_EQ(layout.HitTest(measuring, rect, Style(), x, y, kHeight).Href, "p") << c.name << " at x " << x;
         std::string href, plain, focusHref;
         int w = 0, h = 0, count = 0, hitAnchor = -1;
