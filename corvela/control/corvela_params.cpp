@@ -201,16 +201,19 @@ TParamPlace TCorvela::TNodeSite::PlaceOf(const TRect& hit) {
     TParamPlace p;
     TTreeNode* node = Node();
     if (!node) return p;
-    control_.FCachedIndent = control_.Indent();
-    QtCanvas canvas;
-    canvas.Font.Assign(control_.Font());
-    int x0 = control_.CaptionRect(canvas, node, node->DisplayRect(false)).Left + 1 + hit.Left;
     const auto layout = control_.CaptionLayout(node);
-    for (const TCaptionAnchor& a : layout->Anchors())
-        if (a.Ended && a.HitRect == hit) {
-            x0 = a.Box.Left; // an anchor begun on an earlier line reports its Left in place
-            break;
-        }
+    const auto& anchors = layout->Anchors();
+    const auto known = std::find_if(anchors.begin(), anchors.end(),
+                                    [&](const TCaptionAnchor& a) { return a.Ended && a.HitRect == hit; });
+    int x0 = 0;
+    if (known != anchors.end()) {
+        x0 = known->Box.Left; // an anchor begun on an earlier line reports its Left in place
+    } else {
+        control_.FCachedIndent = control_.Indent();
+        QtCanvas canvas;
+        canvas.Font.Assign(control_.Font());
+        x0 = control_.CaptionRect(canvas, node, node->DisplayRect(false)).Left + 1 + hit.Left;
+    }
     QWidget* client = control_.viewport();
     p.X0 = client->mapToGlobal(QPoint(x0, hit.Top)).x();
     p.Top = client->mapToGlobal(QPoint(0, hit.Top)).y();

@@ -164,6 +164,26 @@ TMarkupLayout::Shape TMarkupLayout::ShapeOf(const TRect& rect, const TMarkupStyl
     return k;
 }
 
+TMarkupStyle TMarkupLayout::StyleOf(const Shape& shape) {
+    TMarkupStyle style; // as MeasureMarkupHeight measures
+    style.Images = shape.images;
+    style.ScaleImages = shape.scaleImages;
+    style.WordWrap = shape.wordWrap;
+    style.ImageScale = shape.imageScale;
+    return style;
+}
+
+// A measuring pass that writes where the caption's lines and anchors lie into out.
+void TMarkupLayout::LayOut(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, int limit,
+                           TCaptionLayout& out) {
+    std::string hitHref, plainText, focusHref;
+    int width = 0, height = 0, anchorCount = 0, hitAnchor = -1;
+    TRect hitRect;
+    RenderResolvedBlock(canvas, Resolved(), rect, style, std::numeric_limits<int>::min(),
+                        std::numeric_limits<int>::min(), true, true, hitHref, plainText, focusHref, width, height,
+                        anchorCount, hitAnchor, hitRect, limit, &out);
+}
+
 int TMarkupLayout::MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListRef images, bool scaleImages,
                                  bool wordWrap, double imageScale, int limit, int* widthOut) {
     const Shape shape{rect.Width(), rect.Height(), images, scaleImages, wordWrap, imageScale};
@@ -172,11 +192,6 @@ int TMarkupLayout::MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListR
     const Geometric& g = geometry_;
     if (keeps && g.valid && g.shape == shape && g.layout.Covers(limit) && g.context.Matches(canvas, true))
         return g.layout.HeightTo(limit, widthOut);
-    TMarkupStyle style; // as MeasureMarkupHeight measures
-    style.Images = images;
-    style.ScaleImages = scaleImages;
-    style.WordWrap = wordWrap;
-    style.ImageScale = imageScale;
     Measured& m = measured_;
     if (keeps && m.valid && m.shape == shape && m.limit == limit && m.context.Matches(canvas, true)) {
         if (widthOut) *widthOut = m.resultWidth;
@@ -185,8 +200,8 @@ int TMarkupLayout::MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListR
     std::string hitHref, plainText, focusHref;
     int width = 0, height = 0, anchorCount = 0, hitAnchor = -1;
     TRect hitRect;
-    RenderResolvedBlock(canvas, Resolved(), rect, style, 0, 0, false, true, hitHref, plainText, focusHref,
-                        width, height, anchorCount, hitAnchor, hitRect, limit);
+    RenderResolvedBlock(canvas, Resolved(), rect, StyleOf(shape), 0, 0, false, true, hitHref, plainText,
+                        focusHref, width, height, anchorCount, hitAnchor, hitRect, limit);
     if (keeps) {
         m.valid = true;
         m.context = ContextOf(canvas);
@@ -204,22 +219,10 @@ TCaptionLayout* TMarkupLayout::Geometry(TCanvas& canvas, const TRect& rect, cons
     Geometric& g = geometry_;
     if (!Keeps(canvas, rect)) return nullptr;
     const Shape shape = ShapeOf(rect, style);
-    if (g.valid && g.shape == shape && g.context.Matches(canvas, true) && g.layout.Covers(limit))
-        return &g.layout;
+    const bool same = g.valid && g.shape == shape && g.context.Matches(canvas, true);
+    if (same && g.layout.Covers(limit)) return &g.layout;
     // Laid out again only to go further: a caption asked for deeper down is laid out whole.
-    if (g.valid && g.shape == shape && g.context.Matches(canvas, true))
-        limit = std::numeric_limits<int>::max();
-    TMarkupStyle shaping; // only what shapes the caption
-    shaping.Images = style.Images;
-    shaping.ScaleImages = style.ScaleImages;
-    shaping.WordWrap = style.WordWrap;
-    shaping.ImageScale = style.ImageScale;
-    std::string hitHref, plainText, focusHref;
-    int width = 0, height = 0, anchorCount = 0, hitAnchor = -1;
-    TRect hitRect;
-    RenderResolvedBlock(canvas, Resolved(), rect, shaping, std::numeric_limits<int>::min(),
-                        std::numeric_limits<int>::min(), true, true, hitHref, plainText, focusHref, width,
-                        height, anchorCount, hitAnchor, hitRect, limit, &g.layout);
+    LayOut(canvas, rect, StyleOf(shape), same ? std::numeric_limits<int>::max() : limit, g.layout);
     g.valid = true;
     g.context = ContextOf(canvas);
     g.shape = shape;
@@ -274,13 +277,7 @@ std::shared_ptr<const TCaptionLayout> TMarkupLayout::Layout(TCanvas& canvas, con
         placed = std::make_shared<TCaptionLayout>(*geometry);
     } else { // nothing kept here: laid out for this call alone
         placed = std::make_shared<TCaptionLayout>();
-        std::string hitHref, plainText, focusHref;
-        int width = 0, height = 0, anchorCount = 0, hitAnchor = -1;
-        TRect hitRect;
-        RenderResolvedBlock(canvas, Resolved(), rect, style, std::numeric_limits<int>::min(),
-                            std::numeric_limits<int>::min(), true, true, hitHref, plainText, focusHref, width,
-                            height, anchorCount, hitAnchor, hitRect, std::numeric_limits<int>::max(),
-                            placed.get());
+        LayOut(canvas, rect, StyleOf(shape), std::numeric_limits<int>::max(), *placed);
     }
     made = placed.get();
     made->SetFrames(frames, framesAt);

@@ -105,6 +105,8 @@ private:
         bool operator==(const Shape&) const = default;
     };
     static Shape ShapeOf(const TRect& rect, const TMarkupStyle& style);
+    static TMarkupStyle StyleOf(const Shape& shape); // the style that shapes, and nothing else
+    void LayOut(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, int limit, TCaptionLayout& out);
     // The lines and anchors, laid out as far as limit asks, made or kept; null where the
     // canvas's work is not kept.
     TCaptionLayout* Geometry(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, int limit);
