@@ -53,10 +53,6 @@ TCorvela::TCorvela(TComponent* AOwner) : TCustomTreeView(AOwner) {
     FShadowColor = clGray;
     CreateWnd();
     InstallCorvelaAccessibility();
-    connect(this, &TCorvela::paramChanged, this,
-            [this](TTreeNode* node, const QString& href, const QString&, const QString& value) {
-                NotifyParamValue(*this, node, href.toStdString(), value.toStdString());
-            });
 }
 
 TMarkupLayout& TCorvela::LayoutOf(TTreeNode* node) {
@@ -252,9 +248,12 @@ void TCorvela::CustomDrawItemPostPaint(TCanvas& canvas, TTreeNode* node, const T
         canvas.Pen.Color = Color();
         under = fill();
     }
-    // Whatever the palette, params read on the background they are painted over (the brush
-    // holds it now); the stored colour is kept. A selection's colours are the palette's.
-    TColor anchorColor = ReadableColor(FParamColor, canvas.Brush.Color());
+    // Whatever the palette, params read on the background it gives them (the brush holds it
+    // now); the stored colour is kept. A background the host chose (a Color of its own) was
+    // chosen with the param colour: both are painted as they are. A selection's colours are
+    // the palette's.
+    const TColor background = canvas.Brush.Color();
+    TColor anchorColor = IsSystemColor(background) ? ReadableColor(FParamColor, background) : FParamColor;
     if (selectedLook) {
         canvas.Brush.SetColor(FSelectionColor);
         canvas.Pen.Color = FSelectionColor;
@@ -352,7 +351,7 @@ void TCorvela::DoMouseMove(int x, int y, Qt::MouseButtons) {
         FindParamValue(node->Text(), href, value);
         try {
             if (OnParamEnter) OnParamEnter(this, node, href, value);
-            emit paramEntered(node, QString::fromStdString(href), QString::fromStdString(value));
+            emit paramEntered(node, QString::fromStdString(href), QString::fromStdString(DecodeParamValue(value)));
         } catch (const std::exception& e) {
             ShowError(e.what()); // never out through the event loop
         }
@@ -367,15 +366,27 @@ void TCorvela::DoMouseMove(int x, int y, Qt::MouseButtons) {
 // 5. Hints
 // ---------------------------------------------------------------------------------------
 
+namespace {
+// What a tooltip over a param reads by default: its value and class, "IBM (LIST)".
+std::string ValueAndClass(TCorvela& control, TTreeNode* node, const std::string& href) {
+    std::string value, cls, props;
+    control.GetParamInfo(node, href, value, cls, props);
+    std::string text = DecodeParamValue(StripMarkup(value));
+    if (!cls.empty()) text += (text.empty() ? "(" : " (") + cls + ")";
+    return text;
+}
+} // namespace
+
 bool TCorvela::HintShow(THintInfo& HintInfo) {
     bool showHint = true;
-    if (FParamHint) {
+    if (FParamHint || FParamToolTips) {
         std::string href;
         TTreeNode* node = GetParamAt(HintInfo.CursorPos.X, HintInfo.CursorPos.Y, href);
         if (!href.empty()) {
             const QPoint p = viewport()->mapToGlobal(QPoint(HintInfo.CursorPos.X, HintInfo.CursorPos.Y));
             HintInfo.HintPos = TPoint{p.x() + 10, p.y() - 10};
-            std::string hintText = href;
+            // ParamHint alone names the param by its id, as stored forms expect.
+            std::string hintText = FParamToolTips ? ValueAndClass(*this, node, href) : href;
             try {
                 if (OnParamHint) OnParamHint(this, node, href, hintText, showHint);
                 TParamRequest request;
@@ -397,8 +408,10 @@ bool TCorvela::HintShow(THintInfo& HintInfo) {
 
 bool TCorvela::event(QEvent* e) {
     if (e->type() == QEvent::ToolTip) {
-        // The platform asks for a hint only while the control shows hints.
-        if (!ShowsHints()) {
+        // The platform asks for a hint only while the control shows hints; tooltips over
+        // params show without.
+        const bool hints = ShowsHints();
+        if (!hints && !FParamToolTips) {
             QToolTip::hideText();
             return true;
         }
@@ -408,7 +421,7 @@ bool TCorvela::event(QEvent* e) {
         info.CursorPos = TPoint{vp.x(), vp.y()};
         const QPoint gp = he->globalPos();
         info.HintPos = TPoint{gp.x(), gp.y() + 20};
-        info.HintStr = toolTip().toStdString();
+        if (hints) info.HintStr = toolTip().toStdString(); // the control's own hint, not without ShowHint
         info.CursorRect = TRect{0, 0, width(), height()};
         if (!HintShow(info) || info.HintStr.empty()) {
             QToolTip::hideText();

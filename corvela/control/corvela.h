@@ -15,6 +15,8 @@
 
 #include "corvela/corvela_export.h"
 
+#include "corvela/control/param_request.h"
+
 #include "platform/forms/streaming.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/graphics.h"
@@ -22,6 +24,7 @@
 #include "platform/treeview/treeview.h"
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -78,23 +81,6 @@ struct CORVELA_EXPORT THintInfo {
     TRect CursorRect;
 };
 
-// What a handler of one of the control's asking signals (paramPrepare, paramClick,
-// paramPopup, paramList, paramChanging, paramHint) answers, in the same call: the value it
-// may change, the items of a menu or list, and whether the control goes on (refuse() vetoes
-// a change, keeps a menu or a hint from showing). Connect these signals directly (the
-// default), not queued: the request lives only during the emit.
-class CORVELA_EXPORT TParamRequest {
-public:
-    QString value;       // prepare, click: the value; changing: the new value; hint: the hint text
-    QStringList values;  // popup, list: the items shown
-    void accept() { accepted_ = true; }
-    void refuse() { accepted_ = false; }
-    bool isAccepted() const { return accepted_; }
-
-private:
-    bool accepted_ = true;
-};
-
 class CORVELA_EXPORT TCorvela : public TCustomTreeView {
     Q_OBJECT
     // The published look as Qt properties (Designer's property editor, QUiLoader, QSS).
@@ -107,6 +93,13 @@ class CORVELA_EXPORT TCorvela : public TCustomTreeView {
     Q_PROPERTY(QColor ShadowColor READ shadowColorQ WRITE setShadowColorQ)
     Q_PROPERTY(int ShadowOffset READ ShadowOffset WRITE SetShadowOffset)
     Q_PROPERTY(int ItemHeight READ ItemHeight WRITE SetItemHeight)
+    // Hints show while this is on (or the parent shows them); ParamHint then turns the hint
+    // over a param into one about the param.
+    Q_PROPERTY(bool showHint READ ShowHint WRITE SetShowHint NOTIFY showHintChanged)
+    // Tooltips over params, on their own: needs neither showHint nor ParamHint, and reads the
+    // param's value and class ("IBM (LIST)") unless a handler of paramHint or OnParamHint
+    // gives another text. Not stored with a form.
+    Q_PROPERTY(bool paramToolTips READ paramToolTips WRITE setParamToolTips NOTIFY paramToolTipsChanged)
 
 public:
     explicit TCorvela(TComponent* AOwner = nullptr);
@@ -166,10 +159,21 @@ public:
     void DoParamPrepare(const std::string& href, std::string& value);
     static std::string EncodeParamValue(const std::string& value);
     static std::string DecodeParamValue(const std::string& value);
+    static QString encodeParamValue(const QString& value);
+    static QString decodeParamValue(const QString& value);
 
     // ---- the same with QString (UTF-8 inside); an unknown href reads as an empty string
     QString param(TTreeNode* node, const QString& href);
     void setParam(TTreeNode* node, const QString& href, const QString& value);
+    // Where the param href of node is drawn, in viewport coordinates, every edge in place
+    // (GetParamAt and AnchorHitRect keep their own rectangle, whose Left is relative). A
+    // param that wraps gives the rectangle holding all of its lines. Empty when node has no
+    // such param.
+    QRect paramRect(TTreeNode* node, const QString& href);
+
+    // ---- tooltips over params without ShowHint (see the paramToolTips property)
+    bool paramToolTips() const { return FParamToolTips; }
+    void setParamToolTips(bool on);
 
     // ---- undo
     // One command per user's change of a value (Ctrl+Z / Ctrl+Shift+Z, Ctrl+Y in the control).
@@ -256,8 +260,9 @@ public:
     TPopupEdit* ParamEdit() const;
 
 signals:
-    // The same events as Qt signals, for hosts that prefer connect(). Values are the stored
-    // (encoded) forms, as the callbacks receive them.
+    // The same events as Qt signals, for hosts that prefer connect(). Values are plain text,
+    // decoded ("A&B", where the callbacks receive the stored "A&amp;B"). paramSelected
+    // comes once per commit (the callback hears the editors' repeated commits too).
     void paramSelected(corvela::TTreeNode* node, const QString& href, const QString& value);
     void paramChanged(corvela::TTreeNode* node, const QString& href, const QString& oldValue,
                       const QString& newValue);
@@ -271,6 +276,8 @@ signals:
     void paramChanging(corvela::TTreeNode* node, const QString& href, const QString& oldValue,
                        corvela::TParamRequest* request);
     void paramHint(corvela::TTreeNode* node, const QString& href, corvela::TParamRequest* request);
+    void showHintChanged(bool on);
+    void paramToolTipsChanged(bool on);
 
 protected:
     std::string GetNodeText(TTreeNode* node) override;
@@ -286,6 +293,7 @@ protected:
     bool DesignHitTest(int x, int y) override;
     bool event(QEvent* e) override;
     void Change(TTreeNode* node) override;
+    void ShowHintChanged() override;
     void keyPressEvent(QKeyEvent* e) override;
     bool focusNextPrevChild(bool next) override;
     void focusInEvent(QFocusEvent* e) override;
@@ -369,6 +377,7 @@ private:
     int FRepaintRequests = 0;
     int FFocusAnchor = -1;
     bool FMovingFocus = false; // FocusParam is selecting a node: Change leaves the anchor to it
+    bool FParamToolTips = false;
 
 };
 

@@ -5,6 +5,7 @@
 //   2. Undo            one command per user's change; host changes drop commands
 #include "corvela/control/corvela.h"
 
+#include "corvela/control/corvela_accessible.h"
 #include "corvela/control/param_activation.h"
 #include "corvela/markup/caption_layout.h"
 #include "corvela/markup/markup_text.h"
@@ -31,6 +32,11 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// A stored value as the Qt signals hand it: plain text.
+QString Decoded(const std::string& stored) {
+    return QString::fromStdString(DecodeParamValue(stored));
+}
+
 QStringList Q(const TStringList& list) {
     QStringList out;
     for (const std::string& s : list) out.append(Q(s));
@@ -38,9 +44,9 @@ QStringList Q(const TStringList& list) {
 }
 
 // What a handler connected to an asking signal changed goes back into the callback's
-// argument; an unchanged one keeps its bytes (the QString round trip is not taken).
+// argument, in stored form; an unchanged one keeps its bytes (the round trip is not taken).
 void TakeBack(const QString& before, const QString& after, std::string& value) {
-    if (after != before) value = after.toStdString();
+    if (after != before) value = EncodeParamValue(after.toStdString());
 }
 
 void TakeBack(const QStringList& before, const QStringList& after, TStringList& values) {
@@ -138,18 +144,21 @@ public:
         // The signal's handlers see the callback's verdict and may refuse too (or accept
         // again); the new value is the request's value, read only.
         TParamRequest request;
-        request.value = Q(newValue);
+        request.value = Decoded(newValue);
         if (!allow) request.refuse();
-        emit control_.paramChanging(Node(), Q(href), Q(oldValue), &request);
+        emit control_.paramChanging(Node(), Q(href), Decoded(oldValue), &request);
         allow = request.isAccepted();
     }
     void Selected(const std::string& href, const std::string& value) override {
         if (control_.OnParamSelect) control_.OnParamSelect(&control_, Node(), href, value);
-        emit control_.paramSelected(Node(), Q(href), Q(value));
+        // An editor's commit again of what it committed (the focus change after Enter) is
+        // heard by the callback, as every commit is; the signal has told of it already.
+        if (!control_.FActivation->RepeatedCommit()) emit control_.paramSelected(Node(), Q(href), Decoded(value));
     }
     void Changed(const std::string& href, const std::string& oldValue, const std::string& newValue) override {
         if (control_.OnParamChanged) control_.OnParamChanged(&control_, Node(), href, oldValue, newValue);
-        emit control_.paramChanged(Node(), Q(href), Q(oldValue), Q(newValue));
+        NotifyParamValue(control_, Node(), href, newValue);
+        emit control_.paramChanged(Node(), Q(href), Decoded(oldValue), Decoded(newValue));
     }
     // Through the control's own (overridable) handler of a chosen item.
     void MenuItemChosen(TParamActivation&, const std::string& caption) override {
@@ -165,7 +174,7 @@ private:
     using TAskSignal = void (TCorvela::*)(TTreeNode*, const QString&, TParamRequest*);
     void AskValue(TAskSignal signal, const std::string& href, std::string& value) {
         TParamRequest request;
-        request.value = Q(value);
+        request.value = Decoded(value);
         const QString before = request.value;
         emit (control_.*signal)(Node(), Q(href), &request);
         TakeBack(before, request.value, value);

@@ -1,8 +1,12 @@
 // The control's Qt-style entry points: the QWidget parent constructor, the look as QColor
-// properties and params read and written as QString.
+// properties, params read and written as QString, their rectangles as QRect, and the hint
+// switches as Qt properties.
 #include "corvela/control/corvela.h"
 
+#include "corvela/control/param_activation.h"
+#include "corvela/markup/caption_layout.h"
 #include "platform/graphics/colors.h"
+#include "platform/graphics/qtcanvas.h"
 
 #include <QColor>
 
@@ -41,5 +45,22 @@ QString TCorvela::param(TTreeNode* node, const QString& href) {
 void TCorvela::setParam(TTreeNode* node, const QString& href, const QString& value) {
     SetParam(node, href.toStdString(), value.toStdString());
 }
+
+QString TCorvela::encodeParamValue(const QString& value) { return corvela::encodeParamValue(value); }
+QString TCorvela::decodeParamValue(const QString& value) { return corvela::decodeParamValue(value); }
+
+QRect TCorvela::paramRect(TTreeNode* node, const QString& href) {
+    const int anchor = AnchorOf(node, href.toStdString());
+    if (anchor < 0) return {};
+    return QtCanvas::ToQtRect(CaptionLayout(node)->Bounds(anchor));
+}
+
+void TCorvela::setParamToolTips(bool on) {
+    if (FParamToolTips == on) return;
+    FParamToolTips = on;
+    emit paramToolTipsChanged(on);
+}
+
+void TCorvela::ShowHintChanged() { emit showHintChanged(ShowHint()); }
 
 } // namespace corvela

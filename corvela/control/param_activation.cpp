@@ -88,6 +88,14 @@ std::string DecodeParamValue(const std::string& value) {
     return ReplaceAll(s, "&amp;", "&");
 }
 
+QString encodeParamValue(const QString& value) {
+    return QString::fromStdString(EncodeParamValue(value.toStdString()));
+}
+
+QString decodeParamValue(const QString& value) {
+    return QString::fromStdString(DecodeParamValue(value.toStdString()));
+}
+
 bool CommitParamValue(TParamSite& site, const std::string& href, const std::string& encoded,
                       TCommitKind kind) {
     std::string caption;

@@ -35,6 +35,8 @@
 
 #include "platform/graphics/types.h"
 
+#include <QString>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +118,9 @@ extern const char* const kHandlerFailed;
 // "&amp;", "&lt;", "&gt;" and "&quot;".
 CORVELA_EXPORT std::string EncodeParamValue(const std::string& value);
 CORVELA_EXPORT std::string DecodeParamValue(const std::string& value);
+// The same for QString (UTF-8 inside), by the same rules.
+CORVELA_EXPORT QString encodeParamValue(const QString& value);
+CORVELA_EXPORT QString decodeParamValue(const QString& value);
 
 // How a value reaches a caption.
 enum class TCommitKind {
@@ -170,6 +175,11 @@ public:
     void CloseAll();
     // The menu or an editor is showing.
     bool AnyOpen() const;
+    // The commit running now repeats the one the same edit made (an editor commits again on
+    // the focus change that follows Enter). The site's hooks are called as for any commit;
+    // a site raising Qt signals tells of it once. Set by the editor around that commit.
+    bool RepeatedCommit() const { return repeated_; }
+    void SetRepeatedCommit(bool repeated) { repeated_ = repeated; }
 
     const std::string& MenuHref() const { return menuHref_; }
     void SetMenuHref(const std::string& href) { menuHref_ = href; }
@@ -192,6 +202,7 @@ private:
 
     TParamSite& site_;
     std::string menuHref_;
+    bool repeated_ = false;
     // Created in this order and destroyed in the same order.
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<TPopupListBox> list_;

@@ -44,6 +44,8 @@ std::string Utf8(const QString& s) {
 }
 
 QString Q(const std::string& s) { return QtCanvas::DecodeText(s); }
+// A stored value as the signals hand it: plain text.
+QString Decoded(const std::string& stored) { return Q(DecodeParamValue(stored)); }
 
 TColor ToTColor(const QColor& c) { return c.isValid() ? RGB(c.red(), c.green(), c.blue()) : clNone; }
 
@@ -196,6 +198,7 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         hoverAnchor = d_->hoverAnchor;
 
     // What the caption is painted over, for params that must read on it.
+    const bool fromPalette = selected || opt.backgroundBrush.style() == Qt::NoBrush;
     const QColor background = selected ? opt.palette.color(group, QPalette::Highlight)
                               : opt.backgroundBrush.style() != Qt::NoBrush
                                   ? opt.backgroundBrush.color()
@@ -218,9 +221,14 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         style.AsSelected = selected;
         style.HoverOnly = true;
         style.WordWrap = l.wrap;
-        // Params read on the background whatever the palette; a selection's colours are the palette's.
-        style.AnchorColor = selected ? ToTColor(text) : ReadableColor(ToTColor(paramColor_), ToTColor(background));
-        style.HoverColor = ReadableColor(ToTColor(hoverColor_), ToTColor(background));
+        // Params read on the palette's background whatever the palette; a background the
+        // model gives (Qt::BackgroundRole) is the host's choice, with its colours as they are.
+        // A selection's colours are the palette's.
+        const auto readable = [&](const QColor& c) {
+            return fromPalette ? ReadableColor(ToTColor(c), ToTColor(background)) : ToTColor(c);
+        };
+        style.AnchorColor = selected ? ToTColor(text) : readable(paramColor_);
+        style.HoverColor = readable(hoverColor_);
         TMarkupPaint out;
         d_->LayoutFor(l.caption).Paint(canvas, l.rect, style, out);
         d_->Used(l.caption);
@@ -272,6 +280,7 @@ struct MarkupDelegate::Hit {
     std::string href; // empty: no param there
     int anchor = -1;  // the renderer's number of the anchor (1-based)
     QRect rect;       // viewport coordinates
+    QRect bounds;     // all of its lines (ParamOf only)
     Layout layout;
 };
 
@@ -325,8 +334,8 @@ MarkupDelegate::Hit MarkupDelegate::ParamOf(const QAbstractItemView* view, const
         if (a.Href.empty() || (!wanted.empty() && !SameText(a.Href, wanted))) continue;
         hit.href = a.Href;
         hit.anchor = static_cast<int>(n) + 1;
-        const TRect r = laidOut->Place(static_cast<int>(n));
-        hit.rect = QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1));
+        hit.rect = QtCanvas::ToQtRect(laidOut->Place(static_cast<int>(n)));
+        hit.bounds = QtCanvas::ToQtRect(laidOut->Bounds(static_cast<int>(n)));
         break;
     }
     return hit;
@@ -339,6 +348,11 @@ QString MarkupDelegate::paramAt(const QAbstractItemView* view, const QPoint& pos
     if (index) *index = hit.index;
     if (!hit.href.empty() && rect) *rect = hit.rect;
     return Q(hit.href);
+}
+
+QRect MarkupDelegate::paramRect(const QAbstractItemView* view, const QModelIndex& index, const QString& href) const {
+    if (!view || !index.isValid() || href.isEmpty()) return {};
+    return ParamOf(view, index, href).bounds;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -391,10 +405,15 @@ public:
     void Changing(const std::string& href, const std::string& oldValue, const std::string& newValue,
                   bool& allow) override {
         if (delegate_.onParamChanging) delegate_.onParamChanging(index_, href, oldValue, newValue, allow);
+        TParamRequest request;
+        request.value = Decoded(newValue);
+        if (!allow) request.refuse();
+        emit delegate_.paramChanging(index_, Q(href), Decoded(oldValue), &request);
+        allow = request.isAccepted();
     }
     // A model that refused the new caption changed nothing, and nothing is reported.
     void Changed(const std::string& href, const std::string& oldValue, const std::string& newValue) override {
-        if (!writeFailed_) emit delegate_.paramChanged(index_, Q(href), Q(oldValue), Q(newValue));
+        if (!writeFailed_) emit delegate_.paramChanged(index_, Q(href), Decoded(oldValue), Decoded(newValue));
     }
     void Committed(const std::string& href, const std::string& oldValue, const std::string& newValue) override;
 
@@ -623,7 +642,7 @@ bool MarkupDelegate::eventFilter(QObject* watched, QEvent* event) {
             if (live) {
                 std::string value;
                 FindParamValue(hit.layout.caption, hit.href, value);
-                emit paramEntered(hit.index, Q(hit.href), Q(value));
+                emit paramEntered(hit.index, Q(hit.href), Decoded(value));
             }
         } else if (type == QEvent::Leave) {
             SetHover(view, QModelIndex(), -1);

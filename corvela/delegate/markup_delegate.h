@@ -23,6 +23,8 @@
 
 #include "corvela/corvela_export.h"
 
+#include "corvela/control/param_request.h"
+
 #include <QColor>
 #include <QStyledItemDelegate>
 
@@ -99,6 +101,10 @@ public:
     // its rectangle in viewport coordinates.
     QString paramAt(const QAbstractItemView* view, const QPoint& pos, QModelIndex* index = nullptr,
                     QRect* rect = nullptr) const;
+    // Where the param href of the item is drawn in view, in viewport coordinates. A param
+    // that wraps gives the rectangle holding all of its lines. Empty when the item has no
+    // such param or is not laid out in view.
+    QRect paramRect(const QAbstractItemView* view, const QModelIndex& index, const QString& href) const;
     // Opens what a click on the param href of the item opens, at the param (the first param
     // when href is empty). False when nothing could open: no such param, or the item is
     // not editable.
@@ -112,7 +118,15 @@ public:
                           const QModelIndex& index) const override;
 
 signals:
-    // A value was written by the user; stored (encoded) forms, as TCorvela hands them.
+    // Values in the signals are plain text, decoded ("A&B"); the hooks above get the stored
+    // form ("A&amp;B").
+    //
+    // Before a user's change is written, after onParamChanging: request->value is the new
+    // value (read only), request->isAccepted() what the hook decided; refuse() keeps the
+    // caption as it is, accept() lets the change through. Connect it directly (the default).
+    void paramChanging(const QModelIndex& index, const QString& href, const QString& oldValue,
+                       corvela::TParamRequest* request);
+    // A value was written by the user.
     void paramChanged(const QModelIndex& index, const QString& href, const QString& oldValue,
                       const QString& newValue);
     // The pointer moved over a param (at every move).

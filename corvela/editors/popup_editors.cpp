@@ -83,6 +83,7 @@ void TPopupEditorState::Open(int left, int top, int width, int height) {
     ShowAt(*self_, left, top, width, height);
     open_ = true;
     failed_ = false;
+    landed_.reset();
     watch_.Start();
 }
 
@@ -99,9 +100,21 @@ void TPopupEditorState::FocusParent() {
 
 bool TPopupEditorState::Commit(const std::string& value) {
     if (!FActivation || failed_) return true;
+    // Marks the commit as a repeat for its duration, also when a handler throws.
+    struct Repeat {
+        TParamActivation& activation;
+        Repeat(TParamActivation& a, bool again) : activation(a) { a.SetRepeatedCommit(again); }
+        ~Repeat() { activation.SetRepeatedCommit(false); }
+    };
     try {
-        if (Untouched() && value == DecodeParamValue(FStartStored)) return FActivation->CommitStored(FHref, FStartStored);
-        return FActivation->Commit(FHref, value);
+        bool done = false;
+        {
+            const Repeat repeat(*FActivation, landed_ == value);
+            done = Untouched() && value == DecodeParamValue(FStartStored) ? FActivation->CommitStored(FHref, FStartStored)
+                                                                          : FActivation->Commit(FHref, value);
+        }
+        if (done) landed_ = value;
+        return done;
     } catch (const std::exception& e) {
         // A failing host handler is reported, not thrown into the event loop, and ends the
         // edit: the commits that closing it would make again are not tried.

@@ -35,6 +35,7 @@
 #include <QSpinBox>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,9 @@ protected:
     QWidget* parent_ = nullptr;
     bool open_ = false;
     bool failed_ = false; // a host handler threw during this edit
+    // The value this edit committed last, once a commit went through: the same value
+    // committed again is a repeat (TParamActivation::RepeatedCommit).
+    std::optional<std::string> landed_;
     TOutsideClickWatch watch_;
 };
 

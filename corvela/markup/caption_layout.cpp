@@ -168,6 +168,14 @@ TRect TCaptionLayout::Place(int n) const {
                  f.Bottom}; // a frame stands one pixel out on either side
 }
 
+TRect TCaptionLayout::Bounds(int n) const {
+    TRect r = Place(n);
+    if (r.Right <= r.Left) return r;
+    for (const TRect& f : anchors_[static_cast<std::size_t>(n)].Frames)
+        r = UnionRects(r, TRect{SatAdd(f.Left, 1), f.Top, SatSub(f.Right, 1), f.Bottom});
+    return r;
+}
+
 int TCaptionLayout::HeightTo(int limit, int* width) const {
     for (const Line& l : lines_) {
         if (l.ended && l.height >= limit) {

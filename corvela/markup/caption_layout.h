@@ -94,6 +94,9 @@ public:
     // in the middle of its first frame finds it there, else that frame without its margin;
     // empty when none of it is drawn.
     TRect Place(int n) const;
+    // The rectangle that holds anchor n (counted from 0) on every line it is drawn on:
+    // Place(n) united with its focus frames less their margin; empty when none of it is drawn.
+    TRect Bounds(int n) const;
     // The height and width a measuring call with limit gives.
     int HeightTo(int limit, int* width) const;
 

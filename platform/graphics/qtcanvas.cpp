@@ -645,4 +645,6 @@ bool QtCanvas::PlaceBidiLine(const std::vector<TLinePiece>& pieces, std::vector<
     return true;
 }
 
+QRect QtCanvas::ToQtRect(const TRect& r) { return ToQRect(r); }
+
 } // namespace corvela

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QList>
+#include <QRect>
 #include <QString>
 
 #include <array>
@@ -53,6 +54,8 @@ public:
     // The Qt font this canvas uses for a font description: sizes in points at 96 pixels
     // per inch, missing families fall back to the sans default.
     static QFont ToQFont(const TFont& font);
+    // A rectangle (Right and Bottom the first pixels outside) as Qt writes it.
+    static QRect ToQtRect(const TRect& r);
     // Caption bytes as display text: UTF-8 when valid, else Windows-1252.
     static QString DecodeText(std::string_view bytes);
 

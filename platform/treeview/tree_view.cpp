@@ -171,7 +171,19 @@ TCustomTreeView::~TCustomTreeView() {
     if (images_) images_->RemoveDestroyHandler(imagesHandler_);
     if (stateImages_) stateImages_->RemoveDestroyHandler(stateImagesHandler_);
     // The view lets go of the model before the nodes go.
-    setModel(nullptr);
+    QTreeView::setModel(nullptr);
+}
+
+void TCustomTreeView::setModel(QAbstractItemModel* model) {
+    if (model == items_->Model()) {
+        if (QTreeView::model() != model) QTreeView::setModel(model);
+        return;
+    }
+    // Every row the view lays out and paints is a node of Items(): a foreign model's rows
+    // are not, and the selection, the text requests and the painting would read them as one.
+    qWarning("%s::setModel: the view shows its own nodes (Items()) and takes no other model; "
+             "the call is ignored. Use a QTreeView with corvela::MarkupDelegate for a model of your own.",
+             metaObject()->className());
 }
 
 QModelIndex TCustomTreeView::IndexOf(const TTreeNode* node) const {

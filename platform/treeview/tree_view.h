@@ -175,7 +175,11 @@ class CORVELA_EXPORT TCustomTreeView : public QTreeView, public TComponent {
     void SetTabStop(bool v) { setFocusPolicy(v ? Qt::StrongFocus : Qt::ClickFocus); }
     // Hints show while ShowHint is on, or while ParentShowHint is on and the parent shows them.
     bool ShowHint() const { return showHint_; }
-    void SetShowHint(bool v) { showHint_ = v; }
+    void SetShowHint(bool v) {
+        if (showHint_ == v) return;
+        showHint_ = v;
+        ShowHintChanged();
+    }
     bool ParentShowHint() const { return parentShowHint_; }
     void SetParentShowHint(bool v) { parentShowHint_ = v; }
     bool ShowsHints() const override;
@@ -233,6 +237,10 @@ class CORVELA_EXPORT TCustomTreeView : public QTreeView, public TComponent {
     // Repaint one node's row, across the whole client width (nothing for no node or one
     // out of sight).
     void InvalidateRow(const TTreeNode* node);
+
+    // The view shows its own node list (Items()) and nothing else: another model, or none,
+    // is refused with a warning and the nodes stay.
+    void setModel(QAbstractItemModel* model) override;
 
     // Scrolls a node's row into view; a node below the deepest level that can be shown
     // brings its deepest shown ancestor instead.
@@ -294,6 +302,8 @@ class CORVELA_EXPORT TCustomTreeView : public QTreeView, public TComponent {
     virtual bool DesignHitTest(int /*x*/, int /*y*/) { return false; }
     // After the selected node changed (nullptr: none).
     virtual void Change(TTreeNode* /*node*/) {}
+    // After ShowHint changed.
+    virtual void ShowHintChanged() {}
     // Order of two nodes for SortType stText/stBoth (and stData with equal data): < 0, 0, > 0.
     virtual int CompareNodes(TTreeNode* a, TTreeNode* b);
 

@@ -577,7 +577,10 @@ TEST_F(CorvelaParams, CommitRaisesSelectAndChangedOnlyWhenTheCaptionChanges) {
             EXPECT_EQ(brand->Text(), original) << k.name;
         }
         EXPECT_EQ(events, k.events) << k.name;
-        EXPECT_EQ(emitted, k.events) << k.name << ": the Qt signals follow the callbacks";
+        // The Qt signals follow the callbacks, with the values decoded ("A&B").
+        std::vector<std::string> decoded;
+        for (const std::string& e : k.events) decoded.push_back(TCorvela::DecodeParamValue(e));
+        EXPECT_EQ(emitted, decoded) << k.name;
     }
 
     // A stored "&amp;" committed again in plain form is the same value.
