@@ -124,7 +124,7 @@ delegate set mm: yes
 model caption: Brand : <A href="mm" class="LIST" props="Compaq,Dell,IBM">A&amp;B</A>
 params painted: yes
 list opens: yes
-changed row 0 mm: A&amp;B -> Dell
+changed row 0 mm: A&B -> Dell
 model caption: Brand : <A href="mm" class="LIST" props="Compaq,Dell,IBM">Dell</A>
 control param users: 12
 OUT

@@ -2,6 +2,7 @@
 // click or a key opens and writes, and its undo. Each behaviour runs on a QTableView and a QTreeView
 // over the same QStandardItemModel, driven with QTest offscreen.
 #include "corvela/delegate/markup_delegate.h"
+#include "corvela/control/param_request.h"
 #include "corvela/editors/popup_editors.h"
 #include "platform/text/strings.h"
 
@@ -596,6 +597,118 @@ TEST_P(DelegateTest, AParamOverTwoLinesIsPlacedInItsCell) {
                                              << rect.top() << " " << rect.right() << "," << rect.bottom();
         }
     EXPECT_GT(hits, 10);
+}
+
+// The readable shade is for the palette's background; a background the model gives is the
+// host's choice, and the param keeps its colour on it.
+TEST_P(DelegateTest, ParamColourIsShadedOnlyOnThePalettesBackground) {
+    const QRect row1 = view->visualRect(Index(1));
+    const Span mm = Find(1, "mm");
+    ASSERT_GE(mm.left, 0);
+    delegate->setParamColor(Qt::yellow);
+    view->viewport()->update();
+    QApplication::processEvents();
+    EXPECT_EQ(CountColour(Grab(), row1, mm.left, mm.right, Qt::yellow), 0) << "yellow on the palette's white";
+    model.item(1)->setBackground(QColor(Qt::darkBlue));
+    QApplication::processEvents();
+    EXPECT_GT(CountColour(Grab(), row1, mm.left, mm.right, Qt::yellow), 10) << "yellow on the host's blue";
+    model.item(1)->setBackground(QColor(Qt::white));
+    QApplication::processEvents();
+    EXPECT_GT(CountColour(Grab(), row1, mm.left, mm.right, Qt::yellow), 10) << "yellow on the host's white";
+}
+
+// paramRect: where the param is painted, both edges in place, in viewport coordinates; a
+// param over two lines gives the rectangle of both.
+TEST_P(DelegateTest, ParamRectHoldsThePaintedParamAndNothingElseOfItsColour) {
+    model.setColumnCount(2);
+    model.setItem(2, 1, new QStandardItem(R"(Size <A href="w" class="LIST" props="a,b">first<BR>second line</A>)"));
+    if (auto* table = qobject_cast<QTableView*>(view.get())) {
+        table->setColumnWidth(0, 150);
+        table->resizeRowsToContents();
+    }
+    if (auto* tree = qobject_cast<QTreeView*>(view.get())) tree->setColumnWidth(0, 150);
+    QApplication::processEvents();
+    const QImage image = Grab();
+    struct Case {
+        QModelIndex index;
+        const char* href;
+        int lines;
+    };
+    for (const Case& c : {Case{Index(1), "mm", 1}, Case{Index(2), "os", 1}, Case{model.index(2, 1), "w", 2}}) {
+        SCOPED_TRACE(c.href);
+        const QRect cell = view->visualRect(c.index);
+        const QRect r = delegate->paramRect(view.get(), c.index, c.href);
+        ASSERT_TRUE(cell.contains(r)) << r.left() << "," << r.top() << " " << r.right() << "," << r.bottom();
+        // All of the param's colour in the cell is inside, on each of its lines.
+        const int inside = CountColour(image, QRect(cell.left(), r.top(), cell.width(), r.height()), r.left(), r.right(), kParam);
+        EXPECT_GT(inside, 10 * c.lines);
+        if (c.index != Index(2)) { // its only param
+            EXPECT_EQ(CountColour(image, cell, cell.left(), cell.right(), kParam), inside);
+        }
+        if (c.lines == 2) {
+            const QRect upper(r.left(), r.top(), r.width(), r.height() / 2), lower = upper.translated(0, r.height() / 2);
+            EXPECT_GT(CountColour(image, upper, upper.left(), upper.right(), kParam), 10);
+            EXPECT_GT(CountColour(image, lower, lower.left(), lower.right(), kParam), 10);
+        } else {
+            EXPECT_EQ(delegate->paramAt(view.get(), r.center()), c.href);
+        }
+    }
+    const Span mm = Find(1, "mm");
+    EXPECT_EQ(delegate->paramRect(view.get(), Index(1), "MM").left(), mm.left);
+    EXPECT_TRUE(delegate->paramRect(view.get(), Index(1), "nope").isNull());
+    EXPECT_TRUE(delegate->paramRect(view.get(), Index(1), "").isNull());
+    EXPECT_TRUE(delegate->paramRect(nullptr, Index(1), "mm").isNull());
+}
+
+// The signals hand plain text, the hooks the stored form; paramChanging vetoes like the hook
+// and has the last word over it.
+TEST_P(DelegateTest, SignalsCarryDecodedValuesAndParamChangingVetoes) {
+    RecordChanges();
+    model.item(1)->setText(R"(Brand : <A href="mm">A&amp;B</A>)");
+    delegate->onParamList = [](const QModelIndex&, const std::string&, TStringList& values, bool& show) {
+        values.Add("X<Y");
+        show = true;
+    };
+    std::vector<std::string> hooked;
+    bool hookAllows = true;
+    delegate->onParamChanging = [&](const QModelIndex&, const std::string&, const std::string& from,
+                                    const std::string& to, bool& allow) {
+        hooked.push_back(from + "->" + to);
+        allow = hookAllows;
+    };
+    std::vector<std::string> asked;
+    bool refuse = true;
+    QObject::connect(delegate, &MarkupDelegate::paramChanging,
+                     [&](const QModelIndex& i, const QString& href, const QString& from, TParamRequest* request) {
+                         asked.push_back(std::to_string(i.row()) + " " + href.toStdString() + " " + from.toStdString() +
+                                         "->" + request->value.toStdString() +
+                                         (request->isAccepted() ? "" : " (refused)"));
+                         if (refuse)
+                             request->refuse();
+                         else
+                             request->accept();
+                     });
+    QString entered;
+    QObject::connect(delegate, &MarkupDelegate::paramEntered,
+                     [&](const QModelIndex&, const QString&, const QString& v) { entered = v; });
+    MoveTo(Find(1, "mm").Centre());
+    EXPECT_EQ(entered, "A&B");
+
+    ClickParam(1, "mm");
+    ASSERT_TRUE(List() && List()->isVisible());
+    Choose(*List(), 0);
+    EXPECT_EQ(model.item(1)->text().toStdString(), R"(Brand : <A href="mm">A&amp;B</A>)") << "refused";
+    EXPECT_TRUE(changes.empty());
+
+    // The hook refuses, the signal lets it through.
+    hookAllows = false;
+    refuse = false;
+    ClickParam(1, "mm");
+    Choose(*List(), 0);
+    EXPECT_EQ(model.item(1)->text().toStdString(), R"(Brand : <A href="mm">X&lt;Y</A>)");
+    EXPECT_EQ(hooked, (std::vector<std::string>{"A&amp;B->X&lt;Y", "A&amp;B->X&lt;Y"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"1 mm A&B->X<Y", "1 mm A&B->X<Y (refused)"}));
+    EXPECT_EQ(changes, (std::vector<std::string>{"1 mm A&B->X<Y"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, DelegateTest, ::testing::Values(ViewKind::Table, ViewKind::Tree),
