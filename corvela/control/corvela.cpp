@@ -351,7 +351,8 @@ void TCorvela::DoMouseMove(int x, int y, Qt::MouseButtons) {
         FindParamValue(node->Text(), href, value);
         try {
             if (OnParamEnter) OnParamEnter(this, node, href, value);
-            emit paramEntered(node, QString::fromStdString(href), QString::fromStdString(DecodeParamValue(value)));
+            emit paramEntered(node, QString::fromStdString(href),
+                              QString::fromStdString(DecodeParamValue(value)));
         } catch (const std::exception& e) {
             ShowError(e.what()); // never out through the event loop
         }

@@ -37,7 +37,8 @@ void TCorvela::ActivateParam(TTreeNode* node, const std::string& href, const TRe
         if (Selected() != node) return; // the host moved the selection away
         std::string value, cls, props;
         GetParamInfo(node, href, value, cls, props);
-        emit paramClicked(node, QString::fromStdString(href), QString::fromStdString(DecodeParamValue(value)));
+        emit paramClicked(node, QString::fromStdString(href),
+                          QString::fromStdString(DecodeParamValue(value)));
     } catch (const std::exception& e) {
         ShowError(e.what()); // never out through the event loop
         return;

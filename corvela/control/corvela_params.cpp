@@ -153,7 +153,8 @@ public:
         if (control_.OnParamSelect) control_.OnParamSelect(&control_, Node(), href, value);
         // An editor's commit again of what it committed (the focus change after Enter) is
         // heard by the callback, as every commit is; the signal has told of it already.
-        if (!control_.FActivation->RepeatedCommit()) emit control_.paramSelected(Node(), Q(href), Decoded(value));
+        if (!control_.FActivation->RepeatedCommit())
+            emit control_.paramSelected(Node(), Q(href), Decoded(value));
     }
     void Changed(const std::string& href, const std::string& oldValue, const std::string& newValue) override {
         if (control_.OnParamChanged) control_.OnParamChanged(&control_, Node(), href, oldValue, newValue);

@@ -350,7 +350,8 @@ QString MarkupDelegate::paramAt(const QAbstractItemView* view, const QPoint& pos
     return Q(hit.href);
 }
 
-QRect MarkupDelegate::paramRect(const QAbstractItemView* view, const QModelIndex& index, const QString& href) const {
+QRect MarkupDelegate::paramRect(const QAbstractItemView* view, const QModelIndex& index,
+                                const QString& href) const {
     if (!view || !index.isValid() || href.isEmpty()) return {};
     return ParamOf(view, index, href).bounds;
 }

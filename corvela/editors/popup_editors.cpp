@@ -110,8 +110,9 @@ bool TPopupEditorState::Commit(const std::string& value) {
         bool done = false;
         {
             const Repeat repeat(*FActivation, landed_ == value);
-            done = Untouched() && value == DecodeParamValue(FStartStored) ? FActivation->CommitStored(FHref, FStartStored)
-                                                                          : FActivation->Commit(FHref, value);
+            done = Untouched() && value == DecodeParamValue(FStartStored)
+                       ? FActivation->CommitStored(FHref, FStartStored)
+                       : FActivation->Commit(FHref, value);
         }
         if (done) landed_ = value;
         return done;

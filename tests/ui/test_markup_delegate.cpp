@@ -1,8 +1,8 @@
 // MarkupDelegate in Qt's own views: painted params, hover, sizes, params by id, and what a
 // click or a key opens and writes, and its undo. Each behaviour runs on a QTableView and a QTreeView
 // over the same QStandardItemModel, driven with QTest offscreen.
-#include "corvela/delegate/markup_delegate.h"
 #include "corvela/control/param_request.h"
+#include "corvela/delegate/markup_delegate.h"
 #include "corvela/editors/popup_editors.h"
 #include "platform/text/strings.h"
 
@@ -114,6 +114,21 @@ public: // the tables' steps drive the fixture too
         for (int i = 0; i < l.count(); ++i)
             out.push_back(l.ItemText(i));
         return out;
+    }
+    // A second column whose cell in row holds a param "w" that goes on over a line break,
+    // in a column that does not start at the view's left edge.
+    QModelIndex AddTwoLineParam(int row) {
+        model.setColumnCount(2);
+        model.setItem(
+            row, 1,
+            new QStandardItem(R"(Size <A href="w" class="LIST" props="a,b">first<BR>second line</A>)"));
+        if (auto* table = qobject_cast<QTableView*>(view.get())) {
+            table->setColumnWidth(0, 150);
+            table->resizeRowsToContents();
+        }
+        if (auto* tree = qobject_cast<QTreeView*>(view.get())) tree->setColumnWidth(0, 150);
+        QApplication::processEvents();
+        return model.index(row, 1);
     }
     // Each paramChanged as "row href old->new".
     std::vector<std::string> changes;
@@ -574,15 +589,7 @@ TEST_P(DelegateTest, AModelThatRefusesTheCaptionReportsNoChange) {
 // whose left edge is then the line's own: that rectangle lies in the param's cell, also in a
 // column that does not start at the view's left edge.
 TEST_P(DelegateTest, AParamOverTwoLinesIsPlacedInItsCell) {
-    model.setColumnCount(2);
-    model.setItem(1, 1, new QStandardItem(R"(Size <A href="w" class="LIST" props="a,b">first<BR>second line</A>)"));
-    if (auto* table = qobject_cast<QTableView*>(view.get())) {
-        table->setColumnWidth(0, 150);
-        table->resizeRowsToContents();
-    }
-    if (auto* tree = qobject_cast<QTreeView*>(view.get())) tree->setColumnWidth(0, 150);
-    QApplication::processEvents();
-    const QModelIndex index = model.index(1, 1);
+    const QModelIndex index = AddTwoLineParam(1);
     const QRect cell = view->visualRect(index);
     ASSERT_GT(cell.left(), 100);
     int hits = 0;
@@ -620,33 +627,28 @@ TEST_P(DelegateTest, ParamColourIsShadedOnlyOnThePalettesBackground) {
 // paramRect: where the param is painted, both edges in place, in viewport coordinates; a
 // param over two lines gives the rectangle of both.
 TEST_P(DelegateTest, ParamRectHoldsThePaintedParamAndNothingElseOfItsColour) {
-    model.setColumnCount(2);
-    model.setItem(2, 1, new QStandardItem(R"(Size <A href="w" class="LIST" props="a,b">first<BR>second line</A>)"));
-    if (auto* table = qobject_cast<QTableView*>(view.get())) {
-        table->setColumnWidth(0, 150);
-        table->resizeRowsToContents();
-    }
-    if (auto* tree = qobject_cast<QTreeView*>(view.get())) tree->setColumnWidth(0, 150);
-    QApplication::processEvents();
+    const QModelIndex twoLines = AddTwoLineParam(2);
     const QImage image = Grab();
     struct Case {
         QModelIndex index;
         const char* href;
         int lines;
     };
-    for (const Case& c : {Case{Index(1), "mm", 1}, Case{Index(2), "os", 1}, Case{model.index(2, 1), "w", 2}}) {
+    for (const Case& c : {Case{Index(1), "mm", 1}, Case{Index(2), "os", 1}, Case{twoLines, "w", 2}}) {
         SCOPED_TRACE(c.href);
         const QRect cell = view->visualRect(c.index);
         const QRect r = delegate->paramRect(view.get(), c.index, c.href);
         ASSERT_TRUE(cell.contains(r)) << r.left() << "," << r.top() << " " << r.right() << "," << r.bottom();
         // All of the param's colour in the cell is inside, on each of its lines.
-        const int inside = CountColour(image, QRect(cell.left(), r.top(), cell.width(), r.height()), r.left(), r.right(), kParam);
+        const int inside = CountColour(image, QRect(cell.left(), r.top(), cell.width(), r.height()), r.left(),
+                                       r.right(), kParam);
         EXPECT_GT(inside, 10 * c.lines);
         if (c.index != Index(2)) { // its only param
             EXPECT_EQ(CountColour(image, cell, cell.left(), cell.right(), kParam), inside);
         }
         if (c.lines == 2) {
-            const QRect upper(r.left(), r.top(), r.width(), r.height() / 2), lower = upper.translated(0, r.height() / 2);
+            const QRect upper(r.left(), r.top(), r.width(), r.height() / 2),
+                lower = upper.translated(0, r.height() / 2);
             EXPECT_GT(CountColour(image, upper, upper.left(), upper.right(), kParam), 10);
             EXPECT_GT(CountColour(image, lower, lower.left(), lower.right(), kParam), 10);
         } else {
@@ -678,16 +680,17 @@ TEST_P(DelegateTest, SignalsCarryDecodedValuesAndParamChangingVetoes) {
     };
     std::vector<std::string> asked;
     bool refuse = true;
-    QObject::connect(delegate, &MarkupDelegate::paramChanging,
-                     [&](const QModelIndex& i, const QString& href, const QString& from, TParamRequest* request) {
-                         asked.push_back(std::to_string(i.row()) + " " + href.toStdString() + " " + from.toStdString() +
-                                         "->" + request->value.toStdString() +
-                                         (request->isAccepted() ? "" : " (refused)"));
-                         if (refuse)
-                             request->refuse();
-                         else
-                             request->accept();
-                     });
+    QObject::connect(
+        delegate, &MarkupDelegate::paramChanging,
+        [&](const QModelIndex& i, const QString& href, const QString& from, TParamRequest* request) {
+            asked.push_back(std::to_string(i.row()) + " " + href.toStdString() + " " + from.toStdString() +
+                            "->" + request->value.toStdString() +
+                            (request->isAccepted() ? "" : " (refused)"));
+            if (refuse)
+                request->refuse();
+            else
+                request->accept();
+        });
     QString entered;
     QObject::connect(delegate, &MarkupDelegate::paramEntered,
                      [&](const QModelIndex&, const QString&, const QString& v) { entered = v; });

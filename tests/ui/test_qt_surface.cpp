@@ -32,12 +32,13 @@ using namespace corvela::testing;
 
 // The warnings Qt's message handler receives while it is installed.
 class WarningLog {
-public:
+  public:
     WarningLog() {
         current_ = this;
-        previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type == QtWarningMsg) current_->seen.push_back(text);
-        });
+        previous_ =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+                if (type == QtWarningMsg) current_->seen.push_back(text);
+            });
     }
     ~WarningLog() {
         qInstallMessageHandler(previous_);
@@ -45,7 +46,7 @@ public:
     }
     std::vector<QString> seen;
 
-private:
+  private:
     static inline WarningLog* current_ = nullptr;
     QtMessageHandler previous_ = nullptr;
 };
@@ -55,7 +56,8 @@ TEST_F(ParamTest, SetModelWithAForeignModelIsRefusedWithAWarningAndTheNodesStay)
     QStandardItemModel foreign;
     foreign.appendRow(new QStandardItem("not a node"));
     const int nodes = ctl.Items().Count();
-    for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(&foreign), static_cast<QAbstractItemModel*>(nullptr)}) {
+    for (QAbstractItemModel* model :
+         {static_cast<QAbstractItemModel*>(&foreign), static_cast<QAbstractItemModel*>(nullptr)}) {
         WarningLog log;
         ctl.setModel(model);
         ASSERT_EQ(log.seen.size(), 1u);
@@ -90,7 +92,8 @@ std::optional<QRect> Ink(const QImage& image, const QRect& area) {
 
 TEST_F(ParamTest, ParamRectIsWhereTheParamIsDrawnAndHit) {
     ctl.SetParamColor(clRed);
-    for (const auto& [node, href] : std::vector<std::pair<int, std::string>>{{kBrand, "mm"}, {kName, "name"}, {kDate, "date"}}) {
+    for (const auto& [node, href] :
+         std::vector<std::pair<int, std::string>>{{kBrand, "mm"}, {kName, "name"}, {kDate, "date"}}) {
         SCOPED_TRACE(href);
         const QRect r = ctl.paramRect(Node(node), QString::fromStdString(href));
         ASSERT_TRUE(r.isValid());
@@ -111,7 +114,8 @@ TEST_F(ParamTest, ParamRectIsWhereTheParamIsDrawnAndHit) {
         const TRect row = Node(node)->DisplayRect(false);
         const std::optional<QRect> ink = Ink(shot, QRect(r.left(), row.Top, r.width(), row.Bottom - row.Top));
         ASSERT_TRUE(ink);
-        EXPECT_TRUE(r.contains(*ink)) << ink->left() << "-" << ink->right() << " in " << r.left() << "-" << r.right();
+        EXPECT_TRUE(r.contains(*ink))
+            << ink->left() << "-" << ink->right() << " in " << r.left() << "-" << r.right();
         EXPECT_LE(ink->left() - r.left(), 2);
         EXPECT_LE(r.right() - ink->right(), 2);
         int redOutside = 0;
@@ -183,8 +187,8 @@ TEST_F(ParamTest, QtSignalsCarryDecodedValuesAndTheCallbacksTheStoredForm) {
     EXPECT_EQ(ctl.ParamEdit()->text(), "C<D");
     Key(ctl.ParamEdit(), Qt::Key_Return);
     EXPECT_EQ(Node(kName)->Text(), R"(Maker : <A href="mk" class="EDIT">C&lt;D</A>)");
-    EXPECT_EQ(seen, (Strings{"entered A&B", "clicked A&B", "prepare A&B", "changing A&B -> C<D", "selected C<D",
-                             "changed A&B -> C<D"}));
+    EXPECT_EQ(seen, (Strings{"entered A&B", "clicked A&B", "prepare A&B", "changing A&B -> C<D",
+                             "selected C<D", "changed A&B -> C<D"}));
     // The callbacks, for every commit of the edit, in the stored form.
     EXPECT_EQ(events, (Strings{"select 8 mk=C&lt;D", "changed 8 mk A&amp;B->C&lt;D", "select 8 mk=C&lt;D"}));
 }
@@ -199,7 +203,8 @@ TEST_F(ParamTest, QtSignalsCarryDecodedValuesAndTheCallbacksTheStoredForm) {
 TEST_F(EditorTest, OneParamSelectedPerCommitWhateverTheEditor) {
     QSignalSpy selected(&ctl, &TCorvela::paramSelected);
     const auto selects = [this] {
-        return std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("select", 0) == 0; });
+        return std::count_if(events.begin(), events.end(),
+                             [](const std::string& e) { return e.rfind("select", 0) == 0; });
     };
     for (const EditorCase& c : Cases()) {
         SCOPED_TRACE(c.name);
@@ -219,8 +224,8 @@ TEST_F(EditorTest, OneParamSelectedPerCommitWhateverTheEditor) {
     }
 
     SCOPED_TRACE("list");
-    Open({"list", kBrand, "mm", nullptr, [](TCorvela& t) -> QWidget* { return t.ParamListBox(); }, nullptr, "IBM",
-          "Dell", 1});
+    Open({"list", kBrand, "mm", nullptr, [](TCorvela& t) -> QWidget* { return t.ParamListBox(); }, nullptr,
+          "IBM", "Dell", 1});
     selected.clear();
     ctl.ParamListBox()->SetItemIndex(1);
     Key(ctl.ParamListBox(), Qt::Key_Return);
@@ -323,7 +328,8 @@ TEST_F(ParamTest, ParamColourIsShadedOnlyOnThePalettesBackground) {
         QColor strongest = bg;
         for (int y = r.top(); y <= r.bottom(); ++y)
             for (int x = r.left(); x <= r.right(); ++x)
-                if (distance(shot.pixelColor(x, y), bg) > distance(strongest, bg)) strongest = shot.pixelColor(x, y);
+                if (distance(shot.pixelColor(x, y), bg) > distance(strongest, bg))
+                    strongest = shot.pixelColor(x, y);
         const QColor param(ColorToRGB(c.paramColor) & 0xFF, (ColorToRGB(c.paramColor) >> 8) & 0xFF,
                            (ColorToRGB(c.paramColor) >> 16) & 0xFF);
         if (c.shaded)
