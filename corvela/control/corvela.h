@@ -123,6 +123,8 @@ public:
     void SetShowSelection(bool value);
     TColor ParamColor() const { return FParamColor; }
     void SetParamColor(TColor value);
+    // The hint over a param names the param (OnParamHint may say otherwise); hints show only
+    // while ShowHint is on (or the parent shows them): ParamHint alone shows nothing.
     bool ParamHint() const { return FParamHint; }
     void SetParamHint(bool value) { FParamHint = value; }
     TColor ShadowColor() const { return FShadowColor; }
