@@ -77,6 +77,7 @@ std::size_t TCorvela::LayoutBudget() const {
 std::size_t TCorvela::LayoutBytes() const { return FLayouts ? FLayouts->Bytes() : 0; }
 
 TCorvela::~TCorvela() {
+    FLife.reset();
     if (FHTMLImages) FHTMLImages->RemoveDestroyHandler(FHTMLImagesHandler);
     DestroyParamActivation();
 }
@@ -350,9 +351,11 @@ void TCorvela::DoMouseMove(int x, int y, Qt::MouseButtons) {
         std::string value;
         FindParamValue(node->Text(), href, value);
         try {
+            const std::weak_ptr<const void> life = FLife; // a handler may delete the control
             if (OnParamEnter) OnParamEnter(this, node, href, value);
-            emit paramEntered(node, QString::fromStdString(href),
-                              QString::fromStdString(DecodeParamValue(value)));
+            if (!life.expired())
+                emit paramEntered(node, QString::fromStdString(href),
+                                  QString::fromStdString(DecodeParamValue(value)));
         } catch (const std::exception& e) {
             ShowError(e.what()); // never out through the event loop
         }
@@ -388,13 +391,16 @@ bool TCorvela::HintShow(THintInfo& HintInfo) {
             HintInfo.HintPos = TPoint{p.x() + 10, p.y() - 10};
             // ParamHint alone names the param by its id, as stored forms expect.
             std::string hintText = FParamToolTips ? ValueAndClass(*this, node, href) : href;
+            const std::weak_ptr<const void> life = FLife; // a handler may delete the control
             try {
                 if (OnParamHint) OnParamHint(this, node, href, hintText, showHint);
+                if (life.expired()) return false;
                 TParamRequest request;
                 request.value = QString::fromStdString(hintText);
                 if (!showHint) request.refuse();
                 const QString before = request.value;
                 emit paramHint(node, QString::fromStdString(href), &request);
+                if (life.expired()) return false;
                 if (request.value != before) hintText = request.value.toStdString();
                 showHint = request.isAccepted();
             } catch (const std::exception& e) {
@@ -424,7 +430,10 @@ bool TCorvela::event(QEvent* e) {
         info.HintPos = TPoint{gp.x(), gp.y() + 20};
         if (hints) info.HintStr = toolTip().toStdString(); // the control's own hint, not without ShowHint
         info.CursorRect = TRect{0, 0, width(), height()};
-        if (!HintShow(info) || info.HintStr.empty()) {
+        const std::weak_ptr<const void> life = FLife;
+        const bool show = HintShow(info);
+        if (life.expired()) return true;
+        if (!show || info.HintStr.empty()) {
             QToolTip::hideText();
         } else {
             QToolTip::showText(QPoint(info.HintPos.X, info.HintPos.Y),

@@ -347,6 +347,10 @@ private:
     // The activation that starts now addresses node (FSite), until the next one starts.
     void OpenSiteOn(TTreeNode* node);
 
+    // Expires when the control starts to go: a host hook that deletes it (a form closed on a
+    // change) lets whoever called the hook stop there (TParamSite::Life).
+    std::shared_ptr<const void> FLife = std::make_shared<char>();
+    bool FApplyingUndo = false; // inside the stack's undo or redo: the stack must outlive it
     std::unique_ptr<TParamSite> FSite;
     std::unique_ptr<TParamActivation> FActivation;
     std::unique_ptr<QUndoStack> FUndoStack;

@@ -237,7 +237,9 @@ void TCorvela::ActivateParamFromUser(TTreeNode* node, const std::string& href, c
     const int anchor = AnchorOf(node, href);
     if (anchor >= 0 && (anchor != FFocusAnchor || Selected() != node)) FocusParam(node, anchor);
     NameParamEditors(*this, node, href);
+    const std::weak_ptr<const void> life = FLife;
     ActivateParam(node, href, hitRect);
+    if (life.expired()) return; // a handler deleted the control
     // A menu or a dialog of the host has come and gone: the keys come back here, as they do
     // when an editor closes. An editor still open keeps them.
     if (!FActivation->AnyOpen() && isVisible()) {

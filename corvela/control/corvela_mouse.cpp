@@ -30,6 +30,7 @@ void TCorvela::DoLButtonDown(int x, int y) {
 
 void TCorvela::ActivateParam(TTreeNode* node, const std::string& href, const TRect& hitRect) {
     if (!node) return;
+    const std::weak_ptr<const void> life = FLife; // a slot may delete the control
     try {
         // The menu and the editors commit into the selected node: make it the one clicked,
         // also when the click fell on markup wider than the plain label the view selects by.
@@ -39,6 +40,7 @@ void TCorvela::ActivateParam(TTreeNode* node, const std::string& href, const TRe
         GetParamInfo(node, href, value, cls, props);
         emit paramClicked(node, QString::fromStdString(href),
                           QString::fromStdString(DecodeParamValue(value)));
+        if (life.expired()) return;
     } catch (const std::exception& e) {
         ShowError(e.what()); // never out through the event loop
         return;
@@ -46,6 +48,7 @@ void TCorvela::ActivateParam(TTreeNode* node, const std::string& href, const TRe
         ShowError(kHandlerFailed);
         return;
     }
+    if (life.expired()) return;
     // From here on, what this click opens reads and writes node, wherever the selection goes.
     OpenSiteOn(node);
     FActivation->Activate(href, hitRect);

@@ -55,6 +55,24 @@ void TakeBack(const QStringList& before, const QStringList& after, TStringList& 
     for (const QString& s : after) values.Add(s.toStdString());
 }
 
+// Sets a variable of the control for a scope and puts the old value back, unless a host
+// hook deleted the control meanwhile.
+template <class T> class TKept {
+public:
+    TKept(T& var, T value, std::weak_ptr<const void> life)
+        : var_(var), old_(std::exchange(var, std::move(value))), life_(std::move(life)) {}
+    ~TKept() {
+        if (!life_.expired()) var_ = std::move(old_);
+    }
+    TKept(const TKept&) = delete;
+    TKept& operator=(const TKept&) = delete;
+
+private:
+    T& var_;
+    T old_;
+    std::weak_ptr<const void> life_;
+};
+
 // The model index of node: down from the top, without recursion (trees may be deep).
 QModelIndex IndexOfNode(const QAbstractItemModel& model, const TTreeNode* node) {
     std::vector<int> rows;
@@ -77,20 +95,23 @@ QModelIndex IndexOfNode(const QAbstractItemModel& model, const TTreeNode* node) 
 // gone (deleted, or the nodes cleared or loaded anew) the site has no caption: whatever
 // still commits writes nothing, and the control closes what is open. The host's own calls
 // (CommitParam, DoParamPrepare, ParamMenuItemClick outside the menu) address the selected
-// node. Undo and redo address the node their command belongs to (a fixed site).
+// node, the one selected when the call starts, however a handler moves the selection. Undo
+// and redo address the node their command belongs to (a fixed site). Every node is held by a
+// persistent model index, so a handler that deletes it leaves nothing dangling.
 class CORVELA_NO_EXPORT TCorvela::TNodeSite : public TParamSite {
 public:
     enum class TMode { Selected, Opened, Fixed };
 
     explicit TNodeSite(TCorvela& control) : control_(control) {}
-    TNodeSite(TCorvela& control, TTreeNode* fixed) : control_(control), mode_(TMode::Fixed), fixed_(fixed) {}
+    TNodeSite(TCorvela& control, TTreeNode* fixed)
+        : control_(control), mode_(TMode::Fixed), fixed_(IndexOf(fixed)) {}
 
     TTreeNode* Node() const {
         switch (mode_) {
         case TMode::Fixed:
-            return fixed_;
+            return NodeOf(fixed_);
         case TMode::Opened:
-            return opened_.isValid() ? static_cast<TTreeNode*>(opened_.internalPointer()) : nullptr;
+            return NodeOf(opened_);
         case TMode::Selected:
             break;
         }
@@ -99,13 +120,20 @@ public:
 
     // An activation starts on node: from now on (until the next one) the site addresses it.
     void Open(TTreeNode* node) {
-        opened_ = QPersistentModelIndex(IndexOfNode(*control_.model(), node));
+        opened_ = IndexOf(node);
         mode_ = TMode::Opened;
     }
     // The node the last activation was opened on no longer exists.
     bool OpenedGone() const { return mode_ == TMode::Opened && !opened_.isValid(); }
-    // The host's own call, for the duration of the returned guard: the selected node.
-    QScopedValueRollback<TMode> ForSelected() { return QScopedValueRollback<TMode>(mode_, TMode::Selected); }
+    // The host's own call, for the duration of the returned guard: the node selected now.
+    struct TForSelected {
+        TKept<TMode> mode;
+        TKept<QPersistentModelIndex> node;
+    };
+    TForSelected ForSelected() {
+        return {{mode_, TMode::Fixed, Life()}, {fixed_, IndexOf(control_.Selected()), Life()}};
+    }
+    std::weak_ptr<const void> Life() const override { return control_.FLife; }
 
     bool ReadCaption(std::string& caption) override {
         TTreeNode* node = Node();
@@ -121,26 +149,33 @@ public:
     TParamPlace PlaceOf(const TRect& hit) override;
     bool SortedLists() const override { return control_.FParamListSorted; }
 
+    // Each callback may delete the control: its signal is not emitted then.
     void Click(const std::string& href, std::string& value) override {
+        const auto life = Life();
         if (control_.OnParamClick) control_.OnParamClick(&control_, Node(), href, value);
-        AskValue(&TCorvela::paramClick, href, value);
+        if (!life.expired()) AskValue(&TCorvela::paramClick, href, value);
     }
     void PopupValues(const std::string& href, TStringList& values, bool& doPopup) override {
+        const auto life = Life();
         if (control_.OnParamPopup) control_.OnParamPopup(&control_, Node(), href, values, doPopup);
-        AskValues(&TCorvela::paramPopup, href, values, doPopup);
+        if (!life.expired()) AskValues(&TCorvela::paramPopup, href, values, doPopup);
     }
     void ListValues(const std::string& href, TStringList& values, bool& doPopup) override {
+        const auto life = Life();
         if (control_.OnParamList) control_.OnParamList(&control_, Node(), href, values, doPopup);
-        AskValues(&TCorvela::paramList, href, values, doPopup);
+        if (!life.expired()) AskValues(&TCorvela::paramList, href, values, doPopup);
     }
     void Prepare(const std::string& href, std::string& value) override {
+        const auto life = Life();
         if (control_.OnParamPrepare) control_.OnParamPrepare(&control_, Node(), href, value);
-        AskValue(&TCorvela::paramPrepare, href, value);
+        if (!life.expired()) AskValue(&TCorvela::paramPrepare, href, value);
     }
     void Changing(const std::string& href, const std::string& oldValue, const std::string& newValue,
                   bool& allow) override {
+        const auto life = Life();
         if (control_.OnParamChanging)
             control_.OnParamChanging(&control_, Node(), href, oldValue, newValue, allow);
+        if (life.expired()) return;
         // The signal's handlers see the callback's verdict and may refuse too (or accept
         // again); the new value is the request's value, read only.
         TParamRequest request;
@@ -150,20 +185,23 @@ public:
         allow = request.isAccepted();
     }
     void Selected(const std::string& href, const std::string& value) override {
+        const auto life = Life();
         if (control_.OnParamSelect) control_.OnParamSelect(&control_, Node(), href, value);
         // An editor's commit again of what it committed (the focus change after Enter) is
         // heard by the callback, as every commit is; the signal has told of it already.
-        if (!control_.FActivation->RepeatedCommit())
+        if (!life.expired() && !control_.FActivation->RepeatedCommit())
             emit control_.paramSelected(Node(), Q(href), Decoded(value));
     }
     void Changed(const std::string& href, const std::string& oldValue, const std::string& newValue) override {
+        const auto life = Life();
         if (control_.OnParamChanged) control_.OnParamChanged(&control_, Node(), href, oldValue, newValue);
+        if (life.expired()) return;
         NotifyParamValue(control_, Node(), href, newValue);
         emit control_.paramChanged(Node(), Q(href), Decoded(oldValue), Decoded(newValue));
     }
     // Through the control's own (overridable) handler of a chosen item.
     void MenuItemChosen(TParamActivation&, const std::string& caption) override {
-        QScopedValueRollback<bool> fromMenu(control_.FChoosingMenuItem, true);
+        TKept<bool> fromMenu(control_.FChoosingMenuItem, true, Life());
         control_.ParamMenuItemClick(caption);
     }
     void Committed(const std::string& href, const std::string& oldValue,
@@ -172,6 +210,13 @@ public:
     }
 
 private:
+    QPersistentModelIndex IndexOf(TTreeNode* node) const {
+        return node ? QPersistentModelIndex(IndexOfNode(*control_.model(), node)) : QPersistentModelIndex();
+    }
+    static TTreeNode* NodeOf(const QPersistentModelIndex& index) {
+        return index.isValid() ? static_cast<TTreeNode*>(index.internalPointer()) : nullptr;
+    }
+
     using TAskSignal = void (TCorvela::*)(TTreeNode*, const QString&, TParamRequest*);
     void AskValue(TAskSignal signal, const std::string& href, std::string& value) {
         TParamRequest request;
@@ -192,7 +237,7 @@ private:
 
     TCorvela& control_;
     TMode mode_ = TMode::Selected;
-    TTreeNode* fixed_ = nullptr;
+    QPersistentModelIndex fixed_;
     QPersistentModelIndex opened_;
     TTreeNode* written_ = nullptr; // where the last caption went: what a change is recorded for
 };
@@ -253,7 +298,9 @@ public:
 private:
     void Apply(const std::string& value) {
         if (control_.FUndoQuiet) return;
+        const std::weak_ptr<const void> life = control_.FLife;
         try {
+            TKept<bool> applying(control_.FApplyingUndo, true, life);
             control_.RestoreValue(node_, href_, value);
         } catch (const std::exception& e) {
             ShowError(e.what()); // runs from a key press: never out through the event loop
@@ -329,7 +376,7 @@ void TCorvela::DoParamPrepare(const std::string& href, std::string& value) {
 
 void TCorvela::ParamMenuItemClick(const std::string& caption) {
     if (FChoosingMenuItem) {
-        QScopedValueRollback<bool> once(FChoosingMenuItem, false); // a nested host call is the host's
+        TKept<bool> once(FChoosingMenuItem, false, FLife); // a nested host call is the host's
         FActivation->MenuItemClick(caption);
         return;
     }
@@ -342,13 +389,21 @@ void TCorvela::DestroyParamActivation() {
     if (QAbstractItemModel* m = model()) disconnect(m, nullptr, this, nullptr);
     // Editors first: whatever they still do on the way out finds the undo stack there.
     FActivation.reset();
-    FUndoStack.reset();
+    // A handler run by an undo deletes the control: the stack is still in that undo.
+    if (FApplyingUndo)
+        FUndoStack.release()->deleteLater();
+    else
+        FUndoStack.reset();
     FSite.reset();
 }
 
 void TCorvela::WriteNodeCaption(TTreeNode* node, const std::string& caption) {
-    QScopedValueRollback<bool> own(FWritingCaption, true);
-    node->SetText(caption);
+    const std::weak_ptr<const void> life = FLife;
+    {
+        TKept<bool> own(FWritingCaption, true, life);
+        node->SetText(caption); // the model's signals reach the host's slots too
+    }
+    if (life.expired()) return;
     if (const auto known = FWrittenCaptions.find(node); known != FWrittenCaptions.end())
         known->second = node->Text();
 }
@@ -357,7 +412,7 @@ void TCorvela::RecordChange(TTreeNode* node, const std::string& href, const std:
                             const std::string& newValue) {
     const std::string text = ChangeText(node->Text(), href, newValue);
     FWrittenCaptions[node] = node->Text();
-    QScopedValueRollback<bool> quiet(FUndoQuiet, true); // the change is in the caption already
+    TKept<bool> quiet(FUndoQuiet, true, FLife); // the change is in the caption already
     FUndoStack->push(new TChangeCommand(*this, node, href, oldValue, newValue, QtCanvas::DecodeText(text)));
 }
 

@@ -39,18 +39,33 @@ bool Allowed(TParamSite& site, const std::string& href, const std::string& oldVa
     return allow;
 }
 
+// The value into the param href of the caption as it stands now: the host's handlers that
+// ran since the caption was first read may have written other params or the text, and that
+// stays. False, writing nothing, when the item or the param is gone; changed tells whether
+// the caption is another one now.
+bool WriteIntoCaption(TParamSite& site, const std::string& href, const std::string& value, bool& changed) {
+    std::string caption;
+    if (!site.ReadCaption(caption)) return false;
+    const std::string before = caption;
+    if (!ReplaceParamValue(caption, href, value)) return false;
+    site.WriteCaption(caption);
+    changed = caption != before;
+    return true;
+}
+
 // The click handler's value, in stored form: the changed event is raised while the item
 // still shows the old caption, then the caption changes. No select event on this path.
 void CommitClicked(TParamSite& site, const std::string& href, const std::string& oldValue,
                    const std::string& value) {
-    if (value == oldValue || !Allowed(site, href, oldValue, value)) return;
-    std::string caption;
-    if (!site.ReadCaption(caption)) return;
-    const std::string before = caption;
-    ReplaceParamValue(caption, href, value);
+    if (value == oldValue) return;
+    const std::weak_ptr<const void> life = site.Life();
+    if (!Allowed(site, href, oldValue, value) || life.expired()) return;
+    std::string caption, current;
+    if (!site.ReadCaption(caption) || !FindParamValue(caption, href, current)) return;
     site.Changed(href, oldValue, value);
-    site.WriteCaption(caption);
-    if (caption != before) site.Committed(href, oldValue, value);
+    bool changed = false;
+    if (life.expired() || !WriteIntoCaption(site, href, value, changed) || life.expired()) return;
+    if (changed) site.Committed(href, oldValue, value);
 }
 
 // Every occurrence of from replaced by to, in one left-to-right pass that does not look
@@ -106,16 +121,24 @@ bool CommitParamValue(TParamSite& site, const std::string& href, const std::stri
     ReplaceParamValue(after, href, encoded);
     // Only a caption that really changes is a change.
     const bool changes = oldValue != encoded && after != caption;
+    // Each hook may delete the host: then nothing more happens.
+    const std::weak_ptr<const void> life = site.Life();
     if (changes && kind == TCommitKind::User && !Allowed(site, href, oldValue, encoded)) return false;
+    if (life.expired()) return true;
     site.Selected(href, encoded);
-    site.WriteCaption(after);
-    if (changes) {
-        // Recorded before the host hears of it, so a throwing handler cannot leave a change
-        // in the caption that undo does not know.
-        if (kind == TCommitKind::User) site.Committed(href, oldValue, encoded);
-        site.Changed(href, oldValue, encoded);
-    }
+    bool changed = false;
+    if (life.expired() || !WriteIntoCaption(site, href, encoded, changed) || life.expired() || !changes)
+        return true;
+    // Recorded before the host hears of it, so a throwing handler cannot leave a change in
+    // the caption that undo does not know.
+    if (kind == TCommitKind::User) site.Committed(href, oldValue, encoded);
+    if (!life.expired()) site.Changed(href, oldValue, encoded);
     return true;
+}
+
+std::weak_ptr<const void> TParamSite::Forever() {
+    static const std::shared_ptr<const void> always = std::make_shared<char>();
+    return always;
 }
 
 std::string ChangeText(const std::string& caption, const std::string& href, const std::string& newValue) {
@@ -292,30 +315,36 @@ TParamActivation::~TParamActivation() {
 }
 
 void TParamActivation::Activate(const std::string& href, const TRect& hitRect) {
+    const std::weak_ptr<const void> life = site_.Life();
     try {
         Stages(href, hitRect);
     } catch (const std::exception& e) {
         // A host handler failed half way: nothing it opened stays up.
-        CloseAll();
+        if (!life.expired()) CloseAll();
         ShowError(e.what());
     } catch (...) {
-        CloseAll();
+        if (!life.expired()) CloseAll();
         ShowError(kHandlerFailed);
     }
 }
 
 // The opening steps the date, spin and edit editors share: a fresh edit of href, and the
-// start value after the host's prepare hook. The prepared value is what later stages of
-// the same click start from, so it is written back into value.
+// start value after the host's prepare hook (decoded into start). The prepared value is
+// what later stages of the same click start from, so it is written back into value. False
+// when the hook deleted the host.
 template <class Editor>
-std::string TParamActivation::OpenEditor(Editor& editor, const std::string& href, std::string& value) {
+bool TParamActivation::OpenEditor(Editor& editor, const std::string& href, std::string& value,
+                                  std::string& start) {
     editor.FCancelled = false;
     editor.SetParentControl(site_.EditorOwner());
     editor.FActivation = this;
     editor.FHref = href;
+    const std::weak_ptr<const void> life = site_.Life();
     Prepare(href, value);
+    if (life.expired()) return false;
     editor.FStartStored = value; // what an untouched editor commits, byte for byte
-    return DecodeParamValue(value);
+    start = DecodeParamValue(value);
+    return true;
 }
 
 void TParamActivation::Stages(const std::string& href, const TRect& hitRect) {
@@ -324,13 +353,17 @@ void TParamActivation::Stages(const std::string& href, const TRect& hitRect) {
     // The later stages use these, even when the click stage changes the caption.
     FindParamInfo(caption, href, cls, value, props);
 
+    // Each host hook may delete the host: then nothing more happens here.
+    const std::weak_ptr<const void> life = site_.Life();
     // Click: the host may change the value itself.
     {
         std::string old;
         FindParamValue(caption, href, old);
         std::string v = old;
         site_.Click(href, v);
+        if (life.expired()) return;
         CommitClicked(site_, href, old, v);
+        if (life.expired()) return;
     }
 
     // The item may be gone by now (a handler, or the host while the menu was open): then
@@ -338,13 +371,14 @@ void TParamActivation::Stages(const std::string& href, const TRect& hitRect) {
     std::string now;
     if (!site_.ReadCaption(now)) return;
     MenuStage(href, cls, props, value, hitRect);
-    if (!site_.ReadCaption(now)) return;
+    if (life.expired() || !site_.ReadCaption(now)) return;
 
     // The date, spin and edit stages. A start value the editor cannot show is reported and
     // the editor stays hidden; the later stages of this click do not run.
     if (cls == "DATE") {
         const TParamPlace at = site_.PlaceOf(hitRect);
-        const std::string start = OpenEditor(*date_, href, value);
+        std::string start;
+        if (!OpenEditor(*date_, href, value, start)) return;
         QDate date;
         if (!ReadStart(*date_, date, [&] {
                 const QDate d = StrToDate(start);
@@ -363,7 +397,8 @@ void TParamActivation::Stages(const std::string& href, const TRect& hitRect) {
     }
     if (cls == "SPIN") {
         const TParamPlace at = site_.PlaceOf(hitRect);
-        const std::string start = OpenEditor(*spin_, href, value);
+        std::string start;
+        if (!OpenEditor(*spin_, href, value, start)) return;
         int number = 0;
         if (!ReadStart(*spin_, number, [&] { return StrToInt(start); })) return;
         spin_->SetStart(number, start);
@@ -372,7 +407,9 @@ void TParamActivation::Stages(const std::string& href, const TRect& hitRect) {
     }
     if (cls == "EDIT") {
         const TParamPlace at = site_.PlaceOf(hitRect);
-        edit_->SetText(OpenEditor(*edit_, href, value));
+        std::string start;
+        if (!OpenEditor(*edit_, href, value, start)) return;
+        edit_->SetText(start);
         edit_->Popup(at.X0 + 2, at.Top - 2, std::max(16, at.W));
         edit_->SetFocus();
     }
@@ -383,8 +420,10 @@ void TParamActivation::Stages(const std::string& href, const TRect& hitRect) {
 void TParamActivation::MenuStage(const std::string& href, const std::string& cls, const std::string& props,
                                  std::string& value, const TRect& hitRect) {
     TStringList values;
+    const std::weak_ptr<const void> life = site_.Life();
     if (!FillValues(values, site_.SortedLists(), cls == "MENU", props,
-                    [&](TStringList& v, bool& doPopup) { site_.PopupValues(href, v, doPopup); }))
+                    [&](TStringList& v, bool& doPopup) { site_.PopupValues(href, v, doPopup); }) ||
+        life.expired())
         return;
     const TParamPlace at = site_.PlaceOf(hitRect);
     menu_->clear();
@@ -403,6 +442,7 @@ void TParamActivation::MenuStage(const std::string& href, const std::string& cls
     }
     menuHref_ = href;
     Prepare(href, value);
+    if (life.expired()) return;
     // An empty menu would show as a stray sliver: nothing to choose, nothing opens.
     if (!values.Items().empty()) menu_->exec(QPoint(at.X0, at.Bottom + 2));
 }
@@ -413,8 +453,10 @@ void TParamActivation::ListStage(const std::string& href, const std::string& cls
     if (!site_.ReadCaption(caption)) return;
     FindParamValue(caption, href, v);
     TStringList values;
+    const std::weak_ptr<const void> life = site_.Life();
     if (!FillValues(values, site_.SortedLists(), cls == "LIST", props,
-                    [&](TStringList& v, bool& doPopup) { site_.ListValues(href, v, doPopup); }))
+                    [&](TStringList& v, bool& doPopup) { site_.ListValues(href, v, doPopup); }) ||
+        life.expired())
         return;
 
     TPopupListBox& list = *list_;
@@ -424,6 +466,7 @@ void TParamActivation::ListStage(const std::string& href, const std::string& cls
     list.SetParentControl(site_.EditorOwner());
     list.SetItems(values.Items());
     Prepare(href, v);
+    if (life.expired()) return;
     list.resize(std::max(list.width(), 1), list.DefaultHeight());
     const int width = list.FittedWidth();
     const std::string start = DecodeParamValue(v);

@@ -29,6 +29,11 @@
 // the site at that moment. Every call of a host hook that may throw is made on the GUI
 // thread from inside Activate or Commit; Activate and the editors report an exception
 // through the application's error handler and close what they opened.
+//
+// A hook may delete the host (a form closed from a change handler): the control, or the
+// view or the delegate, and with them the site, the activation and its editors. Whoever
+// calls a hook and goes on afterwards holds the site's Life() taken before the call and
+// stops, touching nothing, once it has expired.
 #pragma once
 
 #include "corvela/corvela_export.h"
@@ -84,6 +89,9 @@ public:
     virtual TParamPlace PlaceOf(const TRect& hitRect) = 0;
     // Whether value lists are sorted (case-insensitive, duplicates dropped).
     virtual bool SortedLists() const { return false; }
+    // Expires once the host this site serves is gone (by default never: Forever()).
+    virtual std::weak_ptr<const void> Life() const { return Forever(); }
+    static std::weak_ptr<const void> Forever();
 
     // ---- host hooks; each does nothing unless the host handles it
     // The click stage: the host may change value (stored form) itself.
@@ -97,7 +105,9 @@ public:
     // Before a user's change lands; setting allow false refuses it (the caption stays).
     virtual void Changing(const std::string& /*href*/, const std::string& /*oldValue*/,
                           const std::string& /*newValue*/, bool& /*allow*/) {}
-    // A value was chosen (raised for every commit, changed or not, before the write).
+    // A value was chosen (raised for every commit, changed or not, before the write). What
+    // this hook and Changing write into the caption stays: the value goes into the caption
+    // read after them.
     virtual void Selected(const std::string& /*href*/, const std::string& /*value*/) {}
     // The value changed (after the write; for a click handler's value, just before it).
     virtual void Changed(const std::string& /*href*/, const std::string& /*oldValue*/,
@@ -130,8 +140,12 @@ enum class TCommitKind {
 
 // The one commit path of a chosen value (a click handler's value takes the same steps in
 // its own order inside Activate). Writes encoded, a stored value, into the param href of
-// the site's caption and raises the site's events. Returns false only when
-// the host refused the change; with no caption nothing happens and the result is true.
+// the site's caption and raises the site's events: Changing (a user's change only),
+// Selected, the write, Committed (a user's change only), Changed. The caption is read again
+// after Changing and Selected, so what their handlers wrote (other params, the text) stays
+// and the value lands in its own param; when a handler removed that param or the item,
+// nothing is written and no change is reported. Returns false only when the host refused
+// the change; with no caption nothing happens and the result is true.
 CORVELA_EXPORT bool CommitParamValue(TParamSite& site, const std::string& href, const std::string& encoded,
                       TCommitKind kind);
 
@@ -198,7 +212,7 @@ private:
     void ListStage(const std::string& href, const std::string& cls, const std::string& props,
                    const TRect& hitRect);
     template <class Editor>
-    std::string OpenEditor(Editor& editor, const std::string& href, std::string& value);
+    bool OpenEditor(Editor& editor, const std::string& href, std::string& value, std::string& start);
 
     TParamSite& site_;
     std::string menuHref_;

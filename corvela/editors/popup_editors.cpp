@@ -93,39 +93,57 @@ void TPopupEditorState::Hide() {
     self_->hide();
 }
 
-void TPopupEditorState::FocusParent() {
-    WMActivate(false);
-    if (parent_) Activate(*parent_);
+std::weak_ptr<const void> TPopupEditorState::Life() const {
+    return FActivation ? FActivation->Site().Life() : TParamSite::Forever();
 }
 
-bool TPopupEditorState::Commit(const std::string& value) {
-    if (!FActivation || failed_) return true;
-    // Marks the commit as a repeat for its duration, also when a handler throws.
+bool TPopupEditorState::FocusParent() {
+    const std::weak_ptr<const void> life = Life();
+    WMActivate(false);
+    if (life.expired()) return false;
+    if (parent_) Activate(*parent_);
+    return true;
+}
+
+TPopupEditorState::TCommitted TPopupEditorState::Commit(const std::string& value) {
+    if (!FActivation || failed_) return TCommitted::Done;
+    const std::weak_ptr<const void> life = Life();
+    const auto outcome = [&life](bool accepted) {
+        return life.expired() ? TCommitted::Gone : accepted ? TCommitted::Done : TCommitted::Refused;
+    };
+    // Marks the commit as a repeat for its duration, also when a handler throws (unless a
+    // handler deleted the activation with its host).
     struct Repeat {
         TParamActivation& activation;
-        Repeat(TParamActivation& a, bool again) : activation(a) { a.SetRepeatedCommit(again); }
-        ~Repeat() { activation.SetRepeatedCommit(false); }
+        const std::weak_ptr<const void>& life;
+        Repeat(TParamActivation& a, const std::weak_ptr<const void>& l, bool again) : activation(a), life(l) {
+            a.SetRepeatedCommit(again);
+        }
+        ~Repeat() {
+            if (!life.expired()) activation.SetRepeatedCommit(false);
+        }
     };
     try {
         bool done = false;
         {
-            const Repeat repeat(*FActivation, landed_ == value);
+            const Repeat repeat(*FActivation, life, landed_ == value);
             done = Untouched() && value == DecodeParamValue(FStartStored)
                        ? FActivation->CommitStored(FHref, FStartStored)
                        : FActivation->Commit(FHref, value);
         }
+        if (life.expired()) return TCommitted::Gone;
         if (done) landed_ = value;
-        return done;
+        return outcome(done);
     } catch (const std::exception& e) {
         // A failing host handler is reported, not thrown into the event loop, and ends the
         // edit: the commits that closing it would make again are not tried.
-        failed_ = true;
+        if (!life.expired()) failed_ = true;
         ShowError(e.what());
-        return true;
+        return outcome(true);
     } catch (...) {
-        failed_ = true;
+        if (!life.expired()) failed_ = true;
         ShowError(kHandlerFailed);
-        return true;
+        return outcome(true);
     }
 }
 
@@ -219,21 +237,16 @@ void TPopupListBox::SetFocus() {
 
 void TPopupListBox::WMKeyDown(int key) {
     if (key == VK_RETURN) {
-        const int index = ItemIndex();
-        if (index >= 0) Commit(ItemText(index));
-        FocusParent();
-        Hide();
-        SetParentControl(nullptr);
+        WMLButtonUp(); // the same steps as a click on the selected item
     } else if (key == VK_ESCAPE) {
-        FocusParent();
-        Hide();
+        if (FocusParent()) Hide();
     }
 }
 
 void TPopupListBox::WMLButtonUp() {
     const int index = ItemIndex();
-    if (index >= 0) Commit(ItemText(index));
-    FocusParent();
+    if (index >= 0 && Commit(ItemText(index)) == TCommitted::Gone) return;
+    if (!FocusParent()) return;
     Hide();
     SetParentControl(nullptr);
 }
@@ -319,10 +332,14 @@ void TPopupDatePicker::SetFocus() {
     Activate(*this);
 }
 
-void TPopupDatePicker::FocusParent() {
+bool TPopupDatePicker::FocusParent() {
+    const std::weak_ptr<const void> life = Life();
     WMActivate(false);
+    if (life.expired()) return false;
     DoExit();
+    if (life.expired()) return false;
     if (parent_) Activate(*parent_);
+    return true;
 }
 
 void TPopupDatePicker::WMKeyDown(int key) {

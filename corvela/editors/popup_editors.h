@@ -35,6 +35,7 @@
 #include <QSpinBox>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,30 +89,35 @@ protected:
     virtual bool Untouched() const { return false; }
     explicit TPopupEditorState(QWidget* self);
     virtual ~TPopupEditorState() = default;
-    // Commits the edited param; false when the host refused the value. A host handler that
-    // throws is reported and counts as done, so the editor closes.
-    bool Commit(const std::string& value);
+    // What a commit came to: the value went in (or nowhere to go), the host refused it, or
+    // a host handler deleted the host and this editor with it (touch nothing then).
+    enum class TCommitted { Done, Refused, Gone };
+    // Commits the edited param. A host handler that throws is reported and counts as done,
+    // so the editor closes.
+    TCommitted Commit(const std::string& value);
+    // Expires with the host of the activation the editor commits into.
+    std::weak_ptr<const void> Life() const;
     // Shows the window at a screen position, in the editor's own height.
     void Open(int left, int top, int width, int height);
     // Focus to Parent: the editor's own deactivation runs first, as the platform would run it.
-    virtual void FocusParent();
+    // False when that deleted the host (and this editor).
+    virtual bool FocusParent();
     // Enter commits value and Escape cancels; either gives the focus back and closes. A
     // refused value keeps the editor open, so the input can be corrected.
     template <class ValueOf> void CommitOrCancelKey(int key, bool& cancelled, ValueOf value) {
         if (key == VK_RETURN) {
-            if (!Commit(value())) return;
+            if (Commit(value()) != TCommitted::Done) return;
         } else if (key == VK_ESCAPE)
             cancelled = true;
         else
             return;
-        FocusParent();
-        Hide();
+        if (FocusParent()) Hide();
     }
 
     // Deactivation of the date, spin and edit editors: unless cancelled, commit; close unless
-    // the value was refused.
+    // the value was refused (or the editor went with its host).
     void CommitAndClose(bool cancelled, const std::string& value) {
-        if (!cancelled && !Commit(value)) return;
+        if (!cancelled && Commit(value) != TCommitted::Done) return;
         Hide();
     }
 
@@ -183,7 +189,7 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
-    void FocusParent() override;
+    bool FocusParent() override;
     bool Untouched() const override { return !startText_.empty() && date() == startDate_; }
 
 private:
