@@ -18,6 +18,7 @@
 #include "platform/graphics/qtcanvas.h"
 
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QItemSelectionModel>
 #include <QApplication>
 #include <QKeyEvent>
@@ -127,6 +128,12 @@ struct MarkupDelegate::Private {
     int focusAnchor = 0;
     QMetaObject::Connection leaving; // another current item drops the framed param
     QPointer<QUndoStack> undo;
+    // Expires when the delegate starts to go: a slot that deletes it stops whoever called it.
+    std::shared_ptr<const void> life = std::make_shared<char>();
+    bool writing = false; // the delegate's own caption write: not the host's change
+    bool refused = false; // an undo or redo found its caption changed
+    std::vector<std::weak_ptr<UndoRow>> rows;
+    std::vector<QPointer<QAbstractItemModel>> models; // watched for the host's changes
 };
 
 MarkupDelegate::Layout MarkupDelegate::LayOut(const QStyleOptionViewItem& option, const QModelIndex& index,
@@ -360,29 +367,77 @@ QRect MarkupDelegate::paramRect(const QAbstractItemView* view, const QModelIndex
 // 4. Activation
 // ---------------------------------------------------------------------------------------
 
+namespace {
+// The index of the model behind every proxy between it and the view (itself without one).
+QModelIndex SourceOf(const QModelIndex& index) {
+    QModelIndex source = index;
+    while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(source.model())) {
+        const QModelIndex below = proxy->mapToSource(source);
+        if (!below.isValid()) break; // a proxy that makes its own rows: its index is the row
+        source = below;
+    }
+    return source;
+}
+
+// Set while obsolete commands are taken off a stack: the stack's own signals come back here.
+bool purging = false;
+
+// Obsolete commands at the stack's two ends (the next to undo, the next to redo) leave it:
+// the stack drops an obsolete command, without running it, when it comes to it.
+void PurgeObsolete(QUndoStack& stack) {
+    if (purging) return;
+    purging = true;
+    while (stack.index() > 0 && stack.command(stack.index() - 1)->isObsolete())
+        stack.undo();
+    while (stack.index() < stack.count() && stack.command(stack.index())->isObsolete())
+        stack.redo();
+    purging = false;
+}
+} // namespace
+
 // The item a view is editing, as the activation sees it: its caption is the model's data,
 // written back with setData. The index is persistent, so an edit still lands in its row
-// when rows move while the editor is open, and nowhere when the row is gone.
+// when rows move while the editor is open, and nowhere when the row is gone. The row is also
+// held in the source model behind any proxy, taken when the editor opened: what the signals
+// name, and where the edit goes once a proxy's filter no longer shows the row.
+//
+// With a view, the site of that view's editors (it goes with the view's session); without,
+// a site of the delegate alone (undo and redo).
 class MarkupDelegate::Site : public TParamSite {
 public:
-    Site(MarkupDelegate& delegate, QAbstractItemView& view) : delegate_(delegate), view_(view) {}
-    void PointAt(const QModelIndex& index) { index_ = index; }
+    Site(MarkupDelegate& delegate, QAbstractItemView* view)
+        : delegate_(delegate), view_(view), own_(view ? std::make_shared<char>() : nullptr) {}
+    void PointAt(const QModelIndex& index) {
+        index_ = index;
+        const QModelIndex source = SourceOf(index);
+        source_ = source.isValid() ? source : index;
+    }
+    const QPersistentModelIndex& Source() const { return source_; }
+    std::weak_ptr<const void> Life() const override {
+        return own_ ? std::weak_ptr<const void>(own_) : delegate_.d_->life;
+    }
 
     bool ReadCaption(std::string& caption) override {
         writeFailed_ = false;
-        if (!index_.isValid()) return false;
-        caption = Utf8(index_.data(delegate_.captionRole_).toString());
+        const QModelIndex at = Target();
+        if (!at.isValid()) return false;
+        caption = Utf8(at.data(delegate_.captionRole_).toString());
         return true;
     }
     void WriteCaption(const std::string& caption) override {
-        auto* model = const_cast<QAbstractItemModel*>(index_.model());
-        writeFailed_ = !model || !model->setData(index_, Q(caption), delegate_.writeRole());
+        const QModelIndex at = Target();
+        auto* model = const_cast<QAbstractItemModel*>(at.model());
+        const std::weak_ptr<const void> life = Life(); // the model's signals reach the host too
+        delegate_.d_->writing = true;
+        writeFailed_ = !model || !model->setData(at, Q(caption), delegate_.writeRole());
+        if (!life.expired()) delegate_.d_->writing = false;
     }
-    QWidget* EditorOwner() override { return &view_; }
+    QWidget* EditorOwner() override { return view_; }
     // The hit rectangles handed to the activation are the param's in viewport coordinates.
     TParamPlace PlaceOf(const TRect& r) override {
-        const QPoint topLeft = view_.viewport()->mapToGlobal(QPoint(r.Left, r.Top));
         TParamPlace p;
+        if (!view_) return p;
+        const QPoint topLeft = view_->viewport()->mapToGlobal(QPoint(r.Left, r.Top));
         p.X0 = topLeft.x();
         p.Top = topLeft.y();
         p.Bottom = topLeft.y() + r.Height();
@@ -405,7 +460,9 @@ public:
     }
     void Changing(const std::string& href, const std::string& oldValue, const std::string& newValue,
                   bool& allow) override {
+        const std::weak_ptr<const void> life = Life();
         if (delegate_.onParamChanging) delegate_.onParamChanging(index_, href, oldValue, newValue, allow);
+        if (life.expired()) return; // the hook deleted the view or the delegate
         TParamRequest request;
         request.value = Decoded(newValue);
         if (!allow) request.refuse();
@@ -414,61 +471,151 @@ public:
     }
     // A model that refused the new caption changed nothing, and nothing is reported.
     void Changed(const std::string& href, const std::string& oldValue, const std::string& newValue) override {
-        if (!writeFailed_) emit delegate_.paramChanged(index_, Q(href), Decoded(oldValue), Decoded(newValue));
+        if (!writeFailed_) emit delegate_.paramChanged(source_, Q(href), Decoded(oldValue), Decoded(newValue));
     }
     void Committed(const std::string& href, const std::string& oldValue, const std::string& newValue) override;
 
 private:
+    // The view's row while the view shows it, else the source row.
+    QModelIndex Target() const { return index_.isValid() ? QModelIndex(index_) : QModelIndex(source_); }
+
     MarkupDelegate& delegate_;
-    QAbstractItemView& view_;
+    QPointer<QAbstractItemView> view_;
+    std::shared_ptr<char> own_;
     QPersistentModelIndex index_;
+    QPersistentModelIndex source_;
     bool writeFailed_ = false;
 };
 
+// A row (source model) with undo commands of the delegate, and the caption the delegate's
+// last write left in it: another caption there is the host's doing.
+struct MarkupDelegate::UndoRow {
+    QPersistentModelIndex index;
+    std::string left;
+};
+
 // A user's change as an undo command: undo and redo write the value back into the item's
-// caption the way the change wrote it, without asking the host; an item that is gone takes
-// nothing.
+// caption the way the change wrote it, without asking the host. A command whose row is gone,
+// or whose caption is no longer the one the delegate left there, writes nothing: it is made
+// obsolete and leaves the stack.
 class MarkupDelegate::ChangeCommand : public QUndoCommand {
 public:
-    ChangeCommand(MarkupDelegate& delegate, QAbstractItemView& view, const QModelIndex& index, std::string href,
-                  std::string oldValue, std::string newValue, const QString& text)
-        : QUndoCommand(text), delegate_(delegate), view_(&view), index_(index), href_(std::move(href)),
+    ChangeCommand(MarkupDelegate& delegate, std::shared_ptr<UndoRow> row, std::string href, std::string oldValue,
+                  std::string newValue, const QString& text)
+        : QUndoCommand(text), delegate_(&delegate), row_(std::move(row)), href_(std::move(href)),
           oldValue_(std::move(oldValue)), newValue_(std::move(newValue)) {}
     void undo() override { Apply(oldValue_); }
     void redo() override {
         if (pushed_) Apply(newValue_);
         pushed_ = true; // the change is in the caption already when it is pushed
     }
+    bool Of(const MarkupDelegate* delegate) const { return delegate_ == delegate; }
+    const std::shared_ptr<UndoRow>& Row() const { return row_; }
 
 private:
     void Apply(const std::string& value) {
-        if (!view_ || !index_.isValid()) return;
-        Site site(delegate_, *view_);
-        site.PointAt(index_);
+        MarkupDelegate* delegate = delegate_.data();
+        if (!delegate || !row_->index.isValid() || delegate->CaptionOf(row_->index) != row_->left) {
+            setObsolete(true);
+            if (delegate) delegate->d_->refused = true;
+            return;
+        }
+        const std::weak_ptr<const void> life = delegate->d_->life; // a slot may delete the delegate
+        Site site(*delegate, nullptr);
+        site.PointAt(row_->index);
         try {
             CommitParamValue(site, href_, value, TCommitKind::Restore);
         } catch (const std::exception& e) {
             ShowError(e.what()); // runs from a key press: never out through the event loop
+        } catch (...) {
+            ShowError(kHandlerFailed);
         }
+        if (!life.expired() && row_->index.isValid()) row_->left = delegate->CaptionOf(row_->index);
     }
-    MarkupDelegate& delegate_;
-    QPointer<QAbstractItemView> view_;
-    QPersistentModelIndex index_;
+    QPointer<MarkupDelegate> delegate_;
+    std::shared_ptr<UndoRow> row_;
     std::string href_, oldValue_, newValue_;
     bool pushed_ = false;
 };
 
+std::string MarkupDelegate::CaptionOf(const QModelIndex& index) const {
+    return Utf8(index.data(captionRole_).toString());
+}
+
 void MarkupDelegate::Site::Committed(const std::string& href, const std::string& oldValue,
                                      const std::string& newValue) {
-    if (writeFailed_ || !delegate_.d_->undo || !index_.isValid()) return;
-    std::string caption;
-    ReadCaption(caption);
-    delegate_.d_->undo->push(new ChangeCommand(delegate_, view_, index_, href, oldValue, newValue,
-                                               Q(ChangeText(caption, href, newValue))));
+    QUndoStack* stack = delegate_.d_->undo;
+    if (writeFailed_ || !stack || !source_.isValid()) return;
+    const std::string caption = delegate_.CaptionOf(source_);
+    const std::shared_ptr<UndoRow> row = delegate_.UndoRowOf(source_);
+    row->left = caption;
+    stack->push(new ChangeCommand(delegate_, row, href, oldValue, newValue, Q(ChangeText(caption, href, newValue))));
+}
+
+std::shared_ptr<MarkupDelegate::UndoRow> MarkupDelegate::UndoRowOf(const QPersistentModelIndex& index) {
+    Private& d = *d_;
+    std::erase_if(d.rows, [](const std::weak_ptr<UndoRow>& r) { return r.expired(); });
+    for (const std::weak_ptr<UndoRow>& r : d.rows)
+        if (const auto row = r.lock(); row && row->index == index) return row;
+    auto row = std::make_shared<UndoRow>();
+    row->index = index;
+    d.rows.push_back(row);
+    // What the host does to this model may leave the commands of its rows behind.
+    QAbstractItemModel* model = const_cast<QAbstractItemModel*>(index.model());
+    if (model && std::none_of(d.models.begin(), d.models.end(), [model](const auto& m) { return m == model; })) {
+        d.models.emplace_back(model);
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& first, const QModelIndex& last) { DropStaleCommands(&first, &last); });
+        for (auto gone : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::columnsRemoved})
+            connect(model, gone, this, [this] { DropStaleCommands(); });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { DropStaleCommands(); });
+        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { DropStaleCommands(); });
+        connect(model, &QObject::destroyed, this, [this] { DropStaleCommands(); });
+    }
+    return row;
+}
+
+void MarkupDelegate::DropStaleCommands(const QModelIndex* first, const QModelIndex* last) {
+    Private& d = *d_;
+    if (d.writing) return; // the delegate's own write
+    std::vector<std::shared_ptr<UndoRow>> stale;
+    for (const std::weak_ptr<UndoRow>& r : d.rows) {
+        const auto row = r.lock();
+        if (!row) continue;
+        const QModelIndex& at = row->index;
+        const bool inRange = first && at.isValid() && at.model() == first->model() && at.parent() == first->parent() &&
+                             at.row() >= first->row() && at.row() <= last->row() && at.column() >= first->column() &&
+                             at.column() <= last->column();
+        if (!at.isValid() || (inRange && CaptionOf(at) != row->left)) stale.push_back(row);
+    }
+    if (stale.empty()) return;
+    std::erase_if(d.rows, [&](const std::weak_ptr<UndoRow>& r) {
+        const auto row = r.lock();
+        return !row || std::find(stale.begin(), stale.end(), row) != stale.end();
+    });
+    if (QUndoStack* stack = d.undo) DropCommands(*stack, [&](const ChangeCommand& c) {
+        return std::find(stale.begin(), stale.end(), c.Row()) != stale.end();
+    });
+}
+
+void MarkupDelegate::DropCommands(QUndoStack& stack, const std::function<bool(const ChangeCommand&)>& drop) {
+    for (int i = 0; i < stack.count(); ++i) {
+        const auto* c = dynamic_cast<const ChangeCommand*>(stack.command(i));
+        if (c && c->Of(this) && drop(*c)) const_cast<ChangeCommand*>(c)->setObsolete(true);
+    }
+    PurgeObsolete(stack);
 }
 
 QUndoStack* MarkupDelegate::undoStack() const { return d_->undo; }
-void MarkupDelegate::setUndoStack(QUndoStack* stack) { d_->undo = stack; }
+void MarkupDelegate::setUndoStack(QUndoStack* stack) {
+    d_->undo = stack;
+    // Obsolete commands in the middle of the stack leave it as undo and redo reach them, also
+    // once the delegate is gone (the stack holds the connection).
+    if (stack && !stack->property("corvelaPurges").toBool()) {
+        stack->setProperty("corvelaPurges", true);
+        QObject::connect(stack, &QUndoStack::indexChanged, stack, [stack] { PurgeObsolete(*stack); });
+    }
+}
 
 // The site and the activation of one view. A child of the view made before the activation
 // makes its menu and editors (children of the view too), so the view deletes it, and with
@@ -476,7 +623,7 @@ void MarkupDelegate::setUndoStack(QUndoStack* stack) { d_->undo = stack; }
 class MarkupDelegate::Session : public QObject {
 public:
     Session(MarkupDelegate& delegate, QAbstractItemView& view)
-        : QObject(&view), site(delegate, view), activation(site) {}
+        : QObject(&view), site(delegate, &view), activation(site) {}
     Site site;
     TParamActivation activation;
 };
@@ -486,6 +633,9 @@ MarkupDelegate::MarkupDelegate(QObject* parent) : QStyledItemDelegate(parent), d
 }
 
 MarkupDelegate::~MarkupDelegate() {
+    d_->life.reset();
+    // Its commands would change nothing any more.
+    if (QUndoStack* stack = d_->undo) DropCommands(*stack, [](const ChangeCommand&) { return true; });
     // The views drop a deleted event filter by themselves; the delegate may be going with a
     // view that is half destroyed, so it touches only what the pointers say is still there.
     for (const QPointer<QObject>& s : d_->sessions)
@@ -576,14 +726,19 @@ void MarkupDelegate::SetFocusAnchor(QAbstractItemView* view, const QModelIndex& 
 }
 
 bool MarkupDelegate::KeyPress(QAbstractItemView* view, QKeyEvent* key) {
-    if (d_->undo) {
-        if (key->matches(QKeySequence::Undo)) {
-            d_->undo->undo();
-            return true;
-        }
-        if (key->matches(QKeySequence::Redo) || key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z) ||
+    if (QUndoStack* stack = d_->undo) {
+        const bool undo = key->matches(QKeySequence::Undo);
+        if (undo || key->matches(QKeySequence::Redo) ||
+            key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z) ||
             key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y)) {
-            d_->undo->redo();
+            // A command that finds its caption changed leaves the stack without writing: the
+            // key goes on to the next one, so that it never moves the stack for nothing.
+            const std::weak_ptr<const void> life = d_->life;
+            QPointer<QUndoStack> alive(stack);
+            do {
+                d_->refused = false;
+                undo ? stack->undo() : stack->redo();
+            } while (!life.expired() && alive && d_->refused && (undo ? stack->canUndo() : stack->canRedo()));
             return true;
         }
     }

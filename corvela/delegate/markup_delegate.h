@@ -26,6 +26,7 @@
 #include "corvela/control/param_request.h"
 
 #include <QColor>
+#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -126,8 +127,10 @@ signals:
     // caption as it is, accept() lets the change through. Connect it directly (the default).
     void paramChanging(const QModelIndex& index, const QString& href, const QString& oldValue,
                        corvela::TParamRequest* request);
-    // A value was written by the user.
-    void paramChanged(const QModelIndex& index, const QString& href, const QString& oldValue,
+    // A value was written by the user (or by undo and redo). index names the row in the
+    // source model behind any proxy (the view's own model without one), taken when the editor
+    // opened: it stays valid when the new value makes a filter drop the row from the view.
+    void paramChanged(const QPersistentModelIndex& index, const QString& href, const QString& oldValue,
                       const QString& newValue);
     // The pointer moved over a param (at every move).
     void paramEntered(const QModelIndex& index, const QString& href, const QString& value);
@@ -155,6 +158,13 @@ private:
     int FocusAnchor(const QAbstractItemView* view, const QModelIndex& index) const;
     void SetFocusAnchor(QAbstractItemView* view, const QModelIndex& index, int anchor);
     class ChangeCommand;
+    struct UndoRow;
+    std::string CaptionOf(const QModelIndex& index) const;
+    std::shared_ptr<UndoRow> UndoRowOf(const QPersistentModelIndex& index);
+    // Drops the commands of rows that are gone, and of rows in [first, last] whose caption
+    // the host changed.
+    void DropStaleCommands(const QModelIndex* first = nullptr, const QModelIndex* last = nullptr);
+    void DropCommands(QUndoStack& stack, const std::function<bool(const ChangeCommand&)>& drop);
     bool Activate(QAbstractItemView* view, const Hit& hit);
     void Watch(const QWidget* widget) const;
     void SetHover(QAbstractItemView* view, const QModelIndex& index, int anchor);

@@ -3,6 +3,7 @@
 // over the same QStandardItemModel, driven with QTest offscreen.
 #include "corvela/control/param_request.h"
 #include "corvela/delegate/markup_delegate.h"
+#include "corvela/delegate/markup_filter_model.h"
 #include "corvela/editors/popup_editors.h"
 #include "platform/text/strings.h"
 
@@ -140,7 +141,13 @@ public: // the tables' steps drive the fixture too
                          });
     }
 
-    QStandardItemModel model;
+    // A model the host can reset, as QSqlTableModel::select does after submitAll.
+    struct Model : QStandardItemModel {
+        void Reset() {
+            beginResetModel();
+            endResetModel();
+        }
+    } model;
     std::unique_ptr<QAbstractItemView> view;
     MarkupDelegate* delegate = nullptr;
 };
@@ -501,7 +508,111 @@ TEST_P(DelegateTest, AProxyBetweenViewAndModelWritesTheSourceRowItShows) {
               R"(Brand : <A href="mm" class="LIST" props="Compaq,Dell,IBM">Compaq</A>)");
     EXPECT_EQ(model.item(0)->text().toStdString(), kCaptions[0]);
     EXPECT_EQ(model.item(2)->text().toStdString(), kCaptions[2]);
-    EXPECT_EQ(changes, (std::vector<std::string>{std::to_string(shown.row()) + " mm IBM->Compaq"}));
+    EXPECT_EQ(changes, (std::vector<std::string>{"1 mm IBM->Compaq"})) << "the source row";
+}
+
+// The new value makes the filter drop the row: the signal still names it (in the source
+// model, as taken when the list opened), and undo writes it back, so the row shows again.
+TEST_P(DelegateTest, AnEditThatMakesAFilterDropTheRowNamesItsSourceRowAndUndoes) {
+    MarkupFilterModel proxy;
+    proxy.setSourceModel(&model);
+    proxy.setFilterFixedString("IBM");
+    view->setModel(&proxy);
+    QApplication::processEvents();
+    QUndoStack undo;
+    delegate->setUndoStack(&undo);
+    QSignalSpy changed(delegate, &MarkupDelegate::paramChanged);
+    ASSERT_EQ(proxy.rowCount(), 1);
+
+    ClickParam(0, "mm");
+    ASSERT_TRUE(List() && List()->isVisible());
+    Choose(*List(), 1);
+    EXPECT_EQ(proxy.rowCount(), 0) << "Dell is not shown";
+    ASSERT_EQ(changed.count(), 1);
+    const auto index = changed[0][0].value<QPersistentModelIndex>();
+    EXPECT_TRUE(index.isValid());
+    EXPECT_EQ(index.model(), &model);
+    EXPECT_EQ(index.row(), 1);
+    EXPECT_EQ(changed[0][3].toString(), "Dell");
+
+    ASSERT_EQ(undo.count(), 1);
+    view->setFocus();
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(model.item(1)->text().toStdString(), kCaptions[1]);
+    EXPECT_EQ(proxy.rowCount(), 1);
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed[1][0].value<QPersistentModelIndex>(), index);
+}
+
+// Undo after the host acted on the model. Rows 1 and 2 each get one user's change (in both
+// orders, so that row 2's command is once the next to undo and once under row 1's). A host
+// change of a row's caption, the row going, or a model reset drops the commands there; what
+// leaves the caption alone keeps them working, by persistent index. Every Ctrl+Z either
+// changes a caption or finds nothing left to undo.
+TEST_P(DelegateTest, UndoNeverWritesOverTheHostsChangeAndNeverMovesTheStackForNothing) {
+    const std::string row1 = R"(Row 1 <A href="p" class="LIST" props="v1,USER">v1</A>)";
+    const std::string row2 = R"(Row 2 <A href="p" class="LIST" props="v2,USER">v2</A>)";
+    const std::string host = R"(Row 2 host <A href="p">host</A>)";
+    const auto caption = [](const std::string& row, const char* value) {
+        std::string c = row;
+        c.replace(c.find(">v") + 1, 2, value);
+        return c;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(DelegateTest&)> act;
+        std::vector<std::string> after; // the captions once everything is undone
+    };
+    const Case cases[] = {
+        {"host rewrites row 2", [&](DelegateTest& t) { t.model.item(2)->setText(QString::fromStdString(host)); },
+         {kCaptions[0], row1, host}},
+        {"host sets a param of row 2", [](DelegateTest& t) { t.delegate->setParam(t.model.index(2, 0), "p", "H"); },
+         {kCaptions[0], row1, caption(row2, "H")}},
+        {"another column of row 2 changes", [](DelegateTest& t) { t.model.item(2, 1)->setText("x"); },
+         {kCaptions[0], row1, row2}},
+        {"rows sorted (layout changed)",
+         [](DelegateTest& t) { t.model.sort(0, Qt::DescendingOrder); },
+         {row2, row1, kCaptions[0]}},
+        {"row 2 removed", [](DelegateTest& t) { t.model.removeRow(2); }, {kCaptions[0], row1}},
+        {"model reset", [](DelegateTest& t) { t.model.Reset(); },
+         {kCaptions[0], caption(row1, "USER"), caption(row2, "USER")}},
+    };
+    QUndoStack undo;
+    delegate->setUndoStack(&undo);
+    for (const Case& c : cases) {
+        for (const bool row2Last : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (row2Last ? ", row 2 last" : ", row 2 first"));
+            undo.clear();
+            model.setRowCount(0);
+            model.appendRow(new QStandardItem(kCaptions[0]));
+            model.appendRow({new QStandardItem(QString::fromStdString(row1)), new QStandardItem("a")});
+            model.appendRow({new QStandardItem(QString::fromStdString(row2)), new QStandardItem("b")});
+            for (const int row : row2Last ? std::vector<int>{1, 2} : std::vector<int>{2, 1}) {
+                ASSERT_TRUE(delegate->activateParam(view.get(), Index(row), "p"));
+                ASSERT_TRUE(List() && List()->isVisible());
+                List()->SetItemIndex(1);
+                QTest::keyClick(List(), Qt::Key_Return);
+            }
+            ASSERT_EQ(model.item(2)->text().toStdString(), caption(row2, "USER"));
+            c.act(*this);
+            const auto captions = [this] {
+                std::vector<std::string> out;
+                for (int r = 0; r < model.rowCount(); ++r)
+                    out.push_back(model.item(r)->text().toStdString());
+                return out;
+            };
+            view->setFocus();
+            for (int press = 0; press < 3; ++press) {
+                const std::vector<std::string> before = captions();
+                const int index = undo.index();
+                QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+                EXPECT_TRUE(captions() != before || (undo.index() == index && !undo.canUndo()))
+                    << "press " << press << " moved the stack and changed nothing";
+            }
+            EXPECT_EQ(captions(), c.after);
+            EXPECT_FALSE(undo.canUndo());
+        }
+    }
 }
 
 TEST_P(DelegateTest, NothingOpensOnAnItemThatCannotBeEditedNorOverPlainText) {
