@@ -678,6 +678,47 @@ TEST_P(DelegateTest, HostHooksGiveValuesAndMayRefuseAChange) {
     EXPECT_EQ(changes, (std::vector<std::string>{"1 mm IBM->HP"}));
 }
 
+// What onParamChanging writes into the row stays; the user's value lands in its own param.
+TEST_P(DelegateTest, AHostsWriteFromOnParamChangingStays) {
+    const QString start = R"(<A href="p" class="LIST" props="old,USER">old</A> <A href="q">q0</A>)";
+    struct Case {
+        const char* name;
+        std::function<void(DelegateTest&, const QModelIndex&)> write;
+        const char* after; // nullptr: the row is gone
+    };
+    const Case cases[] = {
+        {"another param", [](DelegateTest& t, const QModelIndex& i) { t.delegate->setParam(i, "q", "HOST"); },
+         R"(<A href="p" class="LIST" props="old,USER">USER</A> <A href="q">HOST</A>)"},
+        {"the same param", [](DelegateTest& t, const QModelIndex& i) { t.delegate->setParam(i, "p", "HOST"); },
+         R"(<A href="p" class="LIST" props="old,USER">USER</A> <A href="q">q0</A>)"},
+        {"the param removed", [](DelegateTest& t, const QModelIndex& i) { t.model.setData(i, "gone"); }, "gone"},
+        {"the row removed", [](DelegateTest& t, const QModelIndex& i) { t.model.removeRow(i.row()); }, nullptr},
+    };
+    RecordChanges();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        changes.clear();
+        model.setRowCount(2);
+        model.setItem(1, new QStandardItem(start));
+        bool done = false;
+        delegate->onParamChanging = [&](const QModelIndex& i, const std::string&, const std::string&,
+                                        const std::string&, bool&) {
+            if (!std::exchange(done, true)) c.write(*this, i);
+        };
+        ASSERT_TRUE(delegate->activateParam(view.get(), Index(1), "p"));
+        ASSERT_TRUE(List() && List()->isVisible());
+        Choose(*List(), 1);
+        EXPECT_TRUE(done);
+        if (c.after) {
+            EXPECT_EQ(model.item(1)->text().toStdString(), c.after);
+        } else {
+            EXPECT_EQ(model.rowCount(), 1);
+        }
+        EXPECT_EQ(changes.size(), c.after && std::string(c.after) != "gone" ? 1u : 0u);
+    }
+    delegate->onParamChanging = nullptr;
+}
+
 // A model may refuse a caption: nothing changed, so nothing is reported as changed.
 TEST_P(DelegateTest, AModelThatRefusesTheCaptionReportsNoChange) {
     struct Refusing : QStandardItemModel {

@@ -128,6 +128,119 @@ TEST_F(VetoTest, OnlyAChangeIsAskedForAndTheHostsOwnWritesNever) {
 }
 
 // ---------------------------------------------------------------------------------------
+// A host that writes into the caption from the events of a commit
+// ---------------------------------------------------------------------------------------
+
+// The user types USER into param p of a node whose caption also holds param q; a handler of
+// one of the events raised before the write writes into the node once. The host's write
+// stays and the user's value lands in p (over the host's own value of p); a param or node
+// the host removed gets nothing. Undo takes back the user's value only.
+TEST_F(ParamTest, AHostsWriteFromTheEventsBeforeTheWriteStaysAndTheUsersValueLandsInItsParam) {
+    const std::string start = R"(A <A href="p" class="EDIT">old</A> B <A href="q">q0</A>)";
+    using Write = std::function<void(ParamTest&, TTreeNode*)>;
+    struct Event {
+        const char* name;
+        std::function<void(ParamTest&, QObject& context, std::function<void()> write)> hook;
+        bool viaClick; // the value comes from the click handler, whose changed event comes first
+    };
+    const Event events[] = {
+        {"OnParamChanging",
+         [](ParamTest& t, QObject&, auto write) {
+             t.ctl.OnParamChanging = [write](TComponent*, TTreeNode*, const std::string&, const std::string&,
+                                             const std::string&, bool&) { write(); };
+         },
+         false},
+        {"paramChanging",
+         [](ParamTest& t, QObject& context, auto write) {
+             QObject::connect(&t.ctl, &TCorvela::paramChanging, &context, [write] { write(); });
+         },
+         false},
+        {"OnParamSelect",
+         [](ParamTest& t, QObject&, auto write) {
+             t.ctl.OnParamSelect = [write](TComponent*, TTreeNode*, const std::string&, const std::string&) {
+                 write();
+             };
+         },
+         false},
+        {"paramSelected",
+         [](ParamTest& t, QObject& context, auto write) {
+             QObject::connect(&t.ctl, &TCorvela::paramSelected, &context, [write] { write(); });
+         },
+         false},
+        {"OnParamChanged of a click handler's value",
+         [](ParamTest& t, QObject&, auto write) {
+             t.ctl.OnParamChanged = [write](TComponent*, TTreeNode*, const std::string&, const std::string&,
+                                            const std::string&) { write(); };
+         },
+         true},
+    };
+    struct Kind {
+        const char* name;
+        Write write;
+        const char* after;  // the caption after the commit; nullptr: the node is gone
+        const char* undone; // and after Ctrl+Z
+    };
+    const Kind kinds[] = {
+        {"another param", [](ParamTest& t, TTreeNode* n) { t.ctl.SetParam(n, "q", "HOST"); },
+         R"(A <A href="p" class="EDIT">USER</A> B <A href="q">HOST</A>)",
+         R"(A <A href="p" class="EDIT">old</A> B <A href="q">HOST</A>)"},
+        {"the text", [](ParamTest&, TTreeNode* n) { n->SetText(R"(Host <A href="p" class="EDIT">old</A> <A href="q">q0</A>)"); },
+         R"(Host <A href="p" class="EDIT">USER</A> <A href="q">q0</A>)",
+         R"(Host <A href="p" class="EDIT">old</A> <A href="q">q0</A>)"},
+        {"the same param", [](ParamTest& t, TTreeNode* n) { t.ctl.SetParam(n, "p", "HOST"); },
+         R"(A <A href="p" class="EDIT">USER</A> B <A href="q">q0</A>)",
+         R"(A <A href="p" class="EDIT">old</A> B <A href="q">q0</A>)"},
+        {"the param removed", [](ParamTest&, TTreeNode* n) { n->SetText("no param now"); }, "no param now",
+         "no param now"},
+        {"the node deleted", [](ParamTest&, TTreeNode* n) { n->Delete(); }, nullptr, nullptr},
+    };
+    for (const Event& e : events) {
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(std::string(e.name) + ", " + k.name);
+            ctl.Items().Clear();
+            testing::AddDemoNodes(ctl.Items());
+            for (TTreeNode* n = ctl.Items().GetFirstNode(); n; n = n->GetNextSibling())
+                n->Expand(false);
+            TTreeNode* node = Node(kName);
+            node->SetText(start);
+            ctl.UndoStack()->clear();
+            ctl.OnParamSelect = nullptr;
+            ctl.OnParamChanged = nullptr;
+            ctl.OnParamChanging = nullptr;
+            ctl.OnParamClick = nullptr;
+            QObject context;
+            bool done = false;
+            e.hook(*this, context, [&] {
+                if (!std::exchange(done, true)) k.write(*this, node);
+            });
+            const int count = ctl.Items().Count();
+            if (e.viaClick) {
+                ctl.OnParamClick = [](TComponent*, TTreeNode*, const std::string&, std::string& v) { v = "USER"; };
+                ClickParam(kName, "p");
+                ctl.Activation().CloseAll(); // the edit box the param's class opens afterwards
+            } else {
+                ClickParam(kName, "p");
+                ASSERT_TRUE(ctl.ParamEdit()->isVisible());
+                ctl.ParamEdit()->selectAll();
+                QTest::keyClicks(ctl.ParamEdit(), "USER");
+                Key(ctl.ParamEdit(), Qt::Key_Return);
+            }
+            EXPECT_TRUE(done);
+            if (!k.after) {
+                EXPECT_EQ(ctl.Items().Count(), count - 1);
+                for (int i = 0; i < ctl.Items().Count(); ++i)
+                    EXPECT_EQ(Node(i)->Text().find("USER"), std::string::npos) << "written elsewhere: node " << i;
+                continue;
+            }
+            EXPECT_EQ(node->Text(), k.after);
+            ctl.UndoStack()->undo();
+            EXPECT_EQ(node->Text(), k.undone);
+        }
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// ---------------------------------------------------------------------------------------
 // Undo
 // ---------------------------------------------------------------------------------------
 
