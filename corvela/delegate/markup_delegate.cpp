@@ -379,13 +379,16 @@ QModelIndex SourceOf(const QModelIndex& index) {
     return source;
 }
 
-// Set while obsolete commands are taken off a stack: the stack's own signals come back here.
+// Set while obsolete commands are taken off a stack (the stack's own signals come back
+// here), and while a command of ours runs inside the stack's undo or redo (the stack drops
+// the obsolete ones itself once that returns, and its index change purges the rest).
 bool purging = false;
+int applying = 0;
 
 // Obsolete commands at the stack's two ends (the next to undo, the next to redo) leave it:
 // the stack drops an obsolete command, without running it, when it comes to it.
 void PurgeObsolete(QUndoStack& stack) {
-    if (purging) return;
+    if (purging || applying > 0) return;
     purging = true;
     while (stack.index() > 0 && stack.command(stack.index() - 1)->isObsolete())
         stack.undo();
@@ -523,6 +526,7 @@ private:
         const std::weak_ptr<const void> life = delegate->d_->life; // a slot may delete the delegate
         Site site(*delegate, nullptr);
         site.PointAt(row_->index);
+        ++applying;
         try {
             CommitParamValue(site, href_, value, TCommitKind::Restore);
         } catch (const std::exception& e) {
@@ -530,6 +534,7 @@ private:
         } catch (...) {
             ShowError(kHandlerFailed);
         }
+        --applying;
         if (!life.expired() && row_->index.isValid()) row_->left = delegate->CaptionOf(row_->index);
     }
     QPointer<MarkupDelegate> delegate_;

@@ -864,6 +864,129 @@ TEST_P(DelegateTest, SignalsCarryDecodedValuesAndParamChangingVetoes) {
     EXPECT_EQ(hooked, (std::vector<std::string>{"A&amp;B->X&lt;Y", "A&amp;B->X&lt;Y"}));
     EXPECT_EQ(asked, (std::vector<std::string>{"1 mm A&B->X<Y", "1 mm A&B->X<Y (refused)"}));
     EXPECT_EQ(changes, (std::vector<std::string>{"1 mm A&B->X<Y"}));
+
+// A host closes its window from a hook or a slot: the view (and with it the delegate, its
+// child) or the delegate alone is deleted, on each road that reaches the hook. Whatever
+// called it stops there (the ASan build sees any use of what is gone).
+TEST(DelegateDeleted, AHookOrSlotThatDeletesTheViewOrTheDelegateEndsEverythingCleanly) {
+    using Kill = std::function<void()>;
+    struct Hook {
+        const char* name;
+        std::function<void(MarkupDelegate&, Kill)> set;
+        bool commit; // reached by a commit (else by the click)
+        bool asks;   // not by undo
+    };
+    const Hook hooks[] = {
+        {"onParamClick",
+         [](MarkupDelegate& d, Kill k) { d.onParamClick = [k](const QModelIndex&, const std::string&, std::string&) { k(); }; },
+         false, false},
+        {"onParamPopup",
+         [](MarkupDelegate& d, Kill k) {
+             d.onParamPopup = [k](const QModelIndex&, const std::string&, TStringList&, bool&) { k(); };
+         },
+         false, false},
+        {"onParamList",
+         [](MarkupDelegate& d, Kill k) {
+             d.onParamList = [k](const QModelIndex&, const std::string&, TStringList&, bool&) { k(); };
+         },
+         false, false},
+        {"onParamPrepare",
+         [](MarkupDelegate& d, Kill k) { d.onParamPrepare = [k](const QModelIndex&, const std::string&, std::string&) { k(); }; },
+         false, false},
+        {"onParamChanging",
+         [](MarkupDelegate& d, Kill k) {
+             d.onParamChanging = [k](const QModelIndex&, const std::string&, const std::string&, const std::string&,
+                                     bool&) { k(); };
+         },
+         true, true},
+        {"paramChanged",
+         [](MarkupDelegate& d, Kill k) { QObject::connect(&d, &MarkupDelegate::paramChanged, &d, [k] { k(); }); },
+         true, false},
+    };
+    struct Road {
+        const char* name;
+        const char* anchor;
+        std::function<void(QAbstractItemView&, MarkupDelegate&, const std::function<void()>& arm)> run;
+        bool click = false, undo = false;
+    };
+    const Road roads[] = {
+        {"click", R"(<A href="p" class="EDIT">a</A>)",
+         [](QAbstractItemView& v, MarkupDelegate& d, auto arm) {
+             arm();
+             d.activateParam(&v, v.model()->index(0, 0), "p");
+         },
+         true},
+        {"edit, Enter", R"(<A href="p" class="EDIT">a</A>)",
+         [](QAbstractItemView& v, MarkupDelegate& d, auto arm) {
+             d.activateParam(&v, v.model()->index(0, 0), "p");
+             QPointer<TPopupEdit> edit = v.findChild<TPopupEdit*>();
+             ASSERT_TRUE(edit && edit->isVisible());
+             QTest::keyClicks(edit, "x");
+             arm();
+             QTest::keyClick(edit, Qt::Key_Return);
+         }},
+        {"list, click", R"(<A href="p" class="LIST" props="a,b">a</A>)",
+         [](QAbstractItemView& v, MarkupDelegate& d, auto arm) {
+             d.activateParam(&v, v.model()->index(0, 0), "p");
+             TPopupListBox* list = v.findChild<TPopupListBox*>();
+             ASSERT_TRUE(list && list->isVisible());
+             arm();
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+         }},
+        {"undo key", R"(<A href="p" class="LIST" props="a,b">a</A>)",
+         [](QAbstractItemView& v, MarkupDelegate& d, auto arm) {
+             d.activateParam(&v, v.model()->index(0, 0), "p");
+             TPopupListBox* list = v.findChild<TPopupListBox*>();
+             ASSERT_TRUE(list && list->isVisible());
+             list->SetItemIndex(1);
+             QTest::keyClick(list, Qt::Key_Return);
+             arm();
+             v.setFocus();
+             QTest::keyClick(&v, Qt::Key_Z, Qt::ControlModifier);
+         },
+         false, true},
+    };
+    for (const bool deleteView : {true, false}) {
+        for (const Hook& h : hooks) {
+            for (const Road& r : roads) {
+                if (h.commit == r.click || (r.undo && h.asks)) continue; // not reached on this road
+                SCOPED_TRACE(std::string(deleteView ? "view, " : "delegate, ") + h.name + ", " + r.name);
+                QStandardItemModel model;
+                model.appendRow(new QStandardItem(QString::fromUtf8(r.anchor)));
+                QUndoStack undo;
+                auto* view = new QTableView;
+                QPointer<QTableView> viewAlive(view);
+                view->setModel(&model);
+                auto* delegate = new MarkupDelegate(view);
+                QPointer<MarkupDelegate> delegateAlive(delegate);
+                delegate->setUndoStack(&undo);
+                view->setItemDelegate(delegate);
+                view->show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+                view->activateWindow();
+                bool armed = false;
+                h.set(*delegate, [&] {
+                    if (!armed) return;
+                    armed = false;
+                    if (deleteView)
+                        delete viewAlive.data();
+                    else
+                        delete delegateAlive.data();
+                });
+                r.run(*view, *delegate, [&] { armed = true; });
+                QApplication::processEvents();
+                EXPECT_TRUE(delegateAlive.isNull()) << "the hook was not reached";
+                EXPECT_EQ(viewAlive.isNull(), deleteView);
+                if (viewAlive) {
+                    // The view goes on without the delegate's editors or commands.
+                    view->setFocus();
+                    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+                    EXPECT_FALSE(undo.canUndo() && undo.canRedo());
+                }
+                delete viewAlive.data();
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, DelegateTest, ::testing::Values(ViewKind::Table, ViewKind::Tree),

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QUndoStack>
@@ -596,6 +597,159 @@ TEST_F(ParamTest, AHostChangingTheTreeOnATimerNeverGetsAValueIntoANodeNotEdited)
         EXPECT_TRUE(edited.count(name)) << name;
     }
     EXPECT_GT(withValues, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// A handler that deletes the control
+// ---------------------------------------------------------------------------------------
+
+// Hosts close a form from a change handler. Each event and signal the activation raises,
+// with a handler that deletes the control, on each road that raises it: whatever called the
+// handler stops there (the ASan build sees any use of what is gone).
+TEST(ParamHostDeletes, AHandlerThatDeletesTheControlEndsEverythingCleanly) {
+    using Kill = std::function<void()>;
+    using Hook = std::function<void(TCorvela&, Kill)>;
+    const auto signal = [](auto member) -> Hook {
+        return [member](TCorvela& c, Kill kill) { QObject::connect(&c, member, &c, [kill] { kill(); }); };
+    };
+    struct Event {
+        const char* name;
+        Hook hook;
+        bool commit; // raised by a commit (else by the click)
+        bool asks;   // raised only for a change the user makes (not by undo)
+    };
+    const Event events[] = {
+        {"OnParamClick",
+         [](TCorvela& c, Kill k) {
+             c.OnParamClick = [k](TComponent*, TTreeNode*, const std::string&, std::string&) { k(); };
+         },
+         false, false},
+        {"paramClick", signal(&TCorvela::paramClick), false, false},
+        {"paramClicked", signal(&TCorvela::paramClicked), false, false},
+        {"OnParamPopup",
+         [](TCorvela& c, Kill k) {
+             c.OnParamPopup = [k](TComponent*, TTreeNode*, const std::string&, TStringList&, bool&) { k(); };
+         },
+         false, false},
+        {"paramPopup", signal(&TCorvela::paramPopup), false, false},
+        {"OnParamList",
+         [](TCorvela& c, Kill k) {
+             c.OnParamList = [k](TComponent*, TTreeNode*, const std::string&, TStringList&, bool&) { k(); };
+         },
+         false, false},
+        {"paramList", signal(&TCorvela::paramList), false, false},
+        {"OnParamPrepare",
+         [](TCorvela& c, Kill k) {
+             c.OnParamPrepare = [k](TComponent*, TTreeNode*, const std::string&, std::string&) { k(); };
+         },
+         false, false},
+        {"paramPrepare", signal(&TCorvela::paramPrepare), false, false},
+        {"OnParamChanging",
+         [](TCorvela& c, Kill k) {
+             c.OnParamChanging = [k](TComponent*, TTreeNode*, const std::string&, const std::string&,
+                                     const std::string&, bool&) { k(); };
+         },
+         true, true},
+        {"paramChanging", signal(&TCorvela::paramChanging), true, true},
+        {"OnParamSelect",
+         [](TCorvela& c, Kill k) {
+             c.OnParamSelect = [k](TComponent*, TTreeNode*, const std::string&, const std::string&) { k(); };
+         },
+         true, false},
+        {"paramSelected", signal(&TCorvela::paramSelected), true, false},
+        {"OnParamChanged",
+         [](TCorvela& c, Kill k) {
+             c.OnParamChanged = [k](TComponent*, TTreeNode*, const std::string&, const std::string&,
+                                    const std::string&) { k(); };
+         },
+         true, false},
+        {"paramChanged", signal(&TCorvela::paramChanged), true, false},
+    };
+    // The roads, each on a node of its own class. arm() makes the handler act from then on.
+    struct Road {
+        const char* name;
+        const char* cls;
+        std::function<void(TCorvela&, TTreeNode*, const std::function<void()>& arm)> run;
+        bool undo = false;
+    };
+    const auto open = [](TCorvela& c, TTreeNode* n) {
+        std::string href;
+        TRect hit;
+        ASSERT_TRUE(c.AnchorHitRect(n, 0, href, hit));
+        c.ActivateParam(n, href, hit);
+    };
+    const Road roads[] = {
+        {"click", "EDIT", [&](TCorvela& c, TTreeNode* n, auto arm) { arm(), open(c, n); }},
+        {"edit, Enter", "EDIT",
+         [&](TCorvela& c, TTreeNode* n, auto arm) {
+             open(c, n);
+             QTest::keyClicks(c.ParamEdit(), "x");
+             arm();
+             QTest::keyClick(c.ParamEdit(), Qt::Key_Return);
+         }},
+        {"date, Enter", "DATE",
+         [&](TCorvela& c, TTreeNode* n, auto arm) {
+             open(c, n);
+             c.ParamDatePicker()->setDate(QDate(2001, 7, 18));
+             arm();
+             QTest::keyClick(c.ParamDatePicker(), Qt::Key_Return);
+         }},
+        {"list, click", "LIST",
+         [&](TCorvela& c, TTreeNode* n, auto arm) {
+             open(c, n);
+             TPopupListBox& list = *c.ParamListBox();
+             arm();
+             QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());
+         }},
+        {"menu item", "MENU",
+         [&](TCorvela& c, TTreeNode* n, auto arm) {
+             QPointer<QMenu> menu = c.ParamMenu();
+             QTimer::singleShot(0, menu, [menu, arm] {
+                 arm();
+                 menu->actions().at(1)->trigger();
+             });
+             open(c, n);
+         }},
+        {"undo key", "EDIT",
+         [](TCorvela& c, TTreeNode*, auto arm) {
+             c.CommitParam("p", "x");
+             arm();
+             QTest::keyClick(&c, Qt::Key_Z, Qt::ControlModifier);
+         },
+         true},
+        {"host's CommitParam", "EDIT",
+         [](TCorvela& c, TTreeNode*, auto arm) {
+             arm();
+             c.CommitParam("p", "x");
+         }},
+    };
+    const std::string date = DateToStr(QDate(2001, 7, 17));
+    for (const Event& e : events) {
+        for (const Road& r : roads) {
+            const bool clickOnly = std::string(r.name) == "click";
+            if (e.commit == clickOnly || (r.undo && e.asks)) continue; // not raised on this road
+            SCOPED_TRACE(std::string(e.name) + ", " + r.name);
+            auto* c = new TCorvela;
+            QPointer<TCorvela> alive(c);
+            c->resize(300, 120);
+            TTreeNode* node = c->Items().Add(nullptr, std::string("Param : <A href=\"p\" class=\"") + r.cls +
+                                                          "\" props=\"a,b\">" +
+                                                          (std::string(r.cls) == "DATE" ? date : "a") + "</A>");
+            c->SetSelected(node);
+            c->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(c));
+            c->activateWindow();
+            c->setFocus();
+            bool armed = false;
+            e.hook(*c, [&] {
+                if (armed && alive) delete alive.data();
+            });
+            r.run(*c, node, [&] { armed = true; });
+            QApplication::processEvents();
+            EXPECT_TRUE(alive.isNull()) << "the handler was not reached";
+            delete alive.data();
+        }
+    }
 }
 
 TEST(ParamActivation, AHandlerThrowingSomethingElseThanAnExceptionIsReported) {
