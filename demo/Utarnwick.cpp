@@ -3,6 +3,7 @@
 #include "platform/forms/application.h"
 
 #include <QFile>
+#include <QUndoStack>
 
 namespace corvela {
 
@@ -50,6 +51,8 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     // beside it writes into the order).
     Corvela1->setAccessibleName(QStringLiteral("Computer order"));
     Edit1->setAccessibleName(Button2->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed());
+    // A long session keeps the last thousand changes to take back, not every one it made.
+    Corvela1->UndoStack()->setUndoLimit(kUndoLimit);
     // The whole order is shown at once: every group open.
     for (TTreeNode* n = Corvela1->Items().GetFirstNode(); n; n = n->GetNextSibling()) n->Expand(true);
 }

@@ -12,6 +12,9 @@ namespace corvela {
 
 class TForm1 : public TForm {
 public:
+    // How many changes of the order its undo keeps.
+    static constexpr int kUndoLimit = 1000;
+
     // Builds the form and its controls from the stored form description.
     explicit TForm1(TComponent* AOwner = nullptr);
 

@@ -41,6 +41,19 @@ TEST_F(DemoForm, IsBuiltFromItsStoredDescription) {
     EXPECT_EQ(NameNode()->Text(), "Customer name : <U><A href=\"name\">?</A></U>");
 }
 
+// A long session keeps only the latest changes to take back.
+TEST_F(DemoForm, UndoKeepsTheLatestThousandChanges) {
+    TCorvela& tree = *form.Corvela1;
+    tree.SetSelected(NameNode());
+    for (int i = 1; i <= TForm1::kUndoLimit + 5; ++i)
+        tree.CommitParam("name", "n" + std::to_string(i));
+    QUndoStack& stack = *tree.UndoStack();
+    EXPECT_EQ(stack.count(), TForm1::kUndoLimit);
+    while (stack.canUndo())
+        stack.undo();
+    EXPECT_EQ(tree.GetParam(NameNode(), "name"), "n5") << "the oldest five are gone";
+}
+
 TEST_F(DemoForm, GetButtonShowsTheStoredName) {
     Press(form.Button1);
     EXPECT_EQ(form.Name->Caption(), "?");
