@@ -803,7 +803,9 @@ bool MarkupDelegate::eventFilter(QObject* watched, QEvent* event) {
             if (live) {
                 std::string value;
                 FindParamValue(hit.layout.caption, hit.href, value);
+                const QPointer<QWidget> alive(viewport);
                 emit paramEntered(hit.index, Q(hit.href), Decoded(value));
+                if (!alive) return true; // a slot deleted the view: the move goes nowhere
             }
         } else if (type == QEvent::Leave) {
             SetHover(view, QModelIndex(), -1);

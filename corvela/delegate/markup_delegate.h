@@ -69,13 +69,16 @@ public:
     // Value lists of the menu and the list editor are sorted, without case duplicates.
     bool paramListSorted() const { return paramListSorted_; }
     void setParamListSorted(bool sorted) { paramListSorted_ = sorted; }
-    // The stack users' changes go on as commands (not owned; null, the default: no undo).
+    // The stack users' changes go on as commands (not owned; null, the default: no undo). A
+    // command leaves the stack once its row is gone, the model is reset, or the row's caption
+    // is changed by anything but the delegate: undo never writes over the host's change.
     QUndoStack* undoStack() const;
     void setUndoStack(QUndoStack* stack);
 
     // ---- host hooks, the control's events for an item instead of a node. The index is the
     // view's (a proxy's, when the view shows a proxy model); values are in stored
-    // (entity-encoded) form; an unset hook is skipped.
+    // (entity-encoded) form; an unset hook is skipped. A hook may write into the item (what
+    // onParamChanging writes stays) and may delete the view or the delegate.
     using ValueHook = std::function<void(const QModelIndex& index, const std::string& href, std::string& value)>;
     using ListHook =
         std::function<void(const QModelIndex& index, const std::string& href, TStringList& values, bool& show)>;

@@ -873,50 +873,53 @@ TEST(DelegateDeleted, AHookOrSlotThatDeletesTheViewOrTheDelegateEndsEverythingCl
     struct Hook {
         const char* name;
         std::function<void(MarkupDelegate&, Kill)> set;
-        bool commit; // reached by a commit (else by the click)
-        bool asks;   // not by undo
+        std::string road; // the kind of road that reaches it: click, commit or hover
+        bool asks;        // not by undo
     };
     const Hook hooks[] = {
         {"onParamClick",
          [](MarkupDelegate& d, Kill k) { d.onParamClick = [k](const QModelIndex&, const std::string&, std::string&) { k(); }; },
-         false, false},
+         "click", false},
         {"onParamPopup",
          [](MarkupDelegate& d, Kill k) {
              d.onParamPopup = [k](const QModelIndex&, const std::string&, TStringList&, bool&) { k(); };
          },
-         false, false},
+         "click", false},
         {"onParamList",
          [](MarkupDelegate& d, Kill k) {
              d.onParamList = [k](const QModelIndex&, const std::string&, TStringList&, bool&) { k(); };
          },
-         false, false},
+         "click", false},
         {"onParamPrepare",
          [](MarkupDelegate& d, Kill k) { d.onParamPrepare = [k](const QModelIndex&, const std::string&, std::string&) { k(); }; },
-         false, false},
+         "click", false},
         {"onParamChanging",
          [](MarkupDelegate& d, Kill k) {
              d.onParamChanging = [k](const QModelIndex&, const std::string&, const std::string&, const std::string&,
                                      bool&) { k(); };
          },
-         true, true},
+         "commit", true},
         {"paramChanged",
          [](MarkupDelegate& d, Kill k) { QObject::connect(&d, &MarkupDelegate::paramChanged, &d, [k] { k(); }); },
-         true, false},
+         "commit", false},
+        {"paramEntered",
+         [](MarkupDelegate& d, Kill k) { QObject::connect(&d, &MarkupDelegate::paramEntered, &d, [k] { k(); }); },
+         "hover", false},
     };
     struct Road {
         const char* name;
+        std::string kind;
         const char* anchor;
         std::function<void(QAbstractItemView&, MarkupDelegate&, const std::function<void()>& arm)> run;
-        bool click = false, undo = false;
+        bool undo = false;
     };
     const Road roads[] = {
-        {"click", R"(<A href="p" class="EDIT">a</A>)",
+        {"click", "click", R"(<A href="p" class="EDIT">a</A>)",
          [](QAbstractItemView& v, MarkupDelegate& d, auto arm) {
              arm();
              d.activateParam(&v, v.model()->index(0, 0), "p");
-         },
-         true},
-        {"edit, Enter", R"(<A href="p" class="EDIT">a</A>)",
+         }},
+        {"edit, Enter", "commit", R"(<A href="p" class="EDIT">a</A>)",
          [](QAbstractItemView& v, MarkupDelegate& d, auto arm) {
              d.activateParam(&v, v.model()->index(0, 0), "p");
              QPointer<TPopupEdit> edit = v.findChild<TPopupEdit*>();
@@ -925,7 +928,7 @@ TEST(DelegateDeleted, AHookOrSlotThatDeletesTheViewOrTheDelegateEndsEverythingCl
              arm();
              QTest::keyClick(edit, Qt::Key_Return);
          }},
-        {"list, click", R"(<A href="p" class="LIST" props="a,b">a</A>)",
+        {"list, click", "commit", R"(<A href="p" class="LIST" props="a,b">a</A>)",
          [](QAbstractItemView& v, MarkupDelegate& d, auto arm) {
              d.activateParam(&v, v.model()->index(0, 0), "p");
              TPopupListBox* list = v.findChild<TPopupListBox*>();
@@ -933,7 +936,7 @@ TEST(DelegateDeleted, AHookOrSlotThatDeletesTheViewOrTheDelegateEndsEverythingCl
              arm();
              QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
          }},
-        {"undo key", R"(<A href="p" class="LIST" props="a,b">a</A>)",
+        {"undo key", "commit", R"(<A href="p" class="LIST" props="a,b">a</A>)",
          [](QAbstractItemView& v, MarkupDelegate& d, auto arm) {
              d.activateParam(&v, v.model()->index(0, 0), "p");
              TPopupListBox* list = v.findChild<TPopupListBox*>();
@@ -944,12 +947,23 @@ TEST(DelegateDeleted, AHookOrSlotThatDeletesTheViewOrTheDelegateEndsEverythingCl
              v.setFocus();
              QTest::keyClick(&v, Qt::Key_Z, Qt::ControlModifier);
          },
-         false, true},
+         true},
+        {"pointer over the param", "hover", R"(<A href="p" class="EDIT">a</A>)",
+         [](QAbstractItemView& v, MarkupDelegate& d, auto arm) {
+             const QRect cell = v.visualRect(v.model()->index(0, 0));
+             QPoint at;
+             for (int x = cell.left(); x <= cell.right() && at.isNull(); ++x)
+                 if (d.paramAt(&v, QPoint(x, cell.center().y())) == "p") at = QPoint(x, cell.center().y());
+             ASSERT_FALSE(at.isNull());
+             QMouseEvent move(QEvent::MouseMove, at, v.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+             arm();
+             QApplication::sendEvent(v.viewport(), &move);
+         }},
     };
     for (const bool deleteView : {true, false}) {
         for (const Hook& h : hooks) {
             for (const Road& r : roads) {
-                if (h.commit == r.click || (r.undo && h.asks)) continue; // not reached on this road
+                if (h.road != r.kind || (r.undo && h.asks)) continue; // not reached on this road
                 SCOPED_TRACE(std::string(deleteView ? "view, " : "delegate, ") + h.name + ", " + r.name);
                 QStandardItemModel model;
                 model.appendRow(new QStandardItem(QString::fromUtf8(r.anchor)));

@@ -615,93 +615,107 @@ TEST(ParamHostDeletes, AHandlerThatDeletesTheControlEndsEverythingCleanly) {
     struct Event {
         const char* name;
         Hook hook;
-        bool commit; // raised by a commit (else by the click)
-        bool asks;   // raised only for a change the user makes (not by undo)
+        std::string road; // the kind of road that raises it: click, commit, hover or hint
+        bool asks;        // raised only for a change the user makes (not by undo)
     };
     const Event events[] = {
         {"OnParamClick",
          [](TCorvela& c, Kill k) {
              c.OnParamClick = [k](TComponent*, TTreeNode*, const std::string&, std::string&) { k(); };
          },
-         false, false},
-        {"paramClick", signal(&TCorvela::paramClick), false, false},
-        {"paramClicked", signal(&TCorvela::paramClicked), false, false},
+         "click", false},
+        {"paramClick", signal(&TCorvela::paramClick), "click", false},
+        {"paramClicked", signal(&TCorvela::paramClicked), "click", false},
         {"OnParamPopup",
          [](TCorvela& c, Kill k) {
              c.OnParamPopup = [k](TComponent*, TTreeNode*, const std::string&, TStringList&, bool&) { k(); };
          },
-         false, false},
-        {"paramPopup", signal(&TCorvela::paramPopup), false, false},
+         "click", false},
+        {"paramPopup", signal(&TCorvela::paramPopup), "click", false},
         {"OnParamList",
          [](TCorvela& c, Kill k) {
              c.OnParamList = [k](TComponent*, TTreeNode*, const std::string&, TStringList&, bool&) { k(); };
          },
-         false, false},
-        {"paramList", signal(&TCorvela::paramList), false, false},
+         "click", false},
+        {"paramList", signal(&TCorvela::paramList), "click", false},
         {"OnParamPrepare",
          [](TCorvela& c, Kill k) {
              c.OnParamPrepare = [k](TComponent*, TTreeNode*, const std::string&, std::string&) { k(); };
          },
-         false, false},
-        {"paramPrepare", signal(&TCorvela::paramPrepare), false, false},
+         "click", false},
+        {"paramPrepare", signal(&TCorvela::paramPrepare), "click", false},
         {"OnParamChanging",
          [](TCorvela& c, Kill k) {
              c.OnParamChanging = [k](TComponent*, TTreeNode*, const std::string&, const std::string&,
                                      const std::string&, bool&) { k(); };
          },
-         true, true},
-        {"paramChanging", signal(&TCorvela::paramChanging), true, true},
+         "commit", true},
+        {"paramChanging", signal(&TCorvela::paramChanging), "commit", true},
         {"OnParamSelect",
          [](TCorvela& c, Kill k) {
              c.OnParamSelect = [k](TComponent*, TTreeNode*, const std::string&, const std::string&) { k(); };
          },
-         true, false},
-        {"paramSelected", signal(&TCorvela::paramSelected), true, false},
+         "commit", false},
+        {"paramSelected", signal(&TCorvela::paramSelected), "commit", false},
         {"OnParamChanged",
          [](TCorvela& c, Kill k) {
              c.OnParamChanged = [k](TComponent*, TTreeNode*, const std::string&, const std::string&,
                                     const std::string&) { k(); };
          },
-         true, false},
-        {"paramChanged", signal(&TCorvela::paramChanged), true, false},
+         "commit", false},
+        {"paramChanged", signal(&TCorvela::paramChanged), "commit", false},
+        {"OnParamEnter",
+         [](TCorvela& c, Kill k) {
+             c.OnParamEnter = [k](TComponent*, TTreeNode*, const std::string&, const std::string&) { k(); };
+         },
+         "hover", false},
+        {"paramEntered", signal(&TCorvela::paramEntered), "hover", false},
+        {"OnParamHint",
+         [](TCorvela& c, Kill k) {
+             c.OnParamHint = [k](TComponent*, TTreeNode*, const std::string&, std::string&, bool&) { k(); };
+         },
+         "hint", false},
+        {"paramHint", signal(&TCorvela::paramHint), "hint", false},
     };
     // The roads, each on a node of its own class. arm() makes the handler act from then on.
     struct Road {
         const char* name;
+        std::string kind;
         const char* cls;
         std::function<void(TCorvela&, TTreeNode*, const std::function<void()>& arm)> run;
         bool undo = false;
     };
-    const auto open = [](TCorvela& c, TTreeNode* n) {
+    const auto hitOf = [](TCorvela& c, TTreeNode* n) {
         std::string href;
         TRect hit;
-        ASSERT_TRUE(c.AnchorHitRect(n, 0, href, hit));
-        c.ActivateParam(n, href, hit);
+        EXPECT_TRUE(c.AnchorHitRect(n, 0, href, hit));
+        return hit;
     };
+    const auto open = [&](TCorvela& c, TTreeNode* n) { c.ActivateParam(n, "p", hitOf(c, n)); };
     const Road roads[] = {
-        {"click", "EDIT", [&](TCorvela& c, TTreeNode* n, auto arm) { arm(), open(c, n); }},
-        {"edit, Enter", "EDIT",
+        {"click", "click", "EDIT", [&](TCorvela& c, TTreeNode* n, auto arm) { arm(), open(c, n); }},
+        {"edit, Enter", "commit", "EDIT",
          [&](TCorvela& c, TTreeNode* n, auto arm) {
              open(c, n);
              QTest::keyClicks(c.ParamEdit(), "x");
              arm();
              QTest::keyClick(c.ParamEdit(), Qt::Key_Return);
          }},
-        {"date, Enter", "DATE",
+        {"date, Enter", "commit", "DATE",
          [&](TCorvela& c, TTreeNode* n, auto arm) {
              open(c, n);
              c.ParamDatePicker()->setDate(QDate(2001, 7, 18));
              arm();
              QTest::keyClick(c.ParamDatePicker(), Qt::Key_Return);
          }},
-        {"list, click", "LIST",
+        {"list, click", "commit", "LIST",
          [&](TCorvela& c, TTreeNode* n, auto arm) {
              open(c, n);
              TPopupListBox& list = *c.ParamListBox();
              arm();
              QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());
          }},
-        {"menu item", "MENU",
+        {"menu item", "commit", "MENU",
          [&](TCorvela& c, TTreeNode* n, auto arm) {
              QPointer<QMenu> menu = c.ParamMenu();
              QTimer::singleShot(0, menu, [menu, arm] {
@@ -710,24 +724,41 @@ TEST(ParamHostDeletes, AHandlerThatDeletesTheControlEndsEverythingCleanly) {
              });
              open(c, n);
          }},
-        {"undo key", "EDIT",
+        {"undo key", "commit", "EDIT",
          [](TCorvela& c, TTreeNode*, auto arm) {
              c.CommitParam("p", "x");
              arm();
              QTest::keyClick(&c, Qt::Key_Z, Qt::ControlModifier);
          },
          true},
-        {"host's CommitParam", "EDIT",
+        {"host's CommitParam", "commit", "EDIT",
          [](TCorvela& c, TTreeNode*, auto arm) {
              arm();
              c.CommitParam("p", "x");
+         }},
+        {"pointer over the param", "hover", "EDIT",
+         [&](TCorvela& c, TTreeNode* n, auto arm) {
+             const TRect hit = hitOf(c, n);
+             const QPoint at(hit.Right - 2, (hit.Top + hit.Bottom) / 2); // Right is in place, Left within the line
+             QMouseEvent move(QEvent::MouseMove, at, c.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+             arm();
+             QApplication::sendEvent(c.viewport(), &move);
+         }},
+        {"tooltip over the param", "hint", "EDIT",
+         [&](TCorvela& c, TTreeNode* n, auto arm) {
+             c.SetParamHint(true);
+             c.SetShowHint(true);
+             const TRect hit = hitOf(c, n);
+             const QPoint at(hit.Right - 2, (hit.Top + hit.Bottom) / 2); // Right is in place, Left within the line
+             QHelpEvent help(QEvent::ToolTip, c.viewport()->mapTo(&c, at), c.viewport()->mapToGlobal(at));
+             arm();
+             QApplication::sendEvent(&c, &help);
          }},
     };
     const std::string date = DateToStr(QDate(2001, 7, 17));
     for (const Event& e : events) {
         for (const Road& r : roads) {
-            const bool clickOnly = std::string(r.name) == "click";
-            if (e.commit == clickOnly || (r.undo && e.asks)) continue; // not raised on this road
+            if (e.road != r.kind || (r.undo && e.asks)) continue; // not raised on this road
             SCOPED_TRACE(std::string(e.name) + ", " + r.name);
             auto* c = new TCorvela;
             QPointer<TCorvela> alive(c);
