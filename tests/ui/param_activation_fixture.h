@@ -39,9 +39,7 @@ public: // the tables' steps drive the fixture too
     void SetUp() override {
         SetErrorHandler([this](const std::string& m) { errors.push_back(m); });
         ctl.resize(321, 217);
-        testing::AddDemoNodes(ctl.Items());
-        for (TTreeNode* n = ctl.Items().GetFirstNode(); n; n = n->GetNextSibling())
-            n->Expand(false);
+        FreshTree();
         ctl.OnParamSelect = [this](TComponent*, TTreeNode* n, const std::string& href, const std::string& v) {
             events.push_back("select " + Label(n) + " " + href + "=" + v);
         };
@@ -61,6 +59,13 @@ public: // the tables' steps drive the fixture too
         QApplication::processEvents();
     }
 
+    // The demo's nodes anew, the groups open.
+    void FreshTree() {
+        ctl.Items().Clear();
+        testing::AddDemoNodes(ctl.Items());
+        for (TTreeNode* n = ctl.Items().GetFirstNode(); n; n = n->GetNextSibling())
+            n->Expand(false);
+    }
     TTreeNode* Node(int i) { return ctl.Items().Item(i); }
     std::string Label(TTreeNode* n) { return n ? std::to_string(n->AbsoluteIndex()) : "none"; }
     std::string Param(int node, const std::string& href) { return ctl.GetParam(Node(node), href); }

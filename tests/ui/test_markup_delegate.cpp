@@ -6,6 +6,7 @@
 #include "corvela/delegate/markup_filter_model.h"
 #include "corvela/editors/popup_editors.h"
 #include "platform/text/strings.h"
+#include "ui/host_calls.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -869,42 +870,23 @@ TEST_P(DelegateTest, SignalsCarryDecodedValuesAndParamChangingVetoes) {
 // child) or the delegate alone is deleted, on each road that reaches the hook. Whatever
 // called it stops there (the ASan build sees any use of what is gone).
 TEST(DelegateDeleted, AHookOrSlotThatDeletesTheViewOrTheDelegateEndsEverythingCleanly) {
-    using Kill = std::function<void()>;
+    using testing::OnCallback;
+    const auto callback = [](auto field) { return OnCallback(field); };
+    const auto signal = [](auto member) { return testing::OnSignal<MarkupDelegate>(member); };
     struct Hook {
         const char* name;
-        std::function<void(MarkupDelegate&, Kill)> set;
+        std::function<void(MarkupDelegate&, QObject&, testing::HostCall)> set;
         std::string road; // the kind of road that reaches it: click, commit or hover
         bool asks;        // not by undo
     };
     const Hook hooks[] = {
-        {"onParamClick",
-         [](MarkupDelegate& d, Kill k) { d.onParamClick = [k](const QModelIndex&, const std::string&, std::string&) { k(); }; },
-         "click", false},
-        {"onParamPopup",
-         [](MarkupDelegate& d, Kill k) {
-             d.onParamPopup = [k](const QModelIndex&, const std::string&, TStringList&, bool&) { k(); };
-         },
-         "click", false},
-        {"onParamList",
-         [](MarkupDelegate& d, Kill k) {
-             d.onParamList = [k](const QModelIndex&, const std::string&, TStringList&, bool&) { k(); };
-         },
-         "click", false},
-        {"onParamPrepare",
-         [](MarkupDelegate& d, Kill k) { d.onParamPrepare = [k](const QModelIndex&, const std::string&, std::string&) { k(); }; },
-         "click", false},
-        {"onParamChanging",
-         [](MarkupDelegate& d, Kill k) {
-             d.onParamChanging = [k](const QModelIndex&, const std::string&, const std::string&, const std::string&,
-                                     bool&) { k(); };
-         },
-         "commit", true},
-        {"paramChanged",
-         [](MarkupDelegate& d, Kill k) { QObject::connect(&d, &MarkupDelegate::paramChanged, &d, [k] { k(); }); },
-         "commit", false},
-        {"paramEntered",
-         [](MarkupDelegate& d, Kill k) { QObject::connect(&d, &MarkupDelegate::paramEntered, &d, [k] { k(); }); },
-         "hover", false},
+        {"onParamClick", callback(&MarkupDelegate::onParamClick), "click", false},
+        {"onParamPopup", callback(&MarkupDelegate::onParamPopup), "click", false},
+        {"onParamList", callback(&MarkupDelegate::onParamList), "click", false},
+        {"onParamPrepare", callback(&MarkupDelegate::onParamPrepare), "click", false},
+        {"onParamChanging", callback(&MarkupDelegate::onParamChanging), "commit", true},
+        {"paramChanged", signal(&MarkupDelegate::paramChanged), "commit", false},
+        {"paramEntered", signal(&MarkupDelegate::paramEntered), "hover", false},
     };
     struct Road {
         const char* name;
@@ -979,7 +961,7 @@ TEST(DelegateDeleted, AHookOrSlotThatDeletesTheViewOrTheDelegateEndsEverythingCl
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
                 view->activateWindow();
                 bool armed = false;
-                h.set(*delegate, [&] {
+                h.set(*delegate, *delegate, [&] {
                     if (!armed) return;
                     armed = false;
                     if (deleteView)

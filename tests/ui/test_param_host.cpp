@@ -1,6 +1,7 @@
 // Params and the host: a host that refuses a change, undo and redo of commits, and a host
 // that deletes or selects nodes while a menu, list or editor is open. A real control on
 // the demo's nodes, driven with QTest.
+#include "ui/host_calls.h"
 #include "ui/param_activation_fixture.h"
 
 #include "corvela/control/corvela.h"
@@ -141,39 +142,15 @@ TEST_F(ParamTest, AHostsWriteFromTheEventsBeforeTheWriteStaysAndTheUsersValueLan
     using Write = std::function<void(ParamTest&, TTreeNode*)>;
     struct Event {
         const char* name;
-        std::function<void(ParamTest&, QObject& context, std::function<void()> write)> hook;
+        std::function<void(TCorvela&, QObject& context, HostCall write)> hook;
         bool viaClick; // the value comes from the click handler, whose changed event comes first
     };
     const Event events[] = {
-        {"OnParamChanging",
-         [](ParamTest& t, QObject&, auto write) {
-             t.ctl.OnParamChanging = [write](TComponent*, TTreeNode*, const std::string&, const std::string&,
-                                             const std::string&, bool&) { write(); };
-         },
-         false},
-        {"paramChanging",
-         [](ParamTest& t, QObject& context, auto write) {
-             QObject::connect(&t.ctl, &TCorvela::paramChanging, &context, [write] { write(); });
-         },
-         false},
-        {"OnParamSelect",
-         [](ParamTest& t, QObject&, auto write) {
-             t.ctl.OnParamSelect = [write](TComponent*, TTreeNode*, const std::string&, const std::string&) {
-                 write();
-             };
-         },
-         false},
-        {"paramSelected",
-         [](ParamTest& t, QObject& context, auto write) {
-             QObject::connect(&t.ctl, &TCorvela::paramSelected, &context, [write] { write(); });
-         },
-         false},
-        {"OnParamChanged of a click handler's value",
-         [](ParamTest& t, QObject&, auto write) {
-             t.ctl.OnParamChanged = [write](TComponent*, TTreeNode*, const std::string&, const std::string&,
-                                            const std::string&) { write(); };
-         },
-         true},
+        {"OnParamChanging", OnCallback(&TCorvela::OnParamChanging), false},
+        {"paramChanging", OnSignal<TCorvela>(&TCorvela::paramChanging), false},
+        {"OnParamSelect", OnCallback(&TCorvela::OnParamSelect), false},
+        {"paramSelected", OnSignal<TCorvela>(&TCorvela::paramSelected), false},
+        {"OnParamChanged of a click handler's value", OnCallback(&TCorvela::OnParamChanged), true},
     };
     struct Kind {
         const char* name;
@@ -185,7 +162,8 @@ TEST_F(ParamTest, AHostsWriteFromTheEventsBeforeTheWriteStaysAndTheUsersValueLan
         {"another param", [](ParamTest& t, TTreeNode* n) { t.ctl.SetParam(n, "q", "HOST"); },
          R"(A <A href="p" class="EDIT">USER</A> B <A href="q">HOST</A>)",
          R"(A <A href="p" class="EDIT">old</A> B <A href="q">HOST</A>)"},
-        {"the text", [](ParamTest&, TTreeNode* n) { n->SetText(R"(Host <A href="p" class="EDIT">old</A> <A href="q">q0</A>)"); },
+        {"the text",
+         [](ParamTest&, TTreeNode* n) { n->SetText(R"(Host <A href="p" class="EDIT">old</A> <A href="q">q0</A>)"); },
          R"(Host <A href="p" class="EDIT">USER</A> <A href="q">q0</A>)",
          R"(Host <A href="p" class="EDIT">old</A> <A href="q">q0</A>)"},
         {"the same param", [](ParamTest& t, TTreeNode* n) { t.ctl.SetParam(n, "p", "HOST"); },
@@ -198,10 +176,7 @@ TEST_F(ParamTest, AHostsWriteFromTheEventsBeforeTheWriteStaysAndTheUsersValueLan
     for (const Event& e : events) {
         for (const Kind& k : kinds) {
             SCOPED_TRACE(std::string(e.name) + ", " + k.name);
-            ctl.Items().Clear();
-            testing::AddDemoNodes(ctl.Items());
-            for (TTreeNode* n = ctl.Items().GetFirstNode(); n; n = n->GetNextSibling())
-                n->Expand(false);
+            FreshTree();
             TTreeNode* node = Node(kName);
             node->SetText(start);
             ctl.UndoStack()->clear();
@@ -211,7 +186,7 @@ TEST_F(ParamTest, AHostsWriteFromTheEventsBeforeTheWriteStaysAndTheUsersValueLan
             ctl.OnParamClick = nullptr;
             QObject context;
             bool done = false;
-            e.hook(*this, context, [&] {
+            e.hook(ctl, context, [&] {
                 if (!std::exchange(done, true)) k.write(*this, node);
             });
             const int count = ctl.Items().Count();
@@ -519,10 +494,7 @@ TEST_F(OpenedNodeTest, EachEditorCommitsIntoItsNodeOrNowhere) {
         for (const Class& c : classes) {
             SCOPED_TRACE(std::string(c.name) + ", " + v.name);
             // A fresh tree for each: the demo nodes again, A open, the host acting.
-            ctl.Items().Clear();
-            testing::AddDemoNodes(ctl.Items());
-            for (TTreeNode* n = ctl.Items().GetFirstNode(); n; n = n->GetNextSibling())
-                n->Expand(false);
+            FreshTree();
             Run(c, v);
         }
     }
@@ -607,74 +579,33 @@ TEST_F(ParamTest, AHostChangingTheTreeOnATimerNeverGetsAValueIntoANodeNotEdited)
 // with a handler that deletes the control, on each road that raises it: whatever called the
 // handler stops there (the ASan build sees any use of what is gone).
 TEST(ParamHostDeletes, AHandlerThatDeletesTheControlEndsEverythingCleanly) {
-    using Kill = std::function<void()>;
-    using Hook = std::function<void(TCorvela&, Kill)>;
-    const auto signal = [](auto member) -> Hook {
-        return [member](TCorvela& c, Kill kill) { QObject::connect(&c, member, &c, [kill] { kill(); }); };
-    };
+    const auto callback = [](auto field) { return OnCallback(field); };
+    const auto signal = [](auto member) { return OnSignal<TCorvela>(member); };
     struct Event {
         const char* name;
-        Hook hook;
+        std::function<void(TCorvela&, QObject&, HostCall)> hook;
         std::string road; // the kind of road that raises it: click, commit, hover or hint
         bool asks;        // raised only for a change the user makes (not by undo)
     };
     const Event events[] = {
-        {"OnParamClick",
-         [](TCorvela& c, Kill k) {
-             c.OnParamClick = [k](TComponent*, TTreeNode*, const std::string&, std::string&) { k(); };
-         },
-         "click", false},
+        {"OnParamClick", callback(&TCorvela::OnParamClick), "click", false},
         {"paramClick", signal(&TCorvela::paramClick), "click", false},
         {"paramClicked", signal(&TCorvela::paramClicked), "click", false},
-        {"OnParamPopup",
-         [](TCorvela& c, Kill k) {
-             c.OnParamPopup = [k](TComponent*, TTreeNode*, const std::string&, TStringList&, bool&) { k(); };
-         },
-         "click", false},
+        {"OnParamPopup", callback(&TCorvela::OnParamPopup), "click", false},
         {"paramPopup", signal(&TCorvela::paramPopup), "click", false},
-        {"OnParamList",
-         [](TCorvela& c, Kill k) {
-             c.OnParamList = [k](TComponent*, TTreeNode*, const std::string&, TStringList&, bool&) { k(); };
-         },
-         "click", false},
+        {"OnParamList", callback(&TCorvela::OnParamList), "click", false},
         {"paramList", signal(&TCorvela::paramList), "click", false},
-        {"OnParamPrepare",
-         [](TCorvela& c, Kill k) {
-             c.OnParamPrepare = [k](TComponent*, TTreeNode*, const std::string&, std::string&) { k(); };
-         },
-         "click", false},
+        {"OnParamPrepare", callback(&TCorvela::OnParamPrepare), "click", false},
         {"paramPrepare", signal(&TCorvela::paramPrepare), "click", false},
-        {"OnParamChanging",
-         [](TCorvela& c, Kill k) {
-             c.OnParamChanging = [k](TComponent*, TTreeNode*, const std::string&, const std::string&,
-                                     const std::string&, bool&) { k(); };
-         },
-         "commit", true},
+        {"OnParamChanging", callback(&TCorvela::OnParamChanging), "commit", true},
         {"paramChanging", signal(&TCorvela::paramChanging), "commit", true},
-        {"OnParamSelect",
-         [](TCorvela& c, Kill k) {
-             c.OnParamSelect = [k](TComponent*, TTreeNode*, const std::string&, const std::string&) { k(); };
-         },
-         "commit", false},
+        {"OnParamSelect", callback(&TCorvela::OnParamSelect), "commit", false},
         {"paramSelected", signal(&TCorvela::paramSelected), "commit", false},
-        {"OnParamChanged",
-         [](TCorvela& c, Kill k) {
-             c.OnParamChanged = [k](TComponent*, TTreeNode*, const std::string&, const std::string&,
-                                    const std::string&) { k(); };
-         },
-         "commit", false},
+        {"OnParamChanged", callback(&TCorvela::OnParamChanged), "commit", false},
         {"paramChanged", signal(&TCorvela::paramChanged), "commit", false},
-        {"OnParamEnter",
-         [](TCorvela& c, Kill k) {
-             c.OnParamEnter = [k](TComponent*, TTreeNode*, const std::string&, const std::string&) { k(); };
-         },
-         "hover", false},
+        {"OnParamEnter", callback(&TCorvela::OnParamEnter), "hover", false},
         {"paramEntered", signal(&TCorvela::paramEntered), "hover", false},
-        {"OnParamHint",
-         [](TCorvela& c, Kill k) {
-             c.OnParamHint = [k](TComponent*, TTreeNode*, const std::string&, std::string&, bool&) { k(); };
-         },
-         "hint", false},
+        {"OnParamHint", callback(&TCorvela::OnParamHint), "hint", false},
         {"paramHint", signal(&TCorvela::paramHint), "hint", false},
     };
     // The roads, each on a node of its own class. arm() makes the handler act from then on.
@@ -772,7 +703,7 @@ TEST(ParamHostDeletes, AHandlerThatDeletesTheControlEndsEverythingCleanly) {
             c->activateWindow();
             c->setFocus();
             bool armed = false;
-            e.hook(*c, [&] {
+            e.hook(*c, *c, [&] {
                 if (armed && alive) delete alive.data();
             });
             r.run(*c, node, [&] { armed = true; });
