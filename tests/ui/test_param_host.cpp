@@ -714,6 +714,40 @@ TEST(ParamHostDeletes, AHandlerThatDeletesTheControlEndsEverythingCleanly) {
     }
 }
 
+// As a new user would write it: a form whose paramChanging slot fills in another param and
+// whose paramChanged slot closes the form, deleting it.
+TEST(ParamHostDeletes, AFormThatFillsInAParamOnChangingAndClosesOnChangedKeepsEveryWrite) {
+    auto* form = new QWidget;
+    QPointer<QWidget> alive(form);
+    auto* tree = new TCorvela(form);
+    tree->resize(300, 100);
+    TTreeNode* node = tree->Items().Add(nullptr, R"(Qty <A href="qty" class="EDIT">1</A> Total <A href="total">1</A>)");
+    QObject::connect(tree, &TCorvela::paramChanging, tree,
+                     [tree](TTreeNode* n, const QString&, const QString&, TParamRequest* request) {
+                         tree->setParam(n, "total", request->value + "0");
+                     });
+    std::string seen;
+    QObject::connect(tree, &TCorvela::paramChanged, form, [&seen, form](TTreeNode* n) {
+        seen = n->Text();
+        delete form;
+    });
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    std::string href;
+    TRect hit;
+    ASSERT_TRUE(tree->AnchorHitRect(node, 0, href, hit));
+    tree->ActivateParam(node, href, hit);
+    TPopupEdit* edit = tree->ParamEdit();
+    ASSERT_TRUE(edit->isVisible());
+    edit->selectAll();
+    QTest::keyClicks(edit, "5");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_EQ(seen, R"(Qty <A href="qty" class="EDIT">5</A> Total <A href="total">50</A>)");
+    delete alive.data();
+}
+
 TEST(ParamActivation, AHandlerThrowingSomethingElseThanAnExceptionIsReported) {
     Strings errors;
     SetErrorHandler([&](const std::string& m) { errors.push_back(m); });
