@@ -390,10 +390,19 @@ int applying = 0;
 void PurgeObsolete(QUndoStack& stack) {
     if (purging || applying > 0) return;
     purging = true;
-    while (stack.index() > 0 && stack.command(stack.index() - 1)->isObsolete())
-        stack.undo();
-    while (stack.index() < stack.count() && stack.command(stack.index())->isObsolete())
-        stack.redo();
+    // Each step takes one command off; a step that takes none (a macro is being recorded)
+    // ends it.
+    const auto takeOff = [&stack](bool undoSide) {
+        while (true) {
+            const int at = undoSide ? stack.index() - 1 : stack.index();
+            if (at < 0 || at >= stack.count() || !stack.command(at)->isObsolete()) return;
+            const int count = stack.count();
+            undoSide ? stack.undo() : stack.redo();
+            if (stack.count() == count) return;
+        }
+    };
+    takeOff(true);
+    takeOff(false);
     purging = false;
 }
 } // namespace
