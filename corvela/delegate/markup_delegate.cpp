@@ -597,9 +597,9 @@ void MarkupDelegate::DropStaleCommands(const QModelIndex* first, const QModelInd
         const auto row = r.lock();
         if (!row) continue;
         const QModelIndex& at = row->index;
-        const bool inRange = first && at.isValid() && at.model() == first->model() && at.parent() == first->parent() &&
-                             at.row() >= first->row() && at.row() <= last->row() && at.column() >= first->column() &&
-                             at.column() <= last->column();
+        const bool inRange = !first || (at.model() == first->model() && at.parent() == first->parent() &&
+                                        at.row() >= first->row() && at.row() <= last->row() &&
+                                        at.column() >= first->column() && at.column() <= last->column());
         if (!at.isValid() || (inRange && CaptionOf(at) != row->left)) stale.push_back(row);
     }
     if (stale.empty()) return;
@@ -622,7 +622,10 @@ void MarkupDelegate::DropCommands(QUndoStack& stack, const std::function<bool(co
 
 QUndoStack* MarkupDelegate::undoStack() const { return d_->undo; }
 void MarkupDelegate::setUndoStack(QUndoStack* stack) {
+    if (d_->undo) disconnect(d_->undo, nullptr, this, nullptr);
     d_->undo = stack;
+    // Whoever moved the stack, the commands now at its ends must still find their captions.
+    if (stack) connect(stack, &QUndoStack::indexChanged, this, [this] { DropStaleCommands(); });
     // Obsolete commands in the middle of the stack leave it as undo and redo reach them, also
     // once the delegate is gone (the stack holds the connection).
     if (stack && !stack->property("corvelaPurges").toBool()) {
@@ -749,6 +752,7 @@ bool MarkupDelegate::KeyPress(QAbstractItemView* view, QKeyEvent* key) {
             // key goes on to the next one, so that it never moves the stack for nothing.
             const std::weak_ptr<const void> life = d_->life;
             QPointer<QUndoStack> alive(stack);
+            DropStaleCommands(); // a caption changed without the model saying so
             do {
                 d_->refused = false;
                 undo ? stack->undo() : stack->redo();

@@ -164,8 +164,8 @@ private:
     struct UndoRow;
     std::string CaptionOf(const QModelIndex& index) const;
     std::shared_ptr<UndoRow> UndoRowOf(const QPersistentModelIndex& index);
-    // Drops the commands of rows that are gone, and of rows in [first, last] whose caption
-    // the host changed.
+    // Drops the commands of rows that are gone, and of rows (in [first, last] when given)
+    // whose caption the host changed.
     void DropStaleCommands(const QModelIndex* first = nullptr, const QModelIndex* last = nullptr);
     void DropCommands(QUndoStack& stack, const std::function<bool(const ChangeCommand&)>& drop);
     bool Activate(QAbstractItemView* view, const Hit& hit);

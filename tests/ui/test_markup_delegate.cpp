@@ -567,6 +567,12 @@ TEST_P(DelegateTest, UndoNeverWritesOverTheHostsChangeAndNeverMovesTheStackForNo
     const Case cases[] = {
         {"host rewrites row 2", [&](DelegateTest& t) { t.model.item(2)->setText(QString::fromStdString(host)); },
          {kCaptions[0], row1, host}},
+        {"host rewrites row 2 unannounced (the model's signals blocked)",
+         [&](DelegateTest& t) {
+             const QSignalBlocker quiet(t.model);
+             t.model.item(2)->setText(QString::fromStdString(host));
+         },
+         {kCaptions[0], row1, host}},
         {"host sets a param of row 2", [](DelegateTest& t) { t.delegate->setParam(t.model.index(2, 0), "p", "H"); },
          {kCaptions[0], row1, caption(row2, "H")}},
         {"another column of row 2 changes", [](DelegateTest& t) { t.model.item(2, 1)->setText("x"); },
