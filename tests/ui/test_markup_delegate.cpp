@@ -871,6 +871,7 @@ TEST_P(DelegateTest, SignalsCarryDecodedValuesAndParamChangingVetoes) {
     EXPECT_EQ(hooked, (std::vector<std::string>{"A&amp;B->X&lt;Y", "A&amp;B->X&lt;Y"}));
     EXPECT_EQ(asked, (std::vector<std::string>{"1 mm A&B->X<Y", "1 mm A&B->X<Y (refused)"}));
     EXPECT_EQ(changes, (std::vector<std::string>{"1 mm A&B->X<Y"}));
+}
 
 // A host closes its window from a hook or a slot: the view (and with it the delegate, its
 // child) or the delegate alone is deleted, on each road that reaches the hook. Whatever
