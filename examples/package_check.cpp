@@ -4,11 +4,15 @@
 #include "corvela/control/corvela.h"
 #include "corvela/delegate/markup_delegate.h"
 #include "corvela/editors/popup_editors.h"
+#include "platform/forms/application.h"
+#include "platform/text/strings.h"
+#include "platform/text/translate.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QUndoStack>
 
 #include <cstdio>
 
@@ -30,6 +34,8 @@ bool ParamsPainted(QTableView& view, const QColor& color) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The library's messages in the user's language, from wherever the package put them.
+    corvela::InstallTranslation();
 
     QStandardItemModel model;
     model.appendRow(new QStandardItem(R"(Brand : <A href="mm" class="LIST" props="Compaq,Dell,IBM">IBM</A>)"));
@@ -64,5 +70,18 @@ int main(int argc, char** argv) {
     corvela::TTreeNode* node = tree.Items().Add(nullptr, R"(Users : <A href="users" class="SPIN">1</A>)");
     tree.SetParam(node, "users", "12");
     Print("control param users", QString::fromStdString(tree.GetParam(node, "users")));
+
+    // The library's own messages: an undo command, a conversion error, a failed handler.
+    tree.SetSelected(node);
+    tree.CommitParam("users", "13");
+    Print("undo", tree.UndoStack()->text(0));
+    try {
+        corvela::StrToInt("many");
+    } catch (const corvela::EConvertError& e) {
+        Print("error", QString::fromStdString(e.what()));
+    }
+    corvela::SetErrorHandler([](const std::string& message) { Print("error", QString::fromStdString(message)); });
+    tree.OnParamClick = [](corvela::TComponent*, corvela::TTreeNode*, const std::string&, std::string&) { throw 1; };
+    tree.ActivateParam(node, "users", corvela::TRect{0, 0, 10, 10});
     return 0;
 }

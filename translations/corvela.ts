@@ -19,5 +19,9 @@
         <source>Change %1 to %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>An event handler failed.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>

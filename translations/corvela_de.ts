@@ -19,5 +19,9 @@
         <source>Change %1 to %2</source>
         <translation>%1 auf %2 ändern</translation>
     </message>
+    <message>
+        <source>An event handler failed.</source>
+        <translation>Eine Ereignisbehandlung ist fehlgeschlagen.</translation>
+    </message>
 </context>
 </TS>

@@ -12,6 +12,7 @@
 #include "corvela/control/param_activation.h"
 #include "corvela/editors/popup_editors.h"
 #include "platform/forms/application.h"
+#include "platform/text/translate.h"
 
 #include <QMenu>
 
@@ -45,7 +46,7 @@ void TCorvela::ActivateParam(TTreeNode* node, const std::string& href, const TRe
         ShowError(e.what()); // never out through the event loop
         return;
     } catch (...) {
-        ShowError(kHandlerFailed);
+        ShowError(Tr(kHandlerFailed));
         return;
     }
     if (life.expired()) return;

@@ -305,7 +305,7 @@ private:
         } catch (const std::exception& e) {
             ShowError(e.what()); // runs from a key press: never out through the event loop
         } catch (...) {
-            ShowError(kHandlerFailed);
+            ShowError(Tr(kHandlerFailed));
         }
     }
 };

@@ -23,7 +23,7 @@
 
 namespace corvela {
 
-const char* const kHandlerFailed = "An event handler failed.";
+const char* const kHandlerFailed = QT_TRANSLATE_NOOP("corvela", "An event handler failed.");
 
 // ---------------------------------------------------------------------------------------
 // 1. The commit path and the param's name
@@ -324,7 +324,7 @@ void TParamActivation::Activate(const std::string& href, const TRect& hitRect) {
         ShowError(e.what());
     } catch (...) {
         if (!life.expired()) CloseAll();
-        ShowError(kHandlerFailed);
+        ShowError(Tr(kHandlerFailed));
     }
 }
 
@@ -436,7 +436,7 @@ void TParamActivation::MenuStage(const std::string& href, const std::string& cls
             } catch (const std::exception& e) {
                 ShowError(e.what());
             } catch (...) {
-                ShowError(kHandlerFailed);
+                ShowError(Tr(kHandlerFailed));
             }
         });
     }

@@ -120,7 +120,7 @@ public:
                            const std::string& /*newValue*/) {}
 };
 
-// What the error handler is told when a host handler throws something that is no
+// What the error handler is told (translated: Tr) when a host handler throws something that is no
 // std::exception (as the tree view's event paths say it).
 extern const char* const kHandlerFailed;
 

@@ -12,6 +12,7 @@
 #include "platform/forms/application.h"
 #include "platform/graphics/qtcanvas.h"
 #include "platform/text/strings.h"
+#include "platform/text/translate.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -142,7 +143,7 @@ TPopupEditorState::TCommitted TPopupEditorState::Commit(const std::string& value
         return outcome(true);
     } catch (...) {
         if (!life.expired()) failed_ = true;
-        ShowError(kHandlerFailed);
+        ShowError(Tr(kHandlerFailed));
         return outcome(true);
     }
 }

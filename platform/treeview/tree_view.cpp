@@ -9,6 +9,7 @@
 #include "platform/graphics/qtcanvas.h"
 #include "platform/treeview/node_data.h"
 #include "platform/treeview/tree_model.h"
+#include "platform/text/translate.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -38,7 +39,7 @@ bool Guarded(Handler&& handler) {
     } catch (const std::exception& e) {
         ShowError(e.what());
     } catch (...) {
-        ShowError("An event handler failed.");
+        ShowError(Tr(QT_TRANSLATE_NOOP("corvela", "An event handler failed.")));
     }
     return true;
 }

@@ -3,10 +3,12 @@
 // filter model that sorts and filters captions on what they read.
 #include "corvela/control/corvela.h"
 #include "corvela/delegate/markup_filter_model.h"
+#include "platform/forms/application.h"
 #include "platform/text/strings.h"
 #include "platform/text/translate.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -174,10 +176,12 @@ TEST(MarkupFilterModel, PlainTextOfCaptions) {
     EXPECT_EQ(MarkupFilterModel::plainText("one<br>two"), "one\ntwo");
 }
 
-// The German translation built with the library: its messages, with the user's bytes put in.
+// The German translation built with the library, found without being told where (this
+// program is not installed: the build tree's folder): its messages, with the user's bytes put in.
 TEST(Translations, GermanMessagesWhenTheLocaleAsksForThem) {
     EXPECT_FALSE(InstallTranslation(QLocale(QLocale::Japanese, QLocale::Japan), CORVELA_TRANSLATIONS_BUILD_DIR));
-    ASSERT_TRUE(InstallTranslation(QLocale(QLocale::German, QLocale::Germany), CORVELA_TRANSLATIONS_BUILD_DIR));
+    EXPECT_EQ(QDir(TranslationsDirectory()).canonicalPath(), QDir(CORVELA_TRANSLATIONS_BUILD_DIR).canonicalPath());
+    ASSERT_TRUE(InstallTranslation(QLocale(QLocale::German, QLocale::Germany)));
     auto message = [](auto convert) -> std::string {
         try {
             convert();
@@ -195,6 +199,13 @@ TEST(Translations, GermanMessagesWhenTheLocaleAsksForThem) {
         ctl.CommitParam("mm", "IBM");
         ASSERT_EQ(ctl.UndoStack()->count(), 1);
         EXPECT_EQ(ctl.UndoStack()->text(0), QString::fromUtf8("Brand auf IBM \xC3\xA4ndern"));
+        // A host handler that throws something that is no std::exception.
+        std::vector<std::string> errors;
+        SetErrorHandler([&](const std::string& m) { errors.push_back(m); });
+        ctl.OnParamClick = [](TComponent*, TTreeNode*, const std::string&, std::string&) { throw 1; };
+        ctl.ActivateParam(brand, "mm", TRect{0, 0, 10, 10});
+        SetErrorHandler(nullptr);
+        EXPECT_EQ(errors, std::vector<std::string>{"Eine Ereignisbehandlung ist fehlgeschlagen."});
     }
     for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
         QCoreApplication::removeTranslator(t);
