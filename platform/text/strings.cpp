@@ -88,7 +88,7 @@ std::string ShortDateFormat() {
             out.append(static_cast<std::size_t>(run), 'm');
             ++fields;
         } else if (c == QLatin1Char('y') && (run == 2 || run == 4)) {
-            out.append(static_cast<std::size_t>(run), 'y');
+            out.append(4, 'y'); // "dd.MM.yy" would write 2080 as 80, read back as 1980
             ++fields;
         } else if (!c.isLetter() && run == 1 && c.unicode() < 128 && !c.isSpace()) {
             if (separator && separator != c.toLatin1()) return "dd/mm/yyyy";
@@ -137,6 +137,18 @@ QDate StrToDate(std::string_view text, const std::string& format) {
     const QDate d(year, month, day);
     if (!d.isValid()) throw fail();
     return d;
+}
+
+QDate StrToDate(std::string_view text) {
+    const std::string formats[] = {ShortDateFormat(), "dd/mm/yyyy", "yyyy/mm/dd"};
+    for (const std::string& format : formats) {
+        try {
+            return StrToDate(text, format);
+        } catch (const EConvertError&) {
+            if (&format == &formats[2]) throw;
+        }
+    }
+    return {}; // not reached: the last format's error leaves
 }
 
 std::string DateToStr(const QDate& date, const std::string& format) {

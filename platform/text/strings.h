@@ -29,12 +29,17 @@ CORVELA_EXPORT std::string IntToStr(long long value);
 // EConvertError "'%s' is not a valid integer value".
 CORVELA_EXPORT int StrToInt(std::string_view text);
 
-// The short date format of the user's locale with a numeric short date, else dd/mm/yyyy.
-// Letters: d/dd day, m/mm month, yy/yyyy year, with one separator character.
+// The short date format of the user's locale with a numeric short date, else dd/mm/yyyy;
+// the year is always four digits, so a date written in one locale keeps its century in any
+// other. Letters: d/dd day, m/mm month, yyyy year, with one separator character.
 CORVELA_EXPORT std::string ShortDateFormat();
 // Reads day, month and year in the order of the format (1-2 digit day and month, 2 or 4
 // digit years); throws EConvertError "'%s' is not a valid date".
-CORVELA_EXPORT QDate StrToDate(std::string_view text, const std::string& format = ShortDateFormat());
+CORVELA_EXPORT QDate StrToDate(std::string_view text, const std::string& format);
+// A date as a caption may hold it: in the user's short date format, else day first
+// (dd/mm/yyyy, as stored forms write it) or year first (yyyy/mm/dd), any one separator.
+// Throws EConvertError "'%s' is not a valid date" when none reads it.
+CORVELA_EXPORT QDate StrToDate(std::string_view text);
 CORVELA_EXPORT std::string DateToStr(const QDate& date, const std::string& format = ShortDateFormat());
 
 // A list of strings. Sorted: kept in case-insensitive order, and a string equal to one

@@ -396,6 +396,41 @@ TEST_F(ParamTest, ClickOnAParamBeyondThePlainLabelSelectsItsNodeFirst) {
     EXPECT_EQ(Param(kCase, "case"), "Desktop");
 }
 
+// A date the user changes is written in the locale's order with its four-digit year (ctest
+// runs this again under de_DE, en_US, ja_JP and C); one left alone keeps its text.
+TEST_F(ParamTest, DateParamKeepsItsCenturyInTheUsersLocale) {
+    struct Case {
+        std::string stored;
+        QDate date;
+        int days; // the user's change, 0 for none
+    };
+    const Case cases[] = {
+        {"17/07/2001", QDate(2001, 7, 17), 1},
+        {"01/01/2080", QDate(2080, 1, 1), 1},
+        {"17/07/2001", QDate(2001, 7, 17), 0},
+        {DateToStr(QDate(2080, 1, 1)), QDate(2080, 1, 1), -1},
+    };
+    TPopupDatePicker& picker = *ctl.ParamDatePicker();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored + " " + std::to_string(c.days));
+        ctl.SetParam(Node(kDate), "date", c.stored);
+        ClickParam(kDate, "date");
+        ASSERT_TRUE(picker.isVisible());
+        EXPECT_EQ(picker.date(), c.date);
+        if (c.days) picker.setDate(c.date.addDays(c.days));
+        Key(&picker, Qt::Key_Return);
+        EXPECT_TRUE(errors.empty());
+        const std::string written = Param(kDate, "date");
+        if (!c.days) {
+            EXPECT_EQ(written, c.stored);
+            continue;
+        }
+        EXPECT_EQ(written, DateToStr(c.date.addDays(c.days)));
+        EXPECT_NE(written.find(std::to_string(c.date.addDays(c.days).year())), std::string::npos);
+        EXPECT_EQ(StrToDate(written), c.date.addDays(c.days)); // and read again: the same day
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Values the user did not change; the prepared value
 // ---------------------------------------------------------------------------------------
