@@ -7,8 +7,9 @@
 #             the shared library when installed, the static ones with CORVELA_STATIC ON
 #   pkg-config corvela.pc, for the same library (the static ones when there is no shared one)
 #   components runtime (the shared library, translations), dev (the rest), tools (corvela-render)
-#   headers   the public headers below, plus every header they include, under
-#             include/Corvela/ with their source paths kept ("corvela/...", "platform/...")
+#   headers   the public headers below, plus every header they include, under the one root
+#             include/corvela/: "corvela/..." as in the source tree, "platform/..." as
+#             corvela/platform/... (the installed copies include it so)
 #   package   lib/cmake/Corvela: config, version (same major and minor version) and targets
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -60,13 +61,29 @@ function(corvela_header_closure out)
   set(${out} ${done} PARENT_SCOPE)
 endfunction()
 
-set(CORVELA_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/Corvela)
+# The folder that holds corvela/: a program writes #include <corvela/control/corvela.h>.
+set(CORVELA_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
 set(CORVELA_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Corvela)
 
+# The installed copies are staged in the build tree with their platform includes moved under
+# corvela/ (the build tree's include folder links corvela/platform to the sources, so the
+# same spelling works there too).
 corvela_header_closure(CORVELA_INSTALLED_HEADERS ${CORVELA_PUBLIC_HEADERS})
+set(corvela_staged_headers ${PROJECT_BINARY_DIR}/installed-include)
 foreach(header IN LISTS CORVELA_INSTALLED_HEADERS)
-  get_filename_component(dir ${header} DIRECTORY)
-  install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${CORVELA_INSTALL_INCLUDEDIR}/${dir}
+  if(header MATCHES "^platform/")
+    set(installed corvela/${header})
+  else()
+    set(installed ${header})
+  endif()
+  file(READ ${PROJECT_SOURCE_DIR}/${header} content)
+  string(REPLACE "#include \"platform/" "#include \"corvela/platform/" content "${content}")
+  file(WRITE ${corvela_staged_headers}/${installed}.new "${content}")
+  file(COPY_FILE ${corvela_staged_headers}/${installed}.new ${corvela_staged_headers}/${installed}
+       ONLY_IF_DIFFERENT)
+  file(REMOVE ${corvela_staged_headers}/${installed}.new)
+  get_filename_component(dir ${installed} DIRECTORY)
+  install(FILES ${corvela_staged_headers}/${installed} DESTINATION ${CORVELA_INSTALL_INCLUDEDIR}/${dir}
           COMPONENT dev)
 endforeach()
 install(FILES ${PROJECT_BINARY_DIR}/include/corvela/corvela_export.h
@@ -104,10 +121,13 @@ endif()
 # pkg-config: relocatable (prefix found from where the file is), so a staged or unpacked
 # package works as well as an installed one.
 file(RELATIVE_PATH corvela_pc_to_prefix ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+# libcorvela.so brings ICU itself; the static libraries need it linked beside them.
 if(TARGET corvela)
   set(corvela_pc_libs "-lcorvela")
+  set(corvela_pc_private "")
 else()
   set(corvela_pc_libs "-lcorvela_control -lcorvela_markup -lcorvela_platform")
+  set(corvela_pc_private "Requires.private: icu-uc\n")
 endif()
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/corvela.pc @ONLY CONTENT [=[
 prefix=${pcfiledir}/@corvela_pc_to_prefix@
@@ -118,9 +138,8 @@ Name: corvela
 Description: Qt 6 tree view and item delegate with markup captions and in-place params
 Version: @PROJECT_VERSION@
 Requires: Qt6Widgets Qt6Gui Qt6Core
-Requires.private: icu-uc
-Libs: -L${libdir} @corvela_pc_libs@
-Cflags: -I${includedir} -std=c++20
+@corvela_pc_private@Libs: -L${libdir} @corvela_pc_libs@
+Cflags: -I${includedir}
 ]=])
 install(FILES ${PROJECT_BINARY_DIR}/corvela.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
@@ -159,11 +178,27 @@ set(corvela_runtime_package libcorvela${PROJECT_VERSION})
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${corvela_runtime_package})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-# The linker cache through the ldconfig trigger, with maintainer scripts that do nothing else.
+# The runtime package's shlibs file is written here: cpack's own would look at the Designer
+# plugin of -dev too, which has no SONAME, being a plugin.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/debian/shlibs
+     CONTENT "libcorvela ${PROJECT_VERSION} ${corvela_runtime_package} (>= ${PROJECT_VERSION})\n")
+# The linker cache through the ldconfig trigger alone: no maintainer scripts (a postrm would
+# keep the package in state "rc" after its removal, until purged).
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers
-    ${PROJECT_SOURCE_DIR}/cmake/debian/postinst ${PROJECT_SOURCE_DIR}/cmake/debian/postrm)
+    ${PROJECT_BINARY_DIR}/debian/shlibs)
+# The symbols file, made from the library at each link (dpkg-dev's dpkg-gensymbols).
+find_program(CORVELA_DPKG_GENSYMBOLS dpkg-gensymbols)
+if(TARGET corvela AND CORVELA_DPKG_GENSYMBOLS)
+  add_custom_command(TARGET corvela POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:corvela> -DPACKAGE=${corvela_runtime_package}
+            -DVERSION=${PROJECT_VERSION} -DDEV_PACKAGE=libcorvela-dev
+            -DOUTPUT=${PROJECT_BINARY_DIR}/debian/symbols -P ${PROJECT_SOURCE_DIR}/cmake/debian/gensymbols.cmake
+    COMMENT "Symbols file of ${corvela_runtime_package}" VERBATIM)
+  list(APPEND CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/symbols)
+endif()
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_CORVELA_RUNTIME_PACKAGE ${corvela_runtime_package}) # CPACK_*: the script sees it
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/no-maintainer-scripts.cmake)
 # The layouts are measured with these fonts; without them the sans default stands in.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS fonts-dejavu-core)
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "Qt 6 tree view with markup captions and params - library
@@ -173,7 +208,8 @@ the shared library libcorvela and its translations.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libcorvela-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "qt6-base-dev (>= 6.2)")
+# The static libraries link ICU (the CMake package asks for it when they are chosen).
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "qt6-base-dev (>= 6.2), libicu-dev")
 if(TARGET corvela)
   string(APPEND CPACK_DEBIAN_DEV_PACKAGE_DEPENDS ", ${corvela_runtime_package} (= ${PROJECT_VERSION}-1)")
 endif()
@@ -188,10 +224,41 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS fonts-dejavu-core)
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION "Qt 6 tree view with markup captions and params - tools
 corvela-render paints a caption into a PNG file and reports hit tests.")
 
-# Each package's copyright and Debian changelog (compressed, without a time stamp).
+# Each package's copyright (machine-readable, its licence text the one of LICENSE), the
+# project's CHANGELOG.md as its upstream changelog and a Debian changelog (compressed,
+# without a time stamp).
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE corvela_license)
+list(FILTER corvela_license EXCLUDE REGEX "^(MIT License|Copyright .*)$")
+list(GET corvela_license 0 line)
+while(line STREQUAL "") # the blank lines before the permission
+  list(POP_FRONT corvela_license)
+  list(GET corvela_license 0 line)
+endwhile()
+set(corvela_license_text "")
+foreach(line IN LISTS corvela_license)
+  if(line STREQUAL "")
+    string(APPEND corvela_license_text " .\n")
+  else()
+    string(APPEND corvela_license_text " ${line}\n")
+  endif()
+endforeach()
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE corvela_copyright REGEX "^Copyright ")
+string(REGEX REPLACE "^Copyright (\\(c\\) )?" "" corvela_copyright "${corvela_copyright}")
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/debian/copyright CONTENT "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: TCorvela
+Upstream-Contact: ${CPACK_PACKAGE_CONTACT}
+
+Files: *
+Copyright: ${corvela_copyright}
+License: MIT
+${corvela_license_text}")
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+execute_process(COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+                OUTPUT_FILE ${PROJECT_BINARY_DIR}/debian/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.Debian CONTENT "corvela (${PROJECT_VERSION}-1) unstable; urgency=medium
 
-  * TCorvela ${PROJECT_VERSION}: shared and static libraries, development files, tools.
+  * Upstream release ${PROJECT_VERSION}: what changed is in changelog.gz (CHANGELOG.md).
 
  -- ${CPACK_PACKAGE_CONTACT}  Mon, 14 Dec 2026 12:00:00 +0000
 ")
@@ -200,8 +267,18 @@ execute_process(COMMAND gzip -9nc ${PROJECT_BINARY_DIR}/debian/changelog.Debian
 foreach(component IN LISTS CPACK_COMPONENTS_ALL)
   string(TOUPPER ${component} c)
   set(name ${CPACK_DEBIAN_${c}_PACKAGE_NAME})
-  install(FILES ${PROJECT_SOURCE_DIR}/cmake/copyright ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${name} COMPONENT ${component})
+  install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
+                ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${name} COMPONENT ${component})
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME ${name} COMPONENT ${component})
 endforeach()
+if(TARGET corvela-render)
+  execute_process(COMMAND gzip -9nc ${PROJECT_SOURCE_DIR}/tools/corvela-render.1
+                  OUTPUT_FILE ${PROJECT_BINARY_DIR}/debian/corvela-render.1.gz COMMAND_ERROR_IS_FATAL ANY)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/tools/corvela-render.1)
+  install(FILES ${PROJECT_BINARY_DIR}/debian/corvela-render.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          COMPONENT tools)
+endif()
 set(CPACK_GENERATOR DEB)
 include(CPack)

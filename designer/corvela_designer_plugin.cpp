@@ -2,6 +2,8 @@
 // editor (ParamColor, ShowSelection, ...: the control's Q_PROPERTYs); uic writes
 //   corvela::TCorvela* tree = new corvela::TCorvela(parent);
 // with #include "corvela/control/corvela.h", and QUiLoader creates it through this plugin.
+// Inside Designer (once it initialised the plugin) a new control shows a small order, so the
+// form shows what the control looks like; a program that loads the form gets an empty tree.
 #include "corvela/control/corvela.h"
 
 #include <QIcon>
@@ -26,9 +28,13 @@ public:
                               "the user changes in place.");
     }
     QString includeFile() const override { return QStringLiteral("corvela/control/corvela.h"); }
-    QIcon icon() const override { return {}; }
+    QIcon icon() const override { return QIcon(QStringLiteral(":/corvela/designer/icon.png")); }
     bool isContainer() const override { return false; }
-    QWidget* createWidget(QWidget* parent) override { return new corvela::TCorvela(parent); }
+    QWidget* createWidget(QWidget* parent) override {
+        auto* tree = new corvela::TCorvela(parent);
+        if (initialized_) AddSample(*tree);
+        return tree;
+    }
     bool isInitialized() const override { return initialized_; }
     void initialize(QDesignerFormEditorInterface*) override { initialized_ = true; }
     QString domXml() const override {
@@ -41,6 +47,14 @@ public:
     }
 
 private:
+    static void AddSample(corvela::TCorvela& tree) {
+        corvela::TTreeNode* order = tree.Items().Add(nullptr, "<B>Order</B>");
+        tree.Items().AddChild(order, R"(Brand : <A href="brand" class="LIST" props="Compaq,Dell,IBM">IBM</A>)");
+        tree.Items().AddChild(order, R"(Order date : <A href="date" class="DATE">17/07/2001</A>)");
+        tree.Items().AddChild(order, R"(Users : <A href="users" class="SPIN">5</A>)");
+        order->Expand(false);
+    }
+
     bool initialized_ = false;
 };
 

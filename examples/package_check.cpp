@@ -4,9 +4,9 @@
 #include "corvela/control/corvela.h"
 #include "corvela/delegate/markup_delegate.h"
 #include "corvela/editors/popup_editors.h"
-#include "platform/forms/application.h"
-#include "platform/text/strings.h"
-#include "platform/text/translate.h"
+#include "corvela/platform/forms/application.h"
+#include "corvela/platform/text/strings.h"
+#include "corvela/platform/text/translate.h"
 
 #include <QApplication>
 #include <QImage>

@@ -7,7 +7,7 @@
 //   param_views --grab OUT        write a picture of the window to OUT (PNG) and quit
 //   param_views --grab-open OUT   the same with the list of the first row's param open
 #include "corvela/delegate/markup_delegate.h"
-#include "platform/text/strings.h"
+#include "corvela/platform/text/strings.h"
 
 #include <QApplication>
 #include <QDate>

@@ -28,7 +28,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <concepts>
+#include <type_traits>
 
 #include <functional>
 #include <memory>
@@ -105,8 +105,8 @@ public:
     explicit TCorvela(TComponent* AOwner = nullptr);
     // Qt style: a child of parent, deleted with it (new TCorvela(&window), then into a layout).
     // A parent that is also a component (a form) takes the owner constructor above.
-    template <class Parent>
-        requires std::derived_from<Parent, QWidget> && (!std::derived_from<Parent, TComponent>)
+    template <class Parent, class = std::enable_if_t<std::is_convertible_v<Parent*, QWidget*> &&
+                                                     !std::is_convertible_v<Parent*, TComponent*>>>
     explicit TCorvela(Parent* parent) : TCorvela(static_cast<QWidget*>(parent), QtParent{}) {}
     ~TCorvela() override;
 
@@ -261,7 +261,7 @@ public:
     TPopupSpinEdit* ParamSpinEdit() const;
     TPopupEdit* ParamEdit() const;
 
-signals:
+Q_SIGNALS:
     // The same events as Qt signals, for hosts that prefer connect(). Values are plain text,
     // decoded ("A&B", where the callbacks receive the stored "A&amp;B"). paramSelected
     // comes once per commit (the callback hears the editors' repeated commits too).

@@ -121,7 +121,7 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
 
-signals:
+Q_SIGNALS:
     // Values in the signals are plain text, decoded ("A&B"); the hooks above get the stored
     // form ("A&amp;B").
     //

@@ -153,6 +153,8 @@ TRect TMarkupLayout::Place(TCanvas& canvas, const TRect& place, TImageListRef im
     return t;
 }
 
+bool TMarkupLayout::Shape::operator==(const Shape&) const = default;
+
 TMarkupLayout::Shape TMarkupLayout::ShapeOf(const TRect& rect, const TMarkupStyle& style) {
     Shape k;
     k.width = rect.Width();

@@ -102,7 +102,7 @@ private:
         TImageListRef images = nullptr;
         bool scaleImages = false, wordWrap = true;
         double imageScale = 1.0;
-        bool operator==(const Shape&) const = default;
+        bool operator==(const Shape&) const; // member by member
     };
     static Shape ShapeOf(const TRect& rect, const TMarkupStyle& style);
     static TMarkupStyle StyleOf(const Shape& shape); // the style that shapes, and nothing else

@@ -34,6 +34,8 @@
 
 namespace corvela {
 
+bool TMarkupStyle::operator==(const TMarkupStyle&) const = default;
+
 namespace {
 
 // ---------------------------------------------------------------------------------------

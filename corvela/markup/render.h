@@ -69,7 +69,7 @@ struct CORVELA_EXPORT TMarkupStyle {
     TColor HoverBackColor = clNone;
     TColor HoverColor = clNone;
     TColor ShadowColor = clGray;
-    bool operator==(const TMarkupStyle&) const = default;
+    bool operator==(const TMarkupStyle&) const; // member by member
 };
 
 // The drawing state of one block call. The settings of the call are its style; the

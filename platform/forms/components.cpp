@@ -107,6 +107,8 @@ const QWidget* TComponent::AsWidget() const {
 // Values and classes
 // ---------------------------------------------------------------------------------------
 
+bool operator==(const TValue&, const TValue&) = default;
+
 TValue TValue::Integer(std::int64_t v) {
     TValue r;
     r.Kind = TValueKind::Integer;

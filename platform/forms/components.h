@@ -122,7 +122,7 @@ struct CORVELA_EXPORT TValue {
     static TValue Binary(std::vector<std::uint8_t> bytes);
     static TValue Boolean(bool b) { return Ident(b ? "True" : "False"); }
 
-    friend bool operator==(const TValue&, const TValue&) = default;
+    friend CORVELA_EXPORT bool operator==(const TValue&, const TValue&); // member by member
 };
 
 enum class TPropType { Integer, Boolean, String, Enum, Set, Color, Cursor, Binary, Component, Event };

@@ -90,7 +90,7 @@ std::uint32_t PaletteColor(int index) {
 
 } // namespace
 
-std::span<const TColorName> ColorNames() {
+TConstSpan<TColorName> ColorNames() {
     static constexpr TColorName kNames[] = {
     {"clBlack", clBlack, true},
     {"clMaroon", clMaroon, true},

@@ -6,7 +6,6 @@
 #include "platform/graphics/types.h"
 
 #include <cstdint>
-#include <span>
 
 class QPalette;
 
@@ -69,7 +68,7 @@ struct CORVELA_EXPORT TColorName {
     TColor Value;
     bool InMarkup;
 };
-CORVELA_EXPORT std::span<const TColorName> ColorNames();
+CORVELA_EXPORT TConstSpan<TColorName> ColorNames();
 
 // The device colour of c as 0x00BBGGRR. System colours come from the application's
 // palette; clNone and clDefault have no device colour and give black.

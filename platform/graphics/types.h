@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <type_traits>
+#include <utility>
 
 namespace corvela {
 
@@ -24,7 +28,8 @@ constexpr int SatMul(int a, int b) { return SaturateInt(static_cast<long long>(a
 struct CORVELA_EXPORT TPoint {
     int X = 0;
     int Y = 0;
-    friend bool operator==(const TPoint&, const TPoint&) = default;
+    friend bool operator==(const TPoint& a, const TPoint& b) { return a.X == b.X && a.Y == b.Y; }
+    friend bool operator!=(const TPoint& a, const TPoint& b) { return !(a == b); }
 };
 
 struct CORVELA_EXPORT TRect {
@@ -34,7 +39,33 @@ struct CORVELA_EXPORT TRect {
     int Bottom = 0;
     int Width() const { return SatSub(Right, Left); }
     int Height() const { return SatSub(Bottom, Top); }
-    friend bool operator==(const TRect&, const TRect&) = default;
+    friend bool operator==(const TRect& a, const TRect& b) {
+        return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
+    }
+    friend bool operator!=(const TRect& a, const TRect& b) { return !(a == b); }
+};
+
+// A read-only run of T, taken from any contiguous container (a vector, an array, a span):
+// std::span<const T> for the installed headers, which also build as C++17.
+template <class T>
+class TConstSpan {
+public:
+    constexpr TConstSpan() = default;
+    constexpr TConstSpan(const T* data, std::size_t size) : data_(data), size_(size) {}
+    template <class Container, class = std::enable_if_t<std::is_convertible_v<
+                                   decltype(std::data(std::declval<const Container&>())), const T*>>>
+    constexpr TConstSpan(const Container& c) : data_(std::data(c)), size_(std::size(c)) {}
+
+    constexpr const T* data() const { return data_; }
+    constexpr std::size_t size() const { return size_; }
+    constexpr bool empty() const { return size_ == 0; }
+    constexpr const T* begin() const { return data_; }
+    constexpr const T* end() const { return data_ + size_; }
+    constexpr const T& operator[](std::size_t i) const { return data_[i]; }
+
+private:
+    const T* data_ = nullptr;
+    std::size_t size_ = 0;
 };
 
 // A mouse cursor by its platform number (negative: a built-in shape).

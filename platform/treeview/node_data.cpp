@@ -7,6 +7,7 @@
 #include "platform/treeview/tree_view.h"
 
 #include <algorithm>
+#include <span>
 
 namespace corvela {
 
@@ -38,8 +39,9 @@ void Write32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 // Parses the whole block into a detached tree under a fresh hidden root; nothing of the
 // list is touched, so a failure leaves it as it was. Iterative: nesting depth is bounded
 // only by the data.
-std::unique_ptr<TTreeNode> TTreeNodes::ParseData(std::span<const std::uint8_t> d, TTreeNodes* owner,
+std::unique_ptr<TTreeNode> TTreeNodes::ParseData(TConstSpan<std::uint8_t> data, TTreeNodes* owner,
                                                  int& count) {
+    const std::span<const std::uint8_t> d(data.data(), data.size());
     const std::size_t n = d.size();
     if (n < 4) throw ENodeDataError(0, "the data ends before the root count");
     const std::int32_t roots = Read32(d, 0);
@@ -99,12 +101,12 @@ std::unique_ptr<TTreeNode> TTreeNodes::ParseData(std::span<const std::uint8_t> d
     return top;
 }
 
-void TTreeNodes::CheckData(std::span<const std::uint8_t> data) {
+void TTreeNodes::CheckData(TConstSpan<std::uint8_t> data) {
     int count = 0;
     (void)ParseData(data, nullptr, count);
 }
 
-void TTreeNodes::ReadData(std::span<const std::uint8_t> data) {
+void TTreeNodes::ReadData(TConstSpan<std::uint8_t> data) {
     int count = 0;
     std::unique_ptr<TTreeNode> fresh = ParseData(data, this, count);
     if (view_)

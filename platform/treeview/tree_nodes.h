@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,10 +163,10 @@ class CORVELA_EXPORT TTreeNodes {
     // little-endian, size = 25 + len. Reading replaces the whole tree, or throws
     // ENodeDataError and leaves it exactly as it was. A caption that is not valid UTF-8 is
     // read as Windows-1252. Writing cuts captions to 255 bytes, between two characters.
-    void ReadData(std::span<const std::uint8_t> data);
+    void ReadData(TConstSpan<std::uint8_t> data);
     std::vector<std::uint8_t> WriteData() const;
     // Throws what ReadData would throw, without touching the tree.
-    static void CheckData(std::span<const std::uint8_t> data);
+    static void CheckData(TConstSpan<std::uint8_t> data);
 
     TTreeNode* Selected() const { return selected_; }
 
@@ -179,7 +178,7 @@ class CORVELA_EXPORT TTreeNodes {
     friend class TreeModel;
     friend class TCustomTreeView;
     TTreeNode* InsertAt(TTreeNode* parent, int row, std::string_view text);
-    static std::unique_ptr<TTreeNode> ParseData(std::span<const std::uint8_t> data, TTreeNodes* owner,
+    static std::unique_ptr<TTreeNode> ParseData(TConstSpan<std::uint8_t> data, TTreeNodes* owner,
                                                 int& count);
     void FlatChanged() { flatValid_ = false; }
     void EnsureFlat() const;

@@ -26,6 +26,22 @@ TEST(DesignerPlugin, OffersTCorvelaForTheWidgetBox) {
     EXPECT_EQ(widget->includeFile(), "corvela/control/corvela.h");
     EXPECT_FALSE(widget->isContainer());
     EXPECT_TRUE(widget->domXml().contains("class=\"corvela::TCorvela\""));
+    EXPECT_FALSE(widget->icon().isNull());
+}
+
+// Designer initialises the plugin: a control dropped on a form shows a sample order (a
+// program's QUiLoader does not, and gets an empty tree, as the test below checks).
+TEST(DesignerPlugin, ShowsASampleTreeInDesigner) {
+    QPluginLoader loader(QStringLiteral(CORVELA_DESIGNER_PLUGIN));
+    auto* widget = qobject_cast<QDesignerCustomWidgetInterface*>(loader.instance());
+    ASSERT_NE(widget, nullptr) << loader.errorString().toStdString();
+    widget->initialize(nullptr);
+    QWidget parent;
+    auto* tree = qobject_cast<QTreeView*>(widget->createWidget(&parent));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->model()->rowCount(), 1);
+    EXPECT_EQ(tree->model()->rowCount(tree->model()->index(0, 0)), 3);
+    EXPECT_TRUE(tree->isExpanded(tree->model()->index(0, 0)));
 }
 
 TEST(DesignerPlugin, UiFileWithTCorvelaLoadsThroughQUiLoader) {
@@ -45,6 +61,7 @@ TEST(DesignerPlugin, UiFileWithTCorvelaLoadsThroughQUiLoader) {
     EXPECT_TRUE(tree->property("ShowSelection").toBool());
     EXPECT_EQ(tree->property("ShadowOffset").toInt(), 3);
     EXPECT_FALSE(tree->property("ParamHint").toBool()); // not in the form: the default
+    EXPECT_EQ(tree->model()->rowCount(), 0);            // no sample outside Designer
     form->resize(320, 240);
     form->show();
     EXPECT_TRUE(tree->isVisible());
