@@ -4,7 +4,10 @@
 # a staging folder (its own dpkg database, a copy of the system's, so their dependencies are
 # checked against what this machine has), then builds the consumer project examples/ against
 # them with find_package (shared, then static) and with pkg-config alone, runs the programs
-# offscreen and compares what they print. Exits non-zero on the first thing that is wrong.
+# offscreen (in English and in German) and compares what they print; every installed header
+# compiles as C++17 with QT_NO_KEYWORDS from pkg-config's flags alone; an install into a prefix
+# with a blank builds and runs the same way; removing the packages leaves nothing behind.
+# Exits non-zero on the first thing that is wrong.
 #
 #   scripts/test-package.sh [BUILD_DIR]     (default: build, configured with
 #                                            BUILD_SHARED_LIBS=ON and built)
@@ -82,21 +85,43 @@ has() {
     done
 }
 has libcorvela0.2 "usr/lib/$multiarch/libcorvela.so.0.2.0" "usr/lib/$multiarch/libcorvela.so.0.2" \
-    usr/share/corvela/translations/corvela_de.qm usr/share/doc/libcorvela0.2/copyright
+    usr/share/corvela/translations/corvela_de.qm usr/share/doc/libcorvela0.2/copyright \
+    usr/share/doc/libcorvela0.2/changelog.gz
 has libcorvela-dev "usr/lib/$multiarch/libcorvela.so" "usr/lib/$multiarch/libcorvela_control.a" \
     "usr/lib/$multiarch/cmake/Corvela/CorvelaConfig.cmake" "usr/lib/$multiarch/pkgconfig/corvela.pc" \
     "usr/lib/$multiarch/qt6/plugins/designer/libcorvela_designer.so" \
-    usr/include/Corvela/corvela/control/corvela.h usr/include/Corvela/corvela/corvela_export.h
-has corvela-tools usr/bin/corvela-render
+    usr/include/corvela/control/corvela.h usr/include/corvela/corvela_export.h \
+    usr/include/corvela/platform/text/strings.h
+has corvela-tools usr/bin/corvela-render usr/share/man/man1/corvela-render.1.gz
+# One root for the headers: nothing but corvela/ in the include folder.
+[[ -z $(dpkg-deb -c "${deb[libcorvela-dev]}" | awk '{print $6}' | grep -E '^\./usr/include/[^/]+/$' | grep -vx './usr/include/corvela/') ]] ||
+    fail "libcorvela-dev installs headers beside /usr/include/corvela"
+# Every licence says what LICENSE says.
+for p in "${!deb[@]}"; do
+    dpkg-deb --fsys-tarfile "${deb[$p]}" | tar -xO "./usr/share/doc/$p/copyright" >"$stage/copyright.$p"
+    diff <(grep -vE '^(MIT License|Copyright .*)?$' "$root/LICENSE") \
+        <(sed -n '/^License: MIT$/,$p' "$stage/copyright.$p" | tail -n +2 | grep -vx ' \.' | sed 's/^ //') >/dev/null ||
+        fail "the copyright file of $p does not hold the licence of LICENSE"
+    grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$root/LICENSE")" "$stage/copyright.$p" || fail "$p names another copyright holder"
+done
 dpkg-deb -f "${deb[libcorvela-dev]}" Depends | grep -q "libcorvela0.2 (= " || fail "libcorvela-dev does not depend on libcorvela0.2"
+# What corvela.pc and the CMake package ask for is there once -dev is installed.
+dpkg-deb -f "${deb[libcorvela-dev]}" Depends | grep -q "libicu-dev" || fail "libcorvela-dev does not depend on libicu-dev"
 dpkg-deb -f "${deb[libcorvela0.2]}" Depends | grep -q "libqt6widgets6" || fail "libcorvela0.2 does not depend on Qt Widgets"
+# The runtime package: a symbols file, the ldconfig trigger, and no maintainer scripts (a
+# postrm keeps a removed package in state "rc").
+control=$(dpkg-deb --ctrl-tarfile "${deb[libcorvela0.2]}" | tar -t)
+grep -qx './symbols' <<<"$control" || fail "libcorvela0.2 has no symbols file"
+grep -qx './triggers' <<<"$control" || fail "libcorvela0.2 has no ldconfig trigger"
+! grep -qE '^\./(preinst|postinst|prerm|postrm)$' <<<"$control" || fail "libcorvela0.2 has maintainer scripts"
 echo "ok: $(cd "$stage/deb" && echo *.deb)"
 
 if command -v lintian >/dev/null; then
-    lintian --fail-on error "${deb[@]}" >"$stage/lintian.log" 2>&1 ||
-        { cat "$stage/lintian.log"; fail "lintian reports errors"; }
-    grep -E '^[EW]:' "$stage/lintian.log" || true
-    echo "ok: lintian, no errors ($(grep -c '^W:' "$stage/lintian.log" || true) warnings)"
+    # What a Debian maintainer would have to fix: any error or warning, pedantic tags included.
+    lintian --pedantic --fail-on error,warning "${deb[@]}" >"$stage/lintian.log" 2>&1 ||
+        { cat "$stage/lintian.log"; fail "lintian --pedantic reports errors or warnings"; }
+    grep -E '^[EWP]:' "$stage/lintian.log" || true
+    echo "ok: lintian --pedantic, no errors, warnings or pedantic tags"
 else
     echo "test-package: lintian is not installed, the packages are not checked with it" >&2
 fi
@@ -114,6 +139,8 @@ dpkg --admindir="$admin" --instdir="$stage/root" --force-not-root --force-script
     fail "libcorvela.so.0.2.0 has no SONAME libcorvela.so.0.2"
 echo "ok: installed; libcorvela.so.0.2, $(nm -D --defined-only "$libdir/libcorvela.so.0.2.0" | wc -l) dynamic symbols defined"
 export LD_LIBRARY_PATH=$libdir
+# The programs run in English unless a check asks for German.
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 # check_programs DIR: the example programs of DIR print what they must, linked to the staged
 # shared library when they use it.
@@ -127,9 +154,22 @@ list opens: yes
 changed row 0 mm: A&B -> Dell
 model caption: Brand : <A href="mm" class="LIST" props="Compaq,Dell,IBM">Dell</A>
 control param users: 12
+undo: Change Users to 13
+error: 'many' is not a valid integer value
+error: An event handler failed.
 OUT
 )" "$("$1/package_check" 2>/dev/null)"
     expect "order_tree --check" "brand = IBM" "$("$1/order_tree" --check 2>/dev/null)"
+}
+# check_german PROGRAM: under a German locale its library messages are German, from the
+# translation installed beside the library it loaded.
+check_german() {
+    expect "$(basename "$1") in German" "$(cat <<'OUT'
+undo: Users auf 13 ändern
+error: 'many' ist kein gültiger ganzzahliger Wert
+error: Eine Ereignisbehandlung ist fehlgeschlagen.
+OUT
+)" "$(LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 "$1" 2>/dev/null | tail -n 3)"
 }
 # uses_shared PROGRAM: it loads libcorvela.so.0.2 from the staging folder.
 uses_shared() {
@@ -148,6 +188,7 @@ cmake --build "$stage/consumer" -j "$jobs" ||
     fail "examples/ does not build against the package (or an installed header does not compile alone)"
 uses_shared "$stage/consumer/package_check"
 check_programs "$stage/consumer"
+check_german "$stage/consumer/package_check"
 
 echo "==== examples/ with find_package and CORVELA_STATIC=ON (the static libraries)"
 cmake -S "$root/examples" -B "$stage/consumer-static" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCORVELA_STATIC=ON \
@@ -155,6 +196,8 @@ cmake -S "$root/examples" -B "$stage/consumer-static" -G Ninja -DCMAKE_PREFIX_PA
 cmake --build "$stage/consumer-static" -j "$jobs" --target package_check order_tree || fail "examples/ static does not build"
 [[ $(ldd "$stage/consumer-static/package_check") != *libcorvela* ]] || fail "the static package_check uses libcorvela.so"
 check_programs "$stage/consumer-static"
+# A static program is not beside the library: it finds the translation in the data folders.
+XDG_DATA_DIRS=$prefix/share check_german "$stage/consumer-static/package_check"
 
 echo "==== examples/ with pkg-config alone"
 # Debian's Qt is built with reduced relocations: its programs compile with -fPIC (Qt's CMake
@@ -172,4 +215,39 @@ check_programs "$stage/pc"
 # shellcheck disable=SC2086
 g++ -fPIC -o "$stage/pc/consumer" "$root/tests/consumer/main.cpp" $flags || fail "tests/consumer/main.cpp does not build with pkg-config"
 expect "consumer (a child in a layout)" "Dell laid out" "$("$stage/pc/consumer" 2>/dev/null)"
+
+echo "==== every installed header as C++17 with QT_NO_KEYWORDS, pkg-config's flags alone"
+find "$prefix/include/corvela" -name '*.h' | sort | sed "s|^$prefix/include/|#include <|; s|\$|>|" >"$stage/all_headers.cpp"
+# shellcheck disable=SC2046 # the flags are words
+g++ -std=c++17 -DQT_NO_KEYWORDS -Wall -Wextra -Werror -fPIC -c -o "$stage/pc/all_headers.o" "$stage/all_headers.cpp" \
+    $(pkg-config --cflags corvela) || fail "the installed headers do not compile as C++17 with QT_NO_KEYWORDS"
+[[ $(pkg-config --cflags corvela) != *-std=* ]] || fail "corvela.pc forces a language standard"
+echo "ok: $(grep -c '^#include' "$stage/all_headers.cpp") headers"
+
+echo "==== cmake --install into a prefix with a blank, built with the documented pkg-config line"
+blank="$stage/with blank/usr"
+for component in runtime dev; do
+    cmake --install "$build" --prefix "$blank" --component "$component" >/dev/null || fail "cmake --install --component $component"
+done
+mkdir -p "$stage/blank"
+(
+    export PKG_CONFIG_PATH="$blank/lib/$multiarch/pkgconfig" LD_LIBRARY_PATH="$blank/lib/$multiarch"
+    cd "$stage/blank"
+    cp "$root/examples/package_check.cpp" main.cpp
+    # The line of docs/api.md: pkg-config escapes the blank for the shell, which eval reads.
+    eval g++ -fPIC -o app main.cpp "$(pkg-config --cflags --libs corvela)" || fail "the documented pkg-config line fails with a blank in the prefix"
+    libs=$(ldd ./app)
+    grep -qF "libcorvela.so.0.2 => $blank/lib/$multiarch/libcorvela.so.0.2 " <<<"$libs" ||
+        fail "the program does not use the library of the prefix with a blank"
+    check_german "$stage/blank/app"
+) || exit 1
+
+echo "==== dpkg -r: nothing is left behind"
+dpkg --admindir="$admin" --instdir="$stage/root" --force-not-root --force-script-chrootless --no-triggers \
+    --log=/dev/null -r libcorvela-dev corvela-tools libcorvela0.2 >"$stage/dpkg-r.log" 2>&1 || { cat "$stage/dpkg-r.log"; fail "dpkg -r"; }
+for p in libcorvela0.2 libcorvela-dev corvela-tools; do
+    state=$(dpkg-query --admindir="$admin" -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null || true)
+    [[ -z $state || $state == un* ]] || fail "$p is in state '$state' after its removal"
+done
+echo "ok: removed, none in state rc"
 echo "package: all checks passed"

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QStandardPaths>
 #include <QTranslator>
 
 #include <dlfcn.h>
@@ -49,8 +50,11 @@ QStringList TranslationFolders() {
                                         QStringLiteral("translations")})
             folders << QDir::cleanPath(dir.absoluteFilePath(relative));
     }
-    folders << QStringLiteral(CORVELA_TRANSLATIONS_INSTALL_DIR)
-            << QLibraryInfo::path(QLibraryInfo::TranslationsPath)
+    // A program linked with the static libraries is not beside them: the install folder, Qt's,
+    // the data folders (XDG_DATA_DIRS: /usr/share for the package), then this build tree's.
+    folders << QStringLiteral(CORVELA_TRANSLATIONS_INSTALL_DIR) << QLibraryInfo::path(QLibraryInfo::TranslationsPath)
+            << QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("corvela/translations"),
+                                         QStandardPaths::LocateDirectory)
             << QStringLiteral(CORVELA_TRANSLATIONS_BUILD_DIR);
     folders.removeAll(QString());
     folders.removeDuplicates();

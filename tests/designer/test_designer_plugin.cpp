@@ -29,21 +29,6 @@ TEST(DesignerPlugin, OffersTCorvelaForTheWidgetBox) {
     EXPECT_FALSE(widget->icon().isNull());
 }
 
-// Designer initialises the plugin: a control dropped on a form shows a sample order (a
-// program's QUiLoader does not, and gets an empty tree, as the test below checks).
-TEST(DesignerPlugin, ShowsASampleTreeInDesigner) {
-    QPluginLoader loader(QStringLiteral(CORVELA_DESIGNER_PLUGIN));
-    auto* widget = qobject_cast<QDesignerCustomWidgetInterface*>(loader.instance());
-    ASSERT_NE(widget, nullptr) << loader.errorString().toStdString();
-    widget->initialize(nullptr);
-    QWidget parent;
-    auto* tree = qobject_cast<QTreeView*>(widget->createWidget(&parent));
-    ASSERT_NE(tree, nullptr);
-    ASSERT_EQ(tree->model()->rowCount(), 1);
-    EXPECT_EQ(tree->model()->rowCount(tree->model()->index(0, 0)), 3);
-    EXPECT_TRUE(tree->isExpanded(tree->model()->index(0, 0)));
-}
-
 TEST(DesignerPlugin, UiFileWithTCorvelaLoadsThroughQUiLoader) {
     QUiLoader loader;
     loader.addPluginPath(QStringLiteral(CORVELA_DESIGNER_PLUGIN_DIR));
@@ -65,6 +50,21 @@ TEST(DesignerPlugin, UiFileWithTCorvelaLoadsThroughQUiLoader) {
     form->resize(320, 240);
     form->show();
     EXPECT_TRUE(tree->isVisible());
+}
+
+// Designer initialises the plugin: a control dropped on a form shows a sample order (a
+// program's QUiLoader does not, and gets an empty tree, as the test below checks).
+TEST(DesignerPlugin, ShowsASampleTreeInDesigner) {
+    QPluginLoader loader(QStringLiteral(CORVELA_DESIGNER_PLUGIN));
+    auto* widget = qobject_cast<QDesignerCustomWidgetInterface*>(loader.instance());
+    ASSERT_NE(widget, nullptr) << loader.errorString().toStdString();
+    widget->initialize(nullptr);
+    QWidget parent;
+    auto* tree = qobject_cast<QTreeView*>(widget->createWidget(&parent));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->model()->rowCount(), 1);
+    EXPECT_EQ(tree->model()->rowCount(tree->model()->index(0, 0)), 3);
+    EXPECT_TRUE(tree->isExpanded(tree->model()->index(0, 0)));
 }
 
 } // namespace
