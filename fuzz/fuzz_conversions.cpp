@@ -43,6 +43,13 @@ void CheckDate(std::string_view text, std::string_view formatPart) {
         (void)StrToDate(text, std::string(formatPart.substr(0, 16)));
     } catch (const EConvertError&) {
     }
+    // As a DATE param is read: a date it reads is written with four digits and read back the same.
+    try {
+        const QDate any = StrToDate(text);
+        FUZZ_CHECK(any.isValid());
+        if (any.year() >= 1000) FUZZ_CHECK(StrToDate(DateToStr(any)) == any);
+    } catch (const EConvertError&) {
+    }
     const std::string format =
         kFormats[formatPart.empty() ? 0 : static_cast<unsigned char>(formatPart[0]) % std::size(kFormats)];
     QDate d;

@@ -26,7 +26,7 @@ sleep 3 # the form and the widget box are shown after the main window
 # The widget box filtered to the Corvela group; the control selected in the form, so the
 # property editor shows its param properties (positions of Designer's default layout at this size).
 xdotool mousemove --window "$wid" 128 91 click 1 type --delay 50 corvela
-xdotool mousemove --window "$wid" 560 162 click 1
+xdotool mousemove --window "$wid" 400 260 click 1 # an empty part of the tree in the form
 xdotool mousemove --window "$wid" 694 305 click 1 type --delay 50 Param
 sleep 1
 "$build/tools/corvela-grab" -o "$build/designer-window.png"

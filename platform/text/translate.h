@@ -14,12 +14,15 @@
 
 namespace corvela {
 
-// Loads corvela_<language>.qm for locale's UI languages from directory, or else from where
-// the package installs them, and adds it to the application's translators (the application
-// object must exist). False, adding nothing, when there is no translation for the locale.
+// Loads corvela_<language>.qm for locale's UI languages from directory, or else from the
+// translations folder beside the library that is running (share/corvela/translations of its
+// prefix, wherever that was moved), the configured install folder, Qt's translations folder,
+// the data folders (XDG_DATA_DIRS) or the build tree's, and adds it to the application's
+// translators (the application object must exist). False, adding nothing, when there is no
+// translation for the locale.
 CORVELA_EXPORT bool InstallTranslation(const QLocale& locale = QLocale(), const QString& directory = {});
 
-// Where the package installs the translations.
+// The first of those folders that holds a translation (the configured install folder when none does).
 CORVELA_EXPORT QString TranslationsDirectory();
 
 // The translation of source (marked QT_TRANSLATE_NOOP("corvela", ...) where it is written)
