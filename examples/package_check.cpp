@@ -80,8 +80,11 @@ int main(int argc, char** argv) {
     } catch (const corvela::EConvertError& e) {
         Print("error", QString::fromStdString(e.what()));
     }
-    corvela::SetErrorHandler([](const std::string& message) { Print("error", QString::fromStdString(message)); });
-    tree.OnParamClick = [](corvela::TComponent*, corvela::TTreeNode*, const std::string&, std::string&) { throw 1; };
+    corvela::SetErrorHandler(
+        [](const std::string& message) { Print("error", QString::fromStdString(message)); });
+    tree.OnParamClick = [](corvela::TComponent*, corvela::TTreeNode*, const std::string&, std::string&) {
+        throw 1;
+    };
     tree.ActivateParam(node, "users", corvela::TRect{0, 0, 10, 10});
     return 0;
 }

@@ -47,9 +47,8 @@ struct CORVELA_EXPORT TRect {
 
 // A read-only run of T, taken from any contiguous container (a vector, an array, a span):
 // std::span<const T> for the installed headers, which also build as C++17.
-template <class T>
-class TConstSpan {
-public:
+template <class T> class TConstSpan {
+  public:
     constexpr TConstSpan() = default;
     constexpr TConstSpan(const T* data, std::size_t size) : data_(data), size_(size) {}
     template <class Container, class = std::enable_if_t<std::is_convertible_v<
@@ -63,7 +62,7 @@ public:
     constexpr const T* end() const { return data_ + size_; }
     constexpr const T& operator[](std::size_t i) const { return data_[i]; }
 
-private:
+  private:
     const T* data_ = nullptr;
     std::size_t size_ = 0;
 };

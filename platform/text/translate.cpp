@@ -45,15 +45,17 @@ QStringList TranslationFolders() {
         const QDir dir(module);
         // libdir/../../share (multiarch), bindir/../share (a static program), and the same
         // folder beside a shared library of a build tree.
-        for (const QString& relative : {QStringLiteral(CORVELA_TRANSLATIONS_FROM_LIBDIR),
-                                        QStringLiteral("../share/corvela/translations"),
-                                        QStringLiteral("translations")})
+        for (const QString& relative :
+             {QStringLiteral(CORVELA_TRANSLATIONS_FROM_LIBDIR),
+              QStringLiteral("../share/corvela/translations"), QStringLiteral("translations")})
             folders << QDir::cleanPath(dir.absoluteFilePath(relative));
     }
     // A program linked with the static libraries is not beside them: the install folder, Qt's,
     // the data folders (XDG_DATA_DIRS: /usr/share for the package), then this build tree's.
-    folders << QStringLiteral(CORVELA_TRANSLATIONS_INSTALL_DIR) << QLibraryInfo::path(QLibraryInfo::TranslationsPath)
-            << QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("corvela/translations"),
+    folders << QStringLiteral(CORVELA_TRANSLATIONS_INSTALL_DIR)
+            << QLibraryInfo::path(QLibraryInfo::TranslationsPath)
+            << QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+                                         QStringLiteral("corvela/translations"),
                                          QStandardPaths::LocateDirectory)
             << QStringLiteral(CORVELA_TRANSLATIONS_BUILD_DIR);
     folders.removeAll(QString());

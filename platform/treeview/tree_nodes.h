@@ -178,8 +178,7 @@ class CORVELA_EXPORT TTreeNodes {
     friend class TreeModel;
     friend class TCustomTreeView;
     TTreeNode* InsertAt(TTreeNode* parent, int row, std::string_view text);
-    static std::unique_ptr<TTreeNode> ParseData(TConstSpan<std::uint8_t> data, TTreeNodes* owner,
-                                                int& count);
+    static std::unique_ptr<TTreeNode> ParseData(TConstSpan<std::uint8_t> data, TTreeNodes* owner, int& count);
     void FlatChanged() { flatValid_ = false; }
     void EnsureFlat() const;
     void SortChildren(TTreeNode* parent, bool recurse);

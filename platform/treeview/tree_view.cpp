@@ -7,9 +7,9 @@
 #include "platform/forms/properties.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/qtcanvas.h"
+#include "platform/text/translate.h"
 #include "platform/treeview/node_data.h"
 #include "platform/treeview/tree_model.h"
-#include "platform/text/translate.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -180,7 +180,8 @@ TEST(MarkupFilterModel, PlainTextOfCaptions) {
 // program is not installed: the build tree's folder): its messages, with the user's bytes put in.
 TEST(Translations, GermanMessagesWhenTheLocaleAsksForThem) {
     EXPECT_FALSE(InstallTranslation(QLocale(QLocale::Japanese, QLocale::Japan), CORVELA_TRANSLATIONS_BUILD_DIR));
-    EXPECT_EQ(QDir(TranslationsDirectory()).canonicalPath(), QDir(CORVELA_TRANSLATIONS_BUILD_DIR).canonicalPath());
+    EXPECT_EQ(QDir(TranslationsDirectory()).canonicalPath(),
+              QDir(CORVELA_TRANSLATIONS_BUILD_DIR).canonicalPath());
     ASSERT_TRUE(InstallTranslation(QLocale(QLocale::German, QLocale::Germany)));
     auto message = [](auto convert) -> std::string {
         try {

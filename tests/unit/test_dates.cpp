@@ -37,11 +37,13 @@ TEST(LocaleDates, ShortDateFormatKeepsTheLocalesOrderWithAFourDigitYear) {
 
 // 2001-02-03 is not read back as the 2nd of March, nor 2080 as 1980.
 TEST(LocaleDates, WrittenDatesReadBackTheSameInTheUsersFormat) {
-    for (const QDate date : {QDate(100, 1, 1), QDate(1899, 12, 31), QDate(1980, 1, 1), QDate(2001, 2, 3), QDate(2001, 7, 17),
-                             QDate(2049, 12, 31), QDate(2050, 1, 1), QDate(2080, 1, 1), QDate(9999, 12, 31)}) {
+    for (const QDate date :
+         {QDate(100, 1, 1), QDate(1899, 12, 31), QDate(1980, 1, 1), QDate(2001, 2, 3), QDate(2001, 7, 17),
+          QDate(2049, 12, 31), QDate(2050, 1, 1), QDate(2080, 1, 1), QDate(9999, 12, 31)}) {
         const std::string text = DateToStr(date);
         SCOPED_TRACE(text);
-        EXPECT_NE(text.find(QString::number(date.year()).rightJustified(4, '0').toStdString()), std::string::npos);
+        EXPECT_NE(text.find(QString::number(date.year()).rightJustified(4, '0').toStdString()),
+                  std::string::npos);
         EXPECT_EQ(StrToDate(text), date);
         EXPECT_EQ(StrToDate(text, ShortDateFormat()), date);
     }
@@ -55,10 +57,8 @@ TEST(LocaleDates, DatesStoredInAnotherFormatAreRead) {
         QDate date;
     };
     const Case cases[] = {
-        {"17/07/2001", QDate(2001, 7, 17)},
-        {"01/01/2080", QDate(2080, 1, 1)},
-        {"31.12.1999", QDate(1999, 12, 31)},
-        {"2001-07-17", QDate(2001, 7, 17)},
+        {"17/07/2001", QDate(2001, 7, 17)},  {"01/01/2080", QDate(2080, 1, 1)},
+        {"31.12.1999", QDate(1999, 12, 31)}, {"2001-07-17", QDate(2001, 7, 17)},
         {" 2080/1/2 ", QDate(2080, 1, 2)},
     };
     for (const Case& c : cases) {
