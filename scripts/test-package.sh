@@ -224,7 +224,7 @@ g++ -std=c++17 -DQT_NO_KEYWORDS -Wall -Wextra -Werror -fPIC -c -o "$stage/pc/all
 [[ $(pkg-config --cflags corvela) != *-std=* ]] || fail "corvela.pc forces a language standard"
 echo "ok: $(grep -c '^#include' "$stage/all_headers.cpp") headers"
 
-echo "==== cmake --install into a prefix with a blank, built with the documented pkg-config line"
+echo "==== cmake --install into a prefix with a blank: the documented pkg-config line, find_package"
 blank="$stage/with blank/usr"
 for component in runtime dev; do
     cmake --install "$build" --prefix "$blank" --component "$component" >/dev/null || fail "cmake --install --component $component"
@@ -241,6 +241,11 @@ mkdir -p "$stage/blank"
         fail "the program does not use the library of the prefix with a blank"
     check_german "$stage/blank/app"
 ) || exit 1
+cmake -S "$root/examples" -B "$stage/consumer-blank" -G Ninja -DCMAKE_PREFIX_PATH="$blank" >"$stage/configure-blank.log" ||
+    { cat "$stage/configure-blank.log"; fail "examples/ does not configure against the prefix with a blank"; }
+cmake --build "$stage/consumer-blank" -j "$jobs" --target package_check >/dev/null ||
+    fail "examples/ does not build against the prefix with a blank"
+LD_LIBRARY_PATH="$blank/lib/$multiarch" check_german "$stage/consumer-blank/package_check"
 
 echo "==== dpkg -r: nothing is left behind"
 dpkg --admindir="$admin" --instdir="$stage/root" --force-not-root --force-script-chrootless --no-triggers \
