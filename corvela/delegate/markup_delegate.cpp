@@ -16,6 +16,7 @@
 #include "corvela/markup/render.h"
 #include "platform/forms/application.h"
 #include "platform/graphics/qtcanvas.h"
+#include "platform/text/translate.h"
 
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
@@ -541,7 +542,7 @@ private:
         } catch (const std::exception& e) {
             ShowError(e.what()); // runs from a key press: never out through the event loop
         } catch (...) {
-            ShowError(kHandlerFailed);
+            ShowError(Tr(kHandlerFailed));
         }
         --applying;
         if (!life.expired() && row_->index.isValid()) row_->left = delegate->CaptionOf(row_->index);
