@@ -12,6 +12,10 @@
 #   hits      a hit test on a 1 KB and on a 1 MB caption
 #   tree      scrolling distinct captions, expanding each root of a built and a shown tree,
 #             SetText on 1,000 nodes, loading node data: TCorvela against a plain QTreeView
+#   expand    a tree on screen expanded whole and collapsed again at 1k, 100k and 1M nodes:
+#             the node API (roots one by one inside an update bracket; Expand(true) on each
+#             root) and Qt's expandAll on the control, against QTreeView::expandAll and
+#             collapseAll on a plain view of the same rows
 #   rows      a page painted again, a pointer move from param to param, a Down key press:
 #             TCorvela against a QTreeView whose delegate only draws the plain text
 #   a11y      reading every accessible child (name, value) of a node of 50 params against
@@ -21,8 +25,9 @@
 #
 #   bench/callgrind.sh [BUILD_DIR]       default build/; configured (Release) and built if needed
 #
-# Environment: PARTS="captions scripts hits tree rows a11y mem" picks the parts; CAPTIONS="demo1 gen20k" the
-# captions; NODES=100000 the tree size; MEMNODES=30000 the captions of the memory run;
+# Environment: PARTS="captions scripts hits tree expand rows a11y mem" picks the parts; CAPTIONS="demo1 gen20k" the
+# captions; NODES=100000 the tree size;
+# EXPANDNODES="1000 100000 1000000" the sizes of the expand part; MEMNODES=30000 the captions of the memory run;
 # JOBS=n valgrinds at once (default 2). Profiles stay in BUILD_DIR/callgrind/ for
 # callgrind_annotate, one file per measure (NAME.out.N).
 set -euo pipefail
@@ -30,7 +35,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-build}
 [[ $build = /* ]] || build=$root/$build
-parts=${PARTS:-captions scripts hits tree rows a11y mem}
+parts=${PARTS:-captions scripts hits tree expand rows a11y mem}
+expandnodes=${EXPANDNODES:-1000 100000 1000000}
 nodes=${NODES:-100000}
 memnodes=${MEMNODES:-30000}
 parallel=${JOBS:-2}
@@ -101,6 +107,13 @@ if has tree; then
         sides="corvela plain"
         [[ $scenario == scroll ]] && sides="corvela plain document"
         for side in $sides; do spawn "tree.$scenario.$side" "$tree_driver" "$scenario" "$side" "$nodes"; done
+    done
+fi
+if has expand; then
+    for n in $expandnodes; do
+        for scenario in expand-all expand-recurse expand-qt collapse-all; do
+            for side in corvela plain; do spawn "expand.$scenario.$side.$n" "$tree_driver" "$scenario" "$side" "$n"; done
+        done
     done
 fi
 if has rows; then
@@ -183,6 +196,14 @@ if has tree; then
         echo "$scenario $nodes $(get "$scenario/corvela/$nodes") $(get "$scenario/plain/$nodes") $(get "$scenario/document/$nodes")"
     done | table "Trees of $nodes nodes (Ir per scenario; scroll: 20 new positions, settext: 1,000 nodes):" \
         "scenario nodes TCorvela QTreeView QTextDoc-view /QTreeView /doc"
+fi
+if has expand; then
+    for scenario in expand-all expand-recurse expand-qt collapse-all; do
+        for n in $expandnodes; do
+            echo "$scenario $n $(get "$scenario/corvela/$n") $(get "$scenario/plain/$n") -"
+        done
+    done | table "A tree on screen expanded whole (Ir; expand-all: roots in an update bracket, expand-recurse: Expand(true) per root, expand-qt: expandAll on the control; collapse-all: roots collapsed in a bracket) against QTreeView::expandAll / collapseAll:" \
+        "scenario nodes TCorvela QTreeView - /QTreeView -"
 fi
 if has rows; then
     for scenario in page hover down; do

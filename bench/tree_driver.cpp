@@ -8,6 +8,12 @@
 //   expand-built  expand each root of a tree that was built but never shown, one by one
 //                 through the node API (no update bracket), then let the view settle
 //   expand-shown  the same on a tree on screen
+//   expand-all    every root of a tree on screen expanded: the control's roots one by one
+//                 inside BeginUpdate/EndUpdate, the plain view's expandAll
+//   expand-recurse  the same with Expand(true) on each root and no bracket
+//   expand-qt     QTreeView::expandAll on both views
+//   collapse-all  the shown, expanded tree collapsed: the control's roots inside a bracket,
+//                 the plain view's collapseAll
 //   settext       give 1,000 nodes spread over an open tree on screen a new caption
 //   load          read stored node data into a control on screen (plain: the same rows
 //                 added to its model)
@@ -162,7 +168,13 @@ struct Tree {
     virtual QAbstractItemView* View() = 0;
     virtual int RootCount() = 0;
     virtual void ExpandRoot(int i) = 0;
+    // Every root's group opened: the control's roots one by one inside an update bracket,
+    // the plain view's expandAll.
     virtual void ExpandAll() = 0;
+    // The control's roots each with Expand(true), no bracket (plain: expandAll).
+    virtual void ExpandRecursive() { ExpandAll(); }
+    // The bracket again, collapsing (plain: collapseAll).
+    virtual void CollapseAll() = 0;
     virtual int RowHeight() = 0;
     virtual void SetRowHeight(int h) = 0;
     // Node number n in depth-first order gets a new caption.
@@ -206,6 +218,16 @@ struct CorvelaTree : Tree {
         control.Items().BeginUpdate();
         for (TTreeNode* n = control.Items().GetFirstNode(); n; n = n->GetNextSibling())
             n->Expand(false);
+        control.Items().EndUpdate();
+    }
+    void ExpandRecursive() override {
+        for (TTreeNode* n = control.Items().GetFirstNode(); n; n = n->GetNextSibling())
+            n->Expand(true);
+    }
+    void CollapseAll() override {
+        control.Items().BeginUpdate();
+        for (TTreeNode* n = control.Items().GetFirstNode(); n; n = n->GetNextSibling())
+            n->Collapse(false);
         control.Items().EndUpdate();
     }
     int RowHeight() override { return control.ItemHeight(); }
@@ -254,6 +276,7 @@ struct PlainTree : Tree {
     int RootCount() override { return model.rowCount(); }
     void ExpandRoot(int i) override { view.expand(model.index(i, 0)); }
     void ExpandAll() override { view.expandAll(); }
+    void CollapseAll() override { view.collapseAll(); }
     int RowHeight() override { return view.sizeHintForRow(0); }
     void SetRowHeight(int h) override {
         if (paints_ == Document)
@@ -359,10 +382,13 @@ int main(int argc, char** argv) {
     const int nodes = argc == 4 ? std::atoi(argv[3]) : 0;
     const bool known = scenario == "scroll" || scenario == "expand-built" || scenario == "expand-shown" ||
                        scenario == "settext" || scenario == "load" || scenario == "mem" || scenario == "page" ||
-                       scenario == "hover" || scenario == "down" || scenario == "a11y";
+                       scenario == "hover" || scenario == "down" || scenario == "a11y" ||
+                       scenario == "expand-all" || scenario == "expand-recurse" || scenario == "expand-qt" ||
+                       scenario == "collapse-all";
     if (nodes < 1 || !known || (side != "corvela" && side != "plain" && side != "document" && side != "drawtext")) {
         std::fprintf(stderr,
-                     "usage: %s <scroll|expand-built|expand-shown|settext|load|mem|page|hover|down|a11y> "
+                     "usage: %s <scroll|expand-built|expand-shown|expand-all|expand-recurse|expand-qt|collapse-all|"
+                     "settext|load|mem|page|hover|down|a11y> "
                      "<corvela|plain|document|drawtext> <nodes>\n",
                      argv[0]);
         return 2;
@@ -545,6 +571,29 @@ int main(int argc, char** argv) {
             QApplication::processEvents();
         });
         std::printf("%s %d roots\n", name.c_str(), roots);
+    } else if (scenario == "expand-all" || scenario == "expand-recurse" || scenario == "expand-qt" ||
+               scenario == "collapse-all") {
+        auto* tv = static_cast<QTreeView*>(view);
+        if (scenario == "collapse-all") {
+            tree->ExpandAll();
+            QApplication::processEvents();
+        }
+        Show(view);
+        Measure(name, [&] {
+            if (scenario == "expand-all")
+                tree->ExpandAll();
+            else if (scenario == "expand-recurse")
+                tree->ExpandRecursive();
+            else if (scenario == "expand-qt")
+                tv->expandAll();
+            else
+                tree->CollapseAll();
+            QApplication::processEvents();
+            (void)tv->indexAt(QPoint(5, 5)); // the rows laid out
+        });
+        const QModelIndex last = tv->model()->index(tv->model()->rowCount() - 1, 0);
+        std::printf("%s last root %s, scroll range %d\n", name.c_str(),
+                    tv->isExpanded(last) ? "expanded" : "collapsed", tv->verticalScrollBar()->maximum());
     } else { // settext
         tree->ExpandAll();
         Show(view);

@@ -111,13 +111,25 @@ bool TTreeNode::Focused() const {
     return Selected() && v && v->hasFocus();
 }
 
+bool TTreeNode::Expanded() const {
+    const TCustomTreeView* v = TreeView();
+    // While its event is asked, a node the view changed on its own shows as it was.
+    if (!v || !parent_ || v->asking_ == this) return expanded_;
+    return HasChildren() && v->isExpanded(v->IndexOf(this));
+}
+
 void TTreeNode::SetExpanded(bool expanded) {
     // A node without children has nothing to show expanded.
     expanded = expanded && HasChildren() && Level() < kMaxExpandLevel;
     TCustomTreeView* v = TreeView();
-    if (v && expanded != expanded_ && !v->Allows(expanded ? v->OnExpanding : v->OnCollapsing, this)) return;
+    if (!v) {
+        expanded_ = expanded;
+        return;
+    }
+    if (expanded == Expanded()) return;
+    if (!v->Allows(expanded ? v->OnExpanding : v->OnCollapsing, this)) return;
     expanded_ = expanded;
-    if (v) v->setExpanded(v->IndexOf(this), expanded);
+    v->ApplyExpanded(this, expanded);
 }
 
 void TTreeNode::Expand(bool recurse) {
@@ -132,7 +144,7 @@ void TTreeNode::SetExpandedBelow(bool expanded, bool recurse) {
     TCustomTreeView* v = TreeView();
     // The view lays its rows out once afterwards instead of once per node: laying out after
     // every expansion costs the rows below each time.
-    if (v && recurse) v->DeferLayout();
+    const TCustomTreeView::Batch batch(recurse ? v : nullptr);
     std::vector<TTreeNode*> todo{this};
     while (!todo.empty()) {
         TTreeNode* n = todo.back();
@@ -146,7 +158,7 @@ void TTreeNode::SetExpandedBelow(bool expanded, bool recurse) {
 
 bool TTreeNode::IsVisible() const {
     for (const TTreeNode* p = Parent(); p; p = p->Parent())
-        if (!p->expanded_) return false;
+        if (!p->Expanded()) return false;
     return true;
 }
 

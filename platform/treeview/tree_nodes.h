@@ -74,7 +74,8 @@ class CORVELA_EXPORT TTreeNode {
     // Nodes deeper than this do not expand: the view lays out expanded rows with one level
     // of the machine's stack per level of the tree.
     static constexpr int kMaxExpandLevel = 10000;
-    bool Expanded() const { return expanded_; }
+    // As the view shows it, whoever expanded it (the node API, the keyboard, Qt's expandAll).
+    bool Expanded() const;
     void SetExpanded(bool expanded);
     void Expand(bool recurse);
     void Collapse(bool recurse);

@@ -137,7 +137,7 @@ TCustomTreeView::TCustomTreeView(TComponent* owner)
         if (revertingExpansion_) return;
         // Expanding from the keyboard (one level or a whole subtree) comes here without
         // SetExpanded: the depth bound and OnExpanding hold for it too.
-        if (!n->expanded_ && (n->Level() >= TTreeNode::kMaxExpandLevel || !Allows(OnExpanding, n))) {
+        if (!n->expanded_ && (n->Level() >= TTreeNode::kMaxExpandLevel || !AllowsShown(OnExpanding, n))) {
             revertingExpansion_ = true;
             collapse(i);
             revertingExpansion_ = false;
@@ -150,7 +150,7 @@ TCustomTreeView::TCustomTreeView(TComponent* owner)
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
         TTreeNode* n = NodeOf(i);
         if (revertingExpansion_) return;
-        if (n->expanded_ && !Allows(OnCollapsing, n)) {
+        if (n->expanded_ && !AllowsShown(OnCollapsing, n)) {
             revertingExpansion_ = true;
             expand(i);
             revertingExpansion_ = false;
@@ -855,6 +855,35 @@ QModelIndex TCustomTreeView::moveCursor(CursorAction action, Qt::KeyboardModifie
 void TCustomTreeView::resizeEvent(QResizeEvent* e) {
     QTreeView::resizeEvent(e);
     DoSize();
+}
+
+void TCustomTreeView::ApplyExpanded(TTreeNode* node, bool expanded) {
+    if ((batches_ > 0 || items_->updateCount_ > 0) && !layoutDeferred_) {
+        scheduleDelayedItemsLayout();
+        layoutDeferred_ = true;
+    }
+    setExpanded(IndexOf(node), expanded);
+}
+
+bool TCustomTreeView::AllowsShown(const TTreeNodeAllowEvent& event, TTreeNode* node) {
+    const TTreeNode* const outer = asking_; // a handler may expand another node meanwhile
+    asking_ = node;
+    const bool allow = Allows(event, node);
+    asking_ = outer;
+    return allow;
+}
+
+void TCustomTreeView::doItemsLayout() {
+    QTreeView::doItemsLayout();
+    layoutDeferred_ = false;
+    ++rowsSerial_;
+}
+
+void TCustomTreeView::updateGeometries() {
+    // Qt's expandAll lays the rows out without doItemsLayout, and comes here afterwards.
+    QTreeView::updateGeometries();
+    layoutDeferred_ = false;
+    ++rowsSerial_;
 }
 
 void TCustomTreeView::showEvent(QShowEvent* e) {
