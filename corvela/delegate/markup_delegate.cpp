@@ -32,7 +32,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace corvela {
@@ -83,6 +85,40 @@ struct ViewAccess : QAbstractItemView {
     }
 };
 
+// The one colour the view and the style leave under an item's text, when it is known: in
+// Qt's own views, with a style whose item background is a plain fill (the common style's,
+// which Fusion and Windows keep), the selection's, the item's background brush, the
+// alternate rows' as the view painted them, or the base the viewport is filled with. A focus
+// frame is only an outline then, within two pixels of its rectangle's edges.
+std::optional<QColor> PlainItemColour(const QStyleOptionViewItem& opt) {
+    const auto* view = qobject_cast<const QAbstractItemView*>(opt.widget);
+    if (!view || !(qobject_cast<const QTableView*>(view) || qobject_cast<const QTreeView*>(view) ||
+                   qobject_cast<const QListView*>(view)))
+        return std::nullopt;
+    const char* style = StyleOf(opt)->metaObject()->className();
+    const bool fusion = std::strcmp(style, "QFusionStyle") == 0;
+    if (!fusion && std::strcmp(style, "QWindowsStyle") != 0) return std::nullopt;
+    // Fusion fills an item's focus frame with a faint gradient.
+    if (fusion && (opt.state & QStyle::State_HasFocus)) return std::nullopt;
+    // The colour group as the style chooses it.
+    QPalette::ColorGroup group = view->isEnabled() ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active)) group = QPalette::Inactive;
+    QBrush brush;
+    if (opt.state & QStyle::State_Selected) {
+        brush = opt.palette.brush(group, QPalette::Highlight);
+    } else if (opt.backgroundBrush.style() != Qt::NoBrush) {
+        brush = opt.backgroundBrush;
+    } else if (opt.features & QStyleOptionViewItem::Alternate) {
+        brush = opt.palette.brush(group, QPalette::AlternateBase);
+    } else {
+        const QWidget* viewport = view->viewport();
+        if (!viewport->autoFillBackground() || viewport->backgroundRole() != QPalette::Base) return std::nullopt;
+        brush = viewport->palette().brush(QPalette::Base);
+    }
+    if (brush.style() != Qt::SolidPattern || brush.color().alpha() != 255) return std::nullopt;
+    return brush.color();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -98,7 +134,8 @@ struct ViewAccess : QAbstractItemView {
 struct MarkupDelegate::Layout {
     std::string caption;
     TFont font;
-    TRect rect; // the caption's rectangle, centred
+    TRect place; // the style's text rectangle less its margins
+    TRect rect;  // the caption's rectangle, centred
     bool wrap = false;
     int width = 0;
     int height = 0;
@@ -155,6 +192,7 @@ MarkupDelegate::Layout MarkupDelegate::LayOut(const QStyleOptionViewItem& option
         if (!(l.wrap && option.rect.width() > 0)) text.setWidth(kUnbounded);
     }
     const TRect r{text.left(), text.top(), text.left() + std::max(text.width(), 0), text.top() + text.height()};
+    l.place = r;
 
     QtCanvas canvas;
     canvas.Font.Assign(l.font);
@@ -236,8 +274,20 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         };
         style.AnchorColor = selected ? ToTColor(text) : readable(paramColor_);
         style.HoverColor = readable(hoverColor_);
+        // Over one colour the caption is drawn from its picture, the same pixels as its runs. The
+        // focus frame the style drew runs along the edges of its rectangle.
+        std::optional<TPlainBackground> under;
+        if (const std::optional<QColor> plain = PlainItemColour(opt)) {
+            QRect area = QRect(l.place.Left, l.place.Top, l.place.Width(), l.place.Height()) & opt.rect;
+            if (opt.state & QStyle::State_HasFocus)
+                area &= StyleOf(opt)->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, opt.widget)
+                            .adjusted(2, 2, -2, -2);
+            if (!area.isEmpty())
+                under = TPlainBackground{ToTColor(*plain),
+                                         TRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1}};
+        }
         TMarkupPaint out;
-        d_->LayoutFor(l.caption).Paint(canvas, l.rect, style, out);
+        d_->LayoutFor(l.caption).Paint(canvas, l.rect, style, out, under ? &*under : nullptr);
         d_->Used(l.caption);
     }
     painter->restore();
