@@ -18,6 +18,9 @@
 #             collapseAll on a plain view of the same rows
 #   rows      a page painted again, a pointer move from param to param, a Down key press:
 #             TCorvela against a QTreeView whose delegate only draws the plain text
+#   delegate  a page of a 100k x 3 QTableView painted again, and a pointer move from param to
+#             param, at device pixel ratio 1 and 2: MarkupDelegate against a delegate keeping
+#             each cell's caption as a QPixmap and Qt's default delegate over the plain text
 #   a11y      reading every accessible child (name, value) of a node of 50 params against
 #             one of 5
 #   mem       peak RSS after scrolling through distinct 1,000-character captions (a native
@@ -25,7 +28,7 @@
 #
 #   bench/callgrind.sh [BUILD_DIR]       default build/; configured (Release) and built if needed
 #
-# Environment: PARTS="captions scripts hits tree expand rows a11y mem" picks the parts; CAPTIONS="demo1 gen20k" the
+# Environment: PARTS="captions scripts hits tree expand rows delegate a11y mem" picks the parts; CAPTIONS="demo1 gen20k" the
 # captions; NODES=100000 the tree size;
 # EXPANDNODES="1000 100000 1000000" the sizes of the expand part; MEMNODES=30000 the captions of the memory run;
 # JOBS=n valgrinds at once (default 2). Profiles stay in BUILD_DIR/callgrind/ for
@@ -35,7 +38,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-build}
 [[ $build = /* ]] || build=$root/$build
-parts=${PARTS:-captions scripts hits tree expand rows a11y mem}
+parts=${PARTS:-captions scripts hits tree expand rows delegate a11y mem}
 expandnodes=${EXPANDNODES:-1000 100000 1000000}
 nodes=${NODES:-100000}
 memnodes=${MEMNODES:-30000}
@@ -45,12 +48,13 @@ command -v valgrind >/dev/null || { echo "valgrind is not installed (Debian pack
 if [[ ! -f $build/CMakeCache.txt ]]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVELA_BUILD_TESTS=OFF >/dev/null || exit 1
 fi
-if ! log=$(cmake --build "$build" --target corvela_callgrind_driver corvela_tree_driver 2>&1); then
+if ! log=$(cmake --build "$build" --target corvela_callgrind_driver corvela_tree_driver corvela_delegate_driver 2>&1); then
     echo "$log" >&2
     exit 1
 fi
 caption_driver=$build/bench/corvela_callgrind_driver
 tree_driver=$build/bench/corvela_tree_driver
+delegate_driver=$build/bench/corvela_delegate_driver
 out=$build/callgrind
 mkdir -p "$out"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
@@ -119,6 +123,15 @@ fi
 if has rows; then
     for scenario in page hover down; do
         for side in corvela drawtext; do spawn "rows.$scenario.$side" "$tree_driver" "$scenario" "$side" "$nodes"; done
+    done
+fi
+if has delegate; then
+    for ratio in 1 2; do
+        for scenario in page hover; do
+            for side in markup pixmap plain; do
+                QT_SCALE_FACTOR=$ratio spawn "delegate.$scenario.$side.dpr$ratio" "$delegate_driver" "$side" "$scenario" 100000
+            done
+        done
     done
 fi
 if has a11y; then
@@ -210,6 +223,14 @@ if has rows; then
         echo "$scenario $nodes $(get "$scenario/corvela/$nodes") $(get "$scenario/drawtext/$nodes") -"
     done | table "Rows of a $nodes-node tree on screen (Ir per operation: page painted again, pointer moved param to param, Down pressed):" \
         "operation nodes TCorvela drawText-view - /drawText -"
+fi
+if has delegate; then
+    for scenario in page hover; do
+        for ratio in 1 2; do
+            echo "$scenario dpr$ratio $(get "delegate.$scenario.dpr$ratio/markup") $(get "delegate.$scenario.dpr$ratio/pixmap") $(get "delegate.$scenario.dpr$ratio/plain")"
+        done
+    done | table "A 100k x 3 QTableView (Ir per operation: page painted again, pointer moved param to param), MarkupDelegate against a QPixmap per cell and Qt's default delegate over the plain text:" \
+        "operation ratio Markup QPixmap stock /QPixmap /stock"
 fi
 if has a11y; then
     printf '\nAccessible children of one node read, name and value of each (Ir per reading of all):\n'

@@ -17,8 +17,9 @@
 //   settext       give 1,000 nodes spread over an open tree on screen a new caption
 //   load          read stored node data into a control on screen (plain: the same rows
 //                 added to its model)
-//   mem           (not under callgrind) 30,000-ish distinct 1,000-character captions scrolled
-//                 through page by page: prints peak and current RSS in kB
+//   mem           (not under callgrind) distinct 1,000-character captions scrolled through page
+//                 by page, twice: prints RSS when shown, the peak after each pass and RSS at
+//                 the end in kB, and the most each budgeted cache held
 //   page          the page on screen painted again (repaint of the viewport), 10 times
 //   hover         the pointer moved from a param of one row to a param of the next and back,
 //                 20 moves, each with the paint it asks for
@@ -180,12 +181,14 @@ struct Tree {
     // Node number n in depth-first order gets a new caption.
     virtual void SetText(int n, const std::string& caption) = 0;
     virtual std::size_t LayoutBytes() { return 0; } // what the view keeps of laid-out captions
+    virtual std::size_t LabelBytes() { return 0; }  // what it keeps of plain labels
     virtual void SelectFirst() = 0;
     virtual std::string Current() = 0; // the current row's caption as the view holds it
 };
 
 struct CorvelaTree : Tree {
     std::size_t LayoutBytes() override { return control.LayoutBytes(); }
+    std::size_t LabelBytes() override { return control.LabelBytes(); }
     TCorvela control;
     std::vector<TTreeNode*> nodes;
 
@@ -415,17 +418,25 @@ int main(int argc, char** argv) {
             std::printf("%s row height %d, scroll range %d\n", name.c_str(), tree->RowHeight(),
                         bar->maximum());
         } else {
-            std::size_t cacheMax = 0, layoutMax = 0;
-            for (int v = 0; v <= bar->maximum(); v += std::max(1, bar->pageStep())) {
-                bar->setValue(v);
-                view->viewport()->render(&image);
-                cacheMax = std::max(cacheMax, QtCanvas::CacheBytes());
-                layoutMax = std::max(layoutMax, tree->LayoutBytes());
+            std::size_t cacheMax = 0, layoutMax = 0, labelMax = 0;
+            const long before = StatusKb("VmRSS:");
+            long peak[2] = {0, 0};
+            for (int pass = 0; pass < 2; ++pass) { // the second pass must not grow it
+                for (int v = 0; v <= bar->maximum(); v += std::max(1, bar->pageStep())) {
+                    bar->setValue(v);
+                    view->viewport()->render(&image);
+                    cacheMax = std::max(cacheMax, QtCanvas::CacheBytes());
+                    layoutMax = std::max(layoutMax, tree->LayoutBytes());
+                    labelMax = std::max(labelMax, tree->LabelBytes());
+                }
+                peak[pass] = StatusKb("VmHWM:");
             }
-            std::printf("%s peak-rss-kb %ld rss-kb %ld cache-max-bytes %zu cache-budget %zu layout-max-bytes %zu "
-                        "layout-budget %zu\n",
-                        name.c_str(), StatusKb("VmHWM:"), StatusKb("VmRSS:"), cacheMax, QtCanvas::CacheBudget(),
-                        layoutMax, TMarkupLayoutCache::kDefaultBudget);
+            std::printf("%s peak-rss-kb %ld rss-kb %ld shown-rss-kb %ld second-pass-peak-kb %ld cache-max-bytes %zu "
+                        "cache-budget %zu layout-max-bytes %zu layout-budget %zu label-max-bytes %zu label-budget "
+                        "%zu picture-budget %zu\n",
+                        name.c_str(), peak[0], StatusKb("VmRSS:"), before, peak[1], cacheMax,
+                        QtCanvas::CacheBudget(), layoutMax, TMarkupLayoutCache::kDefaultBudget, labelMax,
+                        TCustomTreeView::kLabelBudget, TMarkupLayout::PixelBudget());
         }
         return 0;
     }

@@ -85,9 +85,19 @@ struct ViewAccess : QAbstractItemView {
     }
 };
 
+// Qt's styles whose items the delegate knows how they are painted and laid out: the common
+// style's (no hover look, a plain fill under the text, the text rectangle from the option
+// alone), as Fusion and Windows keep it.
+enum class KnownStyle { None, Fusion, Windows };
+KnownStyle KnownStyleOf(const QStyle* style) {
+    const char* name = style->metaObject()->className();
+    return std::strcmp(name, "QFusionStyle") == 0    ? KnownStyle::Fusion
+           : std::strcmp(name, "QWindowsStyle") == 0 ? KnownStyle::Windows
+                                                      : KnownStyle::None;
+}
+
 // The one colour the view and the style leave under an item's text, when it is known: in
-// Qt's own views, with a style whose item background is a plain fill (the common style's,
-// which Fusion and Windows keep), the selection's, the item's background brush, the
+// Qt's own views, with a known style, the selection's, the item's background brush, the
 // alternate rows' as the view painted them, or the base the viewport is filled with. A focus
 // frame is only an outline then, within two pixels of its rectangle's edges.
 std::optional<QColor> PlainItemColour(const QStyleOptionViewItem& opt) {
@@ -95,11 +105,10 @@ std::optional<QColor> PlainItemColour(const QStyleOptionViewItem& opt) {
     if (!view || !(qobject_cast<const QTableView*>(view) || qobject_cast<const QTreeView*>(view) ||
                    qobject_cast<const QListView*>(view)))
         return std::nullopt;
-    const char* style = StyleOf(opt)->metaObject()->className();
-    const bool fusion = std::strcmp(style, "QFusionStyle") == 0;
-    if (!fusion && std::strcmp(style, "QWindowsStyle") != 0) return std::nullopt;
+    const KnownStyle style = KnownStyleOf(StyleOf(opt));
+    if (style == KnownStyle::None) return std::nullopt;
     // Fusion fills an item's focus frame with a faint gradient.
-    if (fusion && (opt.state & QStyle::State_HasFocus)) return std::nullopt;
+    if (style == KnownStyle::Fusion && (opt.state & QStyle::State_HasFocus)) return std::nullopt;
     // The colour group as the style chooses it.
     QPalette::ColorGroup group = view->isEnabled() ? QPalette::Normal : QPalette::Disabled;
     if (group == QPalette::Normal && !(opt.state & QStyle::State_Active)) group = QPalette::Inactive;
@@ -171,6 +180,46 @@ struct MarkupDelegate::Private {
     bool refused = false; // an undo or redo found its caption changed
     std::vector<std::weak_ptr<UndoRow>> rows;
     std::vector<QPointer<QAbstractItemModel>> models; // watched for the host's changes
+
+    // The style's text rectangle of an item. A known style finds it from the option alone, the
+    // same for every item of a column laid out alike: it is asked once, and moved to the
+    // item's place after.
+    struct TextPlace {
+        const QStyle* style = nullptr;
+        const QWidget* widget = nullptr;
+        QSize size;
+        QStyleOptionViewItem::ViewItemFeatures features;
+        QStyle::State state;
+        QSize decorationSize;
+        QStyleOptionViewItem::Position decorationPosition{};
+        Qt::Alignment decorationAlignment, displayAlignment;
+        Qt::LayoutDirection direction{};
+        Qt::CheckState checkState{};
+        qint64 icon = 0;
+        QFont font;
+        QRect relative;
+        bool Matches(const QStyle* s, const QStyleOptionViewItem& o) const {
+            // The state chooses the icon's mode alone.
+            return style == s && widget == o.widget && size == o.rect.size() && features == o.features &&
+                   (icon == 0 || state == o.state) && decorationSize == o.decorationSize &&
+                   decorationPosition == o.decorationPosition && decorationAlignment == o.decorationAlignment &&
+                   displayAlignment == o.displayAlignment && direction == o.direction && checkState == o.checkState &&
+                   icon == o.icon.cacheKey() && font == o.font;
+        }
+    };
+    TextPlace textPlace;
+    QRect TextRect(const QStyle* style, const QStyleOptionViewItem& opt) {
+        if (textPlace.style && textPlace.Matches(style, opt)) return textPlace.relative.translated(opt.rect.topLeft());
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
+        if (KnownStyleOf(style) == KnownStyle::None || !opt.text.isEmpty()) {
+            textPlace.style = nullptr;
+            return text;
+        }
+        textPlace = {style, opt.widget, opt.rect.size(), opt.features, opt.state, opt.decorationSize,
+                     opt.decorationPosition, opt.decorationAlignment, opt.displayAlignment, opt.direction,
+                     opt.checkState, opt.icon.cacheKey(), opt.font, text.translated(-opt.rect.topLeft())};
+        return text;
+    }
 };
 
 MarkupDelegate::Layout MarkupDelegate::LayOut(const QStyleOptionViewItem& option, const QModelIndex& index,
@@ -184,7 +233,7 @@ MarkupDelegate::Layout MarkupDelegate::LayOut(const QStyleOptionViewItem& option
     opt.text.clear();
     const QStyle* style = StyleOf(option);
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
-    QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, option.widget);
+    QRect text = d_->TextRect(style, opt);
     text.adjust(margin, 0, -margin, 0);
     if (forSize) {
         // Every line counts, and lines break at the view's width only when it wraps.
@@ -255,7 +304,7 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const TPaletteScope colours(opt.palette);
     QtCanvas canvas(painter);
     {
-        TClipGuard clip(canvas, TRect{opt.rect.left(), opt.rect.top(), opt.rect.right() + 1, opt.rect.bottom() + 1});
+        const TRect cell{opt.rect.left(), opt.rect.top(), opt.rect.right() + 1, opt.rect.bottom() + 1};
         canvas.Font.Assign(l.font);
         canvas.Font.SetColor(ToTColor(text));
         canvas.Brush.SetStyle(TBrushStyle::bsClear);
@@ -287,7 +336,7 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                                          TRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1}};
         }
         TMarkupPaint out;
-        d_->LayoutFor(l.caption).Paint(canvas, l.rect, style, out, under ? &*under : nullptr);
+        d_->LayoutFor(l.caption).Paint(canvas, l.rect, style, out, under ? &*under : nullptr, &cell);
         d_->Used(l.caption);
     }
     painter->restore();

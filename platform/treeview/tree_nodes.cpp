@@ -31,8 +31,7 @@ void TTreeNode::AssignText(std::string_view text) {
 }
 
 void TTreeNode::SetText(std::string_view text) {
-    AssignText(text);
-    labelStamp_ = 0;
+    AssignText(text); // a new serial: the view asks for the new label
     RowChanged();
     if (owner_) owner_->SortAfterInsert(this);
 }

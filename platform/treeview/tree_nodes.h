@@ -115,11 +115,6 @@ class CORVELA_EXPORT TTreeNode {
     int overlayIndex_ = -1;
     std::uintptr_t data_ = 0;
     bool expanded_ = false;
-    // The view's label for this caption and its width (-1: not measured), valid while
-    // labelStamp_ equals the view's: a caption is stripped and measured once, not per paint.
-    std::string label_;
-    int labelWidth_ = -1;
-    std::uint32_t labelStamp_ = 0;
 };
 
 enum class TSortType { stNone, stData, stText, stBoth };

@@ -21,6 +21,7 @@
 #include "platform/forms/components.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
+#include "platform/graphics/lru_cache.h"
 #include "platform/graphics/types.h"
 #include "platform/treeview/tree_nodes.h"
 
@@ -266,8 +267,13 @@ class CORVELA_EXPORT TCustomTreeView : public QTreeView, public TComponent {
     static std::vector<TPropInfo> PublishedProperties(std::initializer_list<std::string_view> names);
 
     // The plain label of a node as the view shows, measures and searches it: the text
-    // request's answer, asked once per caption (and again after LabelsChanged).
-    const std::string& NodeLabel(TTreeNode* node) const;
+    // request's answer. Labels and their widths are kept by caption, the ones used last
+    // within kLabelBudget bytes, and asked again after LabelsChanged: a caption painted
+    // again is not stripped nor measured again, and scrolling through many captions does
+    // not keep them all.
+    std::string NodeLabel(TTreeNode* node) const;
+    static constexpr std::size_t kLabelBudget = 4u << 20;
+    std::size_t LabelBytes() const { return labels_.Bytes(); }
 
     // Counts the view's layouts of its rows: a new number whenever rows may have appeared or
     // gone (Qt's expandAll and collapseAll too, which tell of no node), so that what is kept
@@ -357,6 +363,11 @@ class CORVELA_EXPORT TCustomTreeView : public QTreeView, public TComponent {
     // labelWidth: the label text's width when the caller measured it already (-1: measure).
     RowLayout LayoutRow(TTreeNode* node, int labelWidth = -1) const;
     int LabelTextWidth(TTreeNode* node) const;
+    struct Label {
+        std::string text;
+        int width = -1; // not measured yet
+    };
+    std::shared_ptr<Label> LabelOf(TTreeNode* node) const;
     QModelIndex IndexOf(const TTreeNode* node) const;
     TTreeNode* NodeOf(const QModelIndex& index) const;
     void PaintRow(QPainter& p, TTreeNode* node, const QRect& row) const;
@@ -435,7 +446,7 @@ class CORVELA_EXPORT TCustomTreeView : public QTreeView, public TComponent {
     bool layoutDeferred_ = false;
     std::uint64_t rowsSerial_ = 0;
     mutable unsigned paintStageAnswer_ = CDRF_DODEFAULT;
-    std::uint32_t labelStamp_ = 1;
+    mutable TLruCache<std::uint64_t, std::shared_ptr<Label>> labels_{kLabelBudget}; // by caption serial
     bool columnDirty_ = false;
     bool columnPosted_ = false;
 };

@@ -210,6 +210,32 @@ TEST_F(TreeViewTest, ExpandingRootByRootMeasuresEachLabelOnceAndTheColumnStillFi
     EXPECT_EQ(view.GetHScrollPos(), 40);
 }
 
+// Labels are kept within their budget: scrolling through more label text than it holds
+// keeps the latest ones (a row painted again asks nothing), and a caption set anew is asked
+// for again.
+TEST_F(TreeViewTest, LabelsAreKeptWithinTheirBudget) {
+    constexpr int kNodes = 3000;
+    const std::string words(2000, 'w'); // 6 MB of labels in all
+    view.Items().Clear();
+    view.Items().BeginUpdate();
+    for (int i = 0; i < kNodes; ++i)
+        view.Items().Add(nullptr, std::to_string(i) + words);
+    view.Items().EndUpdate();
+    QScrollBar* bar = view.verticalScrollBar();
+    for (int v = 0; v <= bar->maximum(); v += bar->pageStep()) {
+        bar->setValue(v);
+        (void)view.viewport()->grab();
+        EXPECT_LE(view.LabelBytes(), TCustomTreeView::kLabelBudget);
+    }
+    EXPECT_GT(view.LabelBytes(), TCustomTreeView::kLabelBudget / 2);
+    view.textRequests = 0;
+    (void)view.viewport()->grab();
+    EXPECT_EQ(view.textRequests, 0);
+    TTreeNode* last = view.Items().Item(kNodes - 1);
+    last->SetText("<B>new</B>");
+    EXPECT_EQ(view.NodeLabel(last), "new");
+}
+
 TEST_F(TreeViewTest, HorizontalScrollMovesLabelsAndCallsTheHandler) {
     Node(2)->SetText(std::string(60, 'W'));
     view.resize(120, 220);
