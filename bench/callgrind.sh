@@ -21,6 +21,8 @@
 #   delegate  a page of a 100k x 3 QTableView painted again, and a pointer move from param to
 #             param, at device pixel ratio 1 and 2: MarkupDelegate against a delegate keeping
 #             each cell's caption as a QPixmap and Qt's default delegate over the plain text
+#   list      a LIST param of 10,000 values opened from the keyboard until it shows, against a
+#             popup QListWidget filled with addItems
 #   a11y      reading every accessible child (name, value) of a node of 50 params against
 #             one of 5
 #   mem       peak RSS after scrolling through distinct 1,000-character captions (a native
@@ -28,7 +30,7 @@
 #
 #   bench/callgrind.sh [BUILD_DIR]       default build/; configured (Release) and built if needed
 #
-# Environment: PARTS="captions scripts hits tree expand rows delegate a11y mem" picks the parts; CAPTIONS="demo1 gen20k" the
+# Environment: PARTS="captions scripts hits tree expand rows delegate list a11y mem" picks the parts; CAPTIONS="demo1 gen20k" the
 # captions; NODES=100000 the tree size;
 # EXPANDNODES="1000 100000 1000000" the sizes of the expand part; MEMNODES=30000 the captions of the memory run;
 # JOBS=n valgrinds at once (default 2). Profiles stay in BUILD_DIR/callgrind/ for
@@ -38,7 +40,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-build}
 [[ $build = /* ]] || build=$root/$build
-parts=${PARTS:-captions scripts hits tree expand rows delegate a11y mem}
+parts=${PARTS:-captions scripts hits tree expand rows delegate list a11y mem}
 expandnodes=${EXPANDNODES:-1000 100000 1000000}
 nodes=${NODES:-100000}
 memnodes=${MEMNODES:-30000}
@@ -133,6 +135,9 @@ if has delegate; then
             done
         done
     done
+fi
+if has list; then
+    for side in corvela plain; do spawn "list.$side" "$tree_driver" list "$side" 10000; done
 fi
 if has a11y; then
     spawn a11y "$tree_driver" a11y corvela 1
@@ -231,6 +236,11 @@ if has delegate; then
         done
     done | table "A 100k x 3 QTableView (Ir per operation: page painted again, pointer moved param to param), MarkupDelegate against a QPixmap per cell and Qt's default delegate over the plain text:" \
         "operation ratio Markup QPixmap stock /QPixmap /stock"
+fi
+if has list; then
+    echo "list 10000 $(get list/corvela/10000) $(get list/plain/10000) -" |
+        table "A LIST param of 10,000 values opened until it shows (Ir), against a popup QListWidget filled with addItems:" \
+            "operation values TCorvela QListWidget - /QListWidget -"
 fi
 if has a11y; then
     printf '\nAccessible children of one node read, name and value of each (Ir per reading of all):\n'

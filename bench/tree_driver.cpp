@@ -24,6 +24,9 @@
 //   hover         the pointer moved from a param of one row to a param of the next and back,
 //                 20 moves, each with the paint it asks for
 //   down          the Down arrow key pressed 20 times from the first row, each with its paint
+//   list          a LIST param of <nodes> values opened from the keyboard (Enter on its node),
+//                 until the list shows; plain: a popup QListWidget given the same values with
+//                 addItems, the start value made current, shown
 //   a11y          (corvela only) every accessible child of a node read, name and value, on a
 //                 node of 5 params and one of 50: after the caption changed, and again
 //   ("document" paints each caption as a QTextDocument in a QTreeView; scroll only, for scale;
@@ -44,6 +47,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QHeaderView>
 #include <QImage>
@@ -387,11 +391,11 @@ int main(int argc, char** argv) {
                        scenario == "settext" || scenario == "load" || scenario == "mem" || scenario == "page" ||
                        scenario == "hover" || scenario == "down" || scenario == "a11y" ||
                        scenario == "expand-all" || scenario == "expand-recurse" || scenario == "expand-qt" ||
-                       scenario == "collapse-all";
+                       scenario == "collapse-all" || scenario == "list";
     if (nodes < 1 || !known || (side != "corvela" && side != "plain" && side != "document" && side != "drawtext")) {
         std::fprintf(stderr,
                      "usage: %s <scroll|expand-built|expand-shown|expand-all|expand-recurse|expand-qt|collapse-all|"
-                     "settext|load|mem|page|hover|down|a11y> "
+                     "settext|load|mem|page|hover|down|list|a11y> "
                      "<corvela|plain|document|drawtext> <nodes>\n",
                      argv[0]);
         return 2;
@@ -437,6 +441,58 @@ int main(int argc, char** argv) {
                         name.c_str(), peak[0], StatusKb("VmRSS:"), before, peak[1], cacheMax,
                         QtCanvas::CacheBudget(), layoutMax, TMarkupLayoutCache::kDefaultBudget, labelMax,
                         TCustomTreeView::kLabelBudget, TMarkupLayout::PixelBudget());
+        }
+        return 0;
+    }
+
+    if (scenario == "list") {
+        std::vector<std::string> values;
+        QStringList shown;
+        for (int i = 0; i < nodes; ++i) {
+            values.push_back("Value" + std::to_string((i * 7919) % nodes) + (i % 3 ? "mm" : "inches"));
+            shown << QString::fromStdString(values.back());
+        }
+        const std::string start = values[static_cast<std::size_t>(nodes / 2)];
+        if (side == "corvela") {
+            std::string props;
+            for (const std::string& v : values)
+                props += (props.empty() ? "" : ",") + v;
+            TCorvela control;
+            TTreeNode* node =
+                control.Items().Add(nullptr, "Size : <A href=\"s\" class=\"LIST\" props=\"" + props + "\">" + start + "</A>");
+            Show(&control);
+            control.activateWindow();
+            control.setFocus();
+            control.SetSelected(node);
+            QApplication::processEvents();
+            QListWidget* list = nullptr;
+            Measure(name, [&] {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(&control, &press);
+                QApplication::processEvents();
+            });
+            for (QListWidget* l : control.findChildren<QListWidget*>())
+                if (l->isVisible()) list = l;
+            std::printf("%s list %s, %d rows, current '%s'\n", name.c_str(), list ? "shown" : "NOT shown",
+                        list ? list->count() : 0,
+                        list && list->currentItem() ? list->currentItem()->text().toStdString().c_str() : "");
+        } else {
+            QWidget owner;
+            owner.resize(400, 600);
+            owner.show();
+            QApplication::processEvents();
+            QListWidget list(&owner);
+            list.setWindowFlags(Qt::Popup);
+            list.setUniformItemSizes(true);
+            Measure(name, [&] {
+                list.addItems(shown);
+                list.setCurrentRow(nodes / 2);
+                list.resize(200, 7 * list.sizeHintForRow(0) + 2 * list.frameWidth());
+                list.move(owner.mapToGlobal(QPoint(10, 30)));
+                list.show();
+                QApplication::processEvents();
+            });
+            std::printf("%s %d rows\n", name.c_str(), list.count());
         }
         return 0;
     }

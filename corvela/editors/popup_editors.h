@@ -161,6 +161,8 @@ protected:
 
 private:
     int RowHeight() const;
+    // The items' own bytes, so a value written back is the value listed.
+    std::vector<std::string> values_;
 };
 
 class CORVELA_EXPORT TPopupDatePicker : public QDateEdit, public TPopupEditorState {
