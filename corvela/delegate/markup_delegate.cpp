@@ -31,6 +31,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -208,6 +209,35 @@ struct MarkupDelegate::Private {
         }
     };
     TextPlace textPlace;
+
+    // The view's font as the canvas names it, and a colour made readable on a background:
+    // the same for every item of a view, so found once while they stay.
+    QFont lastFont;
+    TFont lastTFont;
+    bool fontKnown = false;
+    const TFont& FontOf(const QFont& f) {
+        if (!fontKnown || !(f == lastFont)) {
+            lastFont = f;
+            lastTFont = ToTFont(f);
+            fontKnown = true;
+        }
+        return lastTFont;
+    }
+    struct Readability {
+        TColor colour = clNone, background = clNone, readable = clNone;
+        bool known = false;
+    };
+    // Two colours (params, hover) on two backgrounds (rows and alternate rows), at least.
+    std::array<Readability, 4> readable{};
+    int readableNext = 0;
+    TColor Readable(TColor colour, TColor background) {
+        for (const Readability& r : readable)
+            if (r.known && r.colour == colour && r.background == background) return r.readable;
+        Readability& r = readable[static_cast<std::size_t>(readableNext)];
+        readableNext = (readableNext + 1) % static_cast<int>(readable.size());
+        r = {colour, background, ReadableColor(colour, background), true};
+        return r.readable;
+    }
     QRect TextRect(const QStyle* style, const QStyleOptionViewItem& opt) {
         if (textPlace.style && textPlace.Matches(style, opt)) return textPlace.relative.translated(opt.rect.topLeft());
         const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
@@ -226,7 +256,7 @@ MarkupDelegate::Layout MarkupDelegate::LayOut(const QStyleOptionViewItem& option
                                               bool forSize) const {
     Layout l;
     l.caption = Utf8(index.data(captionRole_).toString());
-    l.font = ToTFont(option.font);
+    l.font = d_->FontOf(option.font);
     l.wrap = (option.features & QStyleOptionViewItem::WrapText) != 0;
 
     QStyleOptionViewItem opt = option;
@@ -319,7 +349,7 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         // model gives (Qt::BackgroundRole) is the host's choice, with its colours as they are.
         // A selection's colours are the palette's.
         const auto readable = [&](const QColor& c) {
-            return fromPalette ? ReadableColor(ToTColor(c), ToTColor(background)) : ToTColor(c);
+            return fromPalette ? d_->Readable(ToTColor(c), ToTColor(background)) : ToTColor(c);
         };
         style.AnchorColor = selected ? ToTColor(text) : readable(paramColor_);
         style.HoverColor = readable(hoverColor_);
