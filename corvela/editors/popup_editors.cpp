@@ -306,13 +306,18 @@ TPopupDatePicker::TPopupDatePicker(QWidget* AOwner) : QDateEdit(AOwner), TPopupE
     setCalendarPopup(true);
     setDisplayFormat(QtDateFormat(ShortDateFormat()));
     setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
+    hide();
+}
+
+void TPopupDatePicker::showEvent(QShowEvent* e) {
+    QDateEdit::showEvent(e);
     // The calendar is a popup window of its own: its showing and hiding are the drop-down
-    // and close-up notifications.
+    // and close-up notifications. It is made when the editor first shows, not with it.
+    if (calendarWindow_) return;
     if (QCalendarWidget* calendar = calendarWidget()) {
         calendarWindow_ = calendar->window();
         calendarWindow_->installEventFilter(this);
     }
-    hide();
 }
 
 std::string TPopupDatePicker::DateText() const {

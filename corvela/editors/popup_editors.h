@@ -191,6 +191,7 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool FocusParent() override;
     bool Untouched() const override { return !startText_.empty() && date() == startDate_; }
 
