@@ -25,14 +25,17 @@
 #             popup QListWidget filled with addItems
 #   a11y      reading every accessible child (name, value) of a node of 50 params against
 #             one of 5
+#   start     exec to the first painted frame, wall time, the median of 21 runs of each by
+#             turns (a native run): the demo against a minimal QTreeView program of its rows
 #   mem       peak RSS after scrolling through distinct 1,000-character captions (a native
 #             run, not callgrind)
 #
 #   bench/callgrind.sh [BUILD_DIR]       default build/; configured (Release) and built if needed
 #
-# Environment: PARTS="captions scripts hits tree expand rows delegate list a11y mem" picks the parts; CAPTIONS="demo1 gen20k" the
+# Environment: PARTS="captions scripts hits tree expand rows delegate list a11y start mem" picks the parts; CAPTIONS="demo1 gen20k" the
 # captions; NODES=100000 the tree size;
-# EXPANDNODES="1000 100000 1000000" the sizes of the expand part; MEMNODES=30000 the captions of the memory run;
+# EXPANDNODES="1000 100000 1000000" the sizes of the expand part; MEMNODES="100000" the captions of the memory runs (the README's figures: "100000 1000000", which
+# takes some 3 GB and minutes);
 # JOBS=n valgrinds at once (default 2). Profiles stay in BUILD_DIR/callgrind/ for
 # callgrind_annotate, one file per measure (NAME.out.N).
 set -euo pipefail
@@ -40,10 +43,10 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-build}
 [[ $build = /* ]] || build=$root/$build
-parts=${PARTS:-captions scripts hits tree expand rows delegate list a11y mem}
+parts=${PARTS:-captions scripts hits tree expand rows delegate list a11y start mem}
 expandnodes=${EXPANDNODES:-1000 100000 1000000}
 nodes=${NODES:-100000}
-memnodes=${MEMNODES:-30000}
+memnodes=${MEMNODES:-100000}
 parallel=${JOBS:-2}
 
 command -v valgrind >/dev/null || { echo "valgrind is not installed (Debian package valgrind)" >&2; exit 1; }
@@ -251,18 +254,39 @@ if has a11y; then
                             (w == "" ? "new caption" : w), a, b, b / a, a / 5, b / 50 }'
     done
 fi
+if has start; then
+    cmake --build "$build" --target corvela_start_driver >/dev/null
+    start_driver=$build/bench/corvela_start_driver
+    declare -a demo_ms plain_ms
+    for _ in $(seq 21); do
+        for side in demo plain; do
+            t0=$(date +%s%N)
+            "$start_driver" "$side" >/dev/null 2>&1
+            t1=$(date +%s%N)
+            if [[ $side == demo ]]; then demo_ms+=($(((t1 - t0) / 1000))); else plain_ms+=($(((t1 - t0) / 1000))); fi
+        done
+    done
+    median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+    awk -v a="$(median "${demo_ms[@]}")" -v b="$(median "${plain_ms[@]}")" 'BEGIN {
+        printf "\nExec to the first painted frame (wall, median of 21 runs each, by turns): demo %.1f ms, QTreeView %.1f ms, ratio %.2f\n", a / 1000, b / 1000, a / b }'
+fi
 if has mem; then
     cmake --build "$build" --target corvela_tree_driver >/dev/null
-    printf '\nAfter scrolling through %d distinct 1,000-character captions (native run):\n' "$memnodes"
-    line=$("$tree_driver" mem corvela "$memnodes")
-    b=$("$tree_driver" mem plain "$memnodes" | sed -n 's/.*peak-rss-kb \([0-9]*\).*/\1/p')
-    awk -v line="$line" -v b="$b" 'BEGIN {
-        n = split(line, f, " ")
-        for (i = 2; i < n; i += 2) v[f[i]] = f[i + 1]
-        a = v["peak-rss-kb"]
-        printf "peak RSS: TCorvela %d MB, QTreeView %d MB, ratio %.2f\n", a / 1024, b / 1024, a / b
-        printf "text cache: at most %d bytes seen, budget %d bytes\n", v["cache-max-bytes"], v["cache-budget"]
-        printf "kept layouts: at most %d bytes seen, budget %d bytes\n", v["layout-max-bytes"], v["layout-budget"]
-    }'
+    for n in $memnodes; do
+        printf '\nAfter scrolling twice through %d distinct 1,000-character captions (native run):\n' "$n"
+        a=$("$tree_driver" mem corvela "$n")
+        b=$("$tree_driver" mem plain "$n")
+        awk -v a="$a" -v b="$b" 'BEGIN {
+            n = split(a, f, " "); for (i = 2; i < n; i += 2) v[f[i]] = f[i + 1]
+            n = split(b, f, " "); for (i = 2; i < n; i += 2) w[f[i]] = f[i + 1]
+            budgets = v["cache-budget"] + v["layout-budget"] + v["label-budget"] + v["picture-budget"]
+            printf "peak RSS: TCorvela %d MB, QTreeView %d MB, ratio %.2f\n", v["peak-rss-kb"] / 1024, w["peak-rss-kb"] / 1024, v["peak-rss-kb"] / w["peak-rss-kb"]
+            printf "grown while scrolling: TCorvela %.1f MB, QTreeView %.1f MB (budgets %.0f MB); second pass: TCorvela %+d kB, QTreeView %+d kB\n",
+                   (v["peak-rss-kb"] - v["shown-rss-kb"]) / 1024, (w["peak-rss-kb"] - w["shown-rss-kb"]) / 1024, budgets / 1048576,
+                   v["second-pass-peak-kb"] - v["peak-rss-kb"], w["second-pass-peak-kb"] - w["peak-rss-kb"]
+            printf "most held: text cache %d of %d bytes, layouts %d of %d, labels %d of %d\n", v["cache-max-bytes"], v["cache-budget"],
+                   v["layout-max-bytes"], v["layout-budget"], v["label-max-bytes"], v["label-budget"]
+        }'
+    done
 fi
 echo "Profiles: $out/<name>.out.<n> (callgrind_annotate --inclusive=yes FILE)" >&2
