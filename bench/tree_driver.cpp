@@ -60,6 +60,7 @@
 
 #include <valgrind/callgrind.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -646,6 +647,7 @@ int main(int argc, char** argv) {
             QApplication::processEvents();
         }
         Show(view);
+        const auto started = std::chrono::steady_clock::now();
         Measure(name, [&] {
             if (scenario == "expand-all")
                 tree->ExpandAll();
@@ -658,9 +660,18 @@ int main(int argc, char** argv) {
             QApplication::processEvents();
             (void)tv->indexAt(QPoint(5, 5)); // the rows laid out
         });
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        // As a user goes on: to the end and back, each painted (native runs only: not counted).
+        const auto scrolled = std::chrono::steady_clock::now();
+        for (const int to : {tv->verticalScrollBar()->maximum(), 0}) {
+            tv->verticalScrollBar()->setValue(to);
+            tv->viewport()->repaint();
+        }
+        const double scrollMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - scrolled).count();
         const QModelIndex last = tv->model()->index(tv->model()->rowCount() - 1, 0);
-        std::printf("%s last root %s, scroll range %d\n", name.c_str(),
-                    tv->isExpanded(last) ? "expanded" : "collapsed", tv->verticalScrollBar()->maximum());
+        std::printf("%s last root %s, scroll range %d, %.0f ms (native), to the end and back %.0f ms\n", name.c_str(),
+                    tv->isExpanded(last) ? "expanded" : "collapsed", tv->verticalScrollBar()->maximum(), ms, scrollMs);
     } else { // settext
         tree->ExpandAll();
         Show(view);
