@@ -143,6 +143,7 @@ std::optional<QColor> PlainItemColour(const QStyleOptionViewItem& opt) {
 //   +--------------------------------------------------------------------+
 struct MarkupDelegate::Layout {
     std::string caption;
+    std::uint64_t key = 0; // the caption's hash: its kept layout's key
     TFont font;
     TRect place; // the style's text rectangle less its margins
     TRect rect;  // the caption's rectangle, centred
@@ -154,10 +155,8 @@ struct MarkupDelegate::Layout {
 struct MarkupDelegate::Private {
     // Captions laid out once and kept, by a hash of their text (checked on use).
     TMarkupLayoutCache layouts;
-    TMarkupLayout& LayoutFor(const std::string& caption) {
-        return layouts.Get(std::hash<std::string>{}(caption), caption, true);
-    }
-    void Used(const std::string& caption) { layouts.Used(std::hash<std::string>{}(caption)); }
+    TMarkupLayout& LayoutFor(std::uint64_t key, const std::string& caption) { return layouts.Get(key, caption, true); }
+    void Used(std::uint64_t key) { layouts.Used(key); }
 
     // The param under the pointer, styled as hovered.
     QPointer<QAbstractItemView> hoverView;
@@ -256,6 +255,7 @@ MarkupDelegate::Layout MarkupDelegate::LayOut(const QStyleOptionViewItem& option
                                               bool forSize) const {
     Layout l;
     l.caption = Utf8(index.data(captionRole_).toString());
+    l.key = std::hash<std::string>{}(l.caption);
     l.font = d_->FontOf(option.font);
     l.wrap = (option.features & QStyleOptionViewItem::WrapText) != 0;
 
@@ -276,10 +276,10 @@ MarkupDelegate::Layout MarkupDelegate::LayOut(const QStyleOptionViewItem& option
     QtCanvas canvas;
     canvas.Font.Assign(l.font);
     // Centred down the cell; a right-to-left view reads a cell from its right edge.
-    const TRect placed = d_->LayoutFor(l.caption).Place(canvas, r, images_, l.wrap, INT_MAX, 0,
+    const TRect placed = d_->LayoutFor(l.key, l.caption).Place(canvas, r, images_, l.wrap, INT_MAX, 0,
                                                         !forSize && option.direction == Qt::RightToLeft,
                                                         &l.width, &l.height);
-    d_->Used(l.caption);
+    d_->Used(l.key);
     l.rect = placed;
     return l;
 }
@@ -366,8 +366,8 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                                          TRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1}};
         }
         TMarkupPaint out;
-        d_->LayoutFor(l.caption).Paint(canvas, l.rect, style, out, under ? &*under : nullptr, &cell);
-        d_->Used(l.caption);
+        d_->LayoutFor(l.key, l.caption).Paint(canvas, l.rect, style, out, under ? &*under : nullptr, &cell);
+        d_->Used(l.key);
     }
     painter->restore();
 }
@@ -436,8 +436,8 @@ MarkupDelegate::Hit MarkupDelegate::HitAt(const QAbstractItemView* view, const Q
     const Layout& l = hit.layout;
     QtCanvas canvas;
     canvas.Font.Assign(l.font);
-    TMarkupHit found = d_->LayoutFor(l.caption).HitTest(canvas, l.rect, ShapingStyle(images_, l.wrap), pos.x(), pos.y(), INT_MAX);
-    d_->Used(l.caption);
+    TMarkupHit found = d_->LayoutFor(l.key, l.caption).HitTest(canvas, l.rect, ShapingStyle(images_, l.wrap), pos.x(), pos.y(), INT_MAX);
+    d_->Used(l.key);
     hit.href = std::move(found.Href);
     hit.anchor = found.Anchor;
     const TRect& box = found.Box;
@@ -460,8 +460,8 @@ MarkupDelegate::Hit MarkupDelegate::ParamOf(const QAbstractItemView* view, const
     QtCanvas canvas;
     canvas.Font.Assign(l.font);
     const std::shared_ptr<const TCaptionLayout> laidOut =
-        d_->LayoutFor(l.caption).Layout(canvas, l.rect, ShapingStyle(images_, l.wrap));
-    d_->Used(l.caption);
+        d_->LayoutFor(l.key, l.caption).Layout(canvas, l.rect, ShapingStyle(images_, l.wrap));
+    d_->Used(l.key);
     const std::vector<TCaptionAnchor>& all = laidOut->Anchors();
     if (anchors) *anchors = static_cast<int>(all.size());
     for (std::size_t n = 0; n < all.size(); ++n) {
