@@ -12,17 +12,30 @@
 #   hits      a hit test on a 1 KB and on a 1 MB caption
 #   tree      scrolling distinct captions, expanding each root of a built and a shown tree,
 #             SetText on 1,000 nodes, loading node data: TCorvela against a plain QTreeView
+#   expand    a tree on screen expanded whole and collapsed again at 1k, 100k and 1M nodes:
+#             the node API (roots one by one inside an update bracket; Expand(true) on each
+#             root) and Qt's expandAll on the control, against QTreeView::expandAll and
+#             collapseAll on a plain view of the same rows
 #   rows      a page painted again, a pointer move from param to param, a Down key press:
 #             TCorvela against a QTreeView whose delegate only draws the plain text
+#   delegate  a page of a 100k x 3 QTableView painted again, and a pointer move from param to
+#             param, at device pixel ratio 1 and 2: MarkupDelegate against a delegate keeping
+#             each cell's caption as a QPixmap and Qt's default delegate over the plain text
+#   list      a LIST param of 10,000 values opened from the keyboard until it shows, against a
+#             popup QListWidget filled with addItems
 #   a11y      reading every accessible child (name, value) of a node of 50 params against
 #             one of 5
+#   start     exec to the first painted frame, wall time, the median of 21 runs of each by
+#             turns (a native run): the demo against a minimal QTreeView program of its rows
 #   mem       peak RSS after scrolling through distinct 1,000-character captions (a native
 #             run, not callgrind)
 #
 #   bench/callgrind.sh [BUILD_DIR]       default build/; configured (Release) and built if needed
 #
-# Environment: PARTS="captions scripts hits tree rows a11y mem" picks the parts; CAPTIONS="demo1 gen20k" the
-# captions; NODES=100000 the tree size; MEMNODES=30000 the captions of the memory run;
+# Environment: PARTS="captions scripts hits tree expand rows delegate list a11y start mem" picks the parts; CAPTIONS="demo1 gen20k" the
+# captions; NODES=100000 the tree size;
+# EXPANDNODES="1000 100000 1000000" the sizes of the expand part; MEMNODES="100000" the captions of the memory runs (the README's figures: "100000 1000000", which
+# takes some 3 GB and minutes);
 # JOBS=n valgrinds at once (default 2). Profiles stay in BUILD_DIR/callgrind/ for
 # callgrind_annotate, one file per measure (NAME.out.N).
 set -euo pipefail
@@ -30,21 +43,23 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-build}
 [[ $build = /* ]] || build=$root/$build
-parts=${PARTS:-captions scripts hits tree rows a11y mem}
+parts=${PARTS:-captions scripts hits tree expand rows delegate list a11y start mem}
+expandnodes=${EXPANDNODES:-1000 100000 1000000}
 nodes=${NODES:-100000}
-memnodes=${MEMNODES:-30000}
+memnodes=${MEMNODES:-100000}
 parallel=${JOBS:-2}
 
 command -v valgrind >/dev/null || { echo "valgrind is not installed (Debian package valgrind)" >&2; exit 1; }
 if [[ ! -f $build/CMakeCache.txt ]]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVELA_BUILD_TESTS=OFF >/dev/null || exit 1
 fi
-if ! log=$(cmake --build "$build" --target corvela_callgrind_driver corvela_tree_driver 2>&1); then
+if ! log=$(cmake --build "$build" --target corvela_callgrind_driver corvela_tree_driver corvela_delegate_driver 2>&1); then
     echo "$log" >&2
     exit 1
 fi
 caption_driver=$build/bench/corvela_callgrind_driver
 tree_driver=$build/bench/corvela_tree_driver
+delegate_driver=$build/bench/corvela_delegate_driver
 out=$build/callgrind
 mkdir -p "$out"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
@@ -103,10 +118,29 @@ if has tree; then
         for side in $sides; do spawn "tree.$scenario.$side" "$tree_driver" "$scenario" "$side" "$nodes"; done
     done
 fi
+if has expand; then
+    for n in $expandnodes; do
+        for scenario in expand-all expand-recurse expand-qt collapse-all; do
+            for side in corvela plain; do spawn "expand.$scenario.$side.$n" "$tree_driver" "$scenario" "$side" "$n"; done
+        done
+    done
+fi
 if has rows; then
     for scenario in page hover down; do
         for side in corvela drawtext; do spawn "rows.$scenario.$side" "$tree_driver" "$scenario" "$side" "$nodes"; done
     done
+fi
+if has delegate; then
+    for ratio in 1 2; do
+        for scenario in page hover; do
+            for side in markup pixmap plain; do
+                QT_SCALE_FACTOR=$ratio spawn "delegate.$scenario.$side.dpr$ratio" "$delegate_driver" "$side" "$scenario" 100000
+            done
+        done
+    done
+fi
+if has list; then
+    for side in corvela plain; do spawn "list.$side" "$tree_driver" list "$side" 10000; done
 fi
 if has a11y; then
     spawn a11y "$tree_driver" a11y corvela 1
@@ -184,11 +218,32 @@ if has tree; then
     done | table "Trees of $nodes nodes (Ir per scenario; scroll: 20 new positions, settext: 1,000 nodes):" \
         "scenario nodes TCorvela QTreeView QTextDoc-view /QTreeView /doc"
 fi
+if has expand; then
+    for scenario in expand-all expand-recurse expand-qt collapse-all; do
+        for n in $expandnodes; do
+            echo "$scenario $n $(get "$scenario/corvela/$n") $(get "$scenario/plain/$n") -"
+        done
+    done | table "A tree on screen expanded whole (Ir; expand-all: roots in an update bracket, expand-recurse: Expand(true) per root, expand-qt: expandAll on the control; collapse-all: roots collapsed in a bracket) against QTreeView::expandAll / collapseAll:" \
+        "scenario nodes TCorvela QTreeView - /QTreeView -"
+fi
 if has rows; then
     for scenario in page hover down; do
         echo "$scenario $nodes $(get "$scenario/corvela/$nodes") $(get "$scenario/drawtext/$nodes") -"
     done | table "Rows of a $nodes-node tree on screen (Ir per operation: page painted again, pointer moved param to param, Down pressed):" \
         "operation nodes TCorvela drawText-view - /drawText -"
+fi
+if has delegate; then
+    for scenario in page hover; do
+        for ratio in 1 2; do
+            echo "$scenario dpr$ratio $(get "delegate.$scenario.dpr$ratio/markup") $(get "delegate.$scenario.dpr$ratio/pixmap") $(get "delegate.$scenario.dpr$ratio/plain")"
+        done
+    done | table "A 100k x 3 QTableView (Ir per operation: page painted again, pointer moved param to param), MarkupDelegate against a QPixmap per cell and Qt's default delegate over the plain text:" \
+        "operation ratio Markup QPixmap stock /QPixmap /stock"
+fi
+if has list; then
+    echo "list 10000 $(get list/corvela/10000) $(get list/plain/10000) -" |
+        table "A LIST param of 10,000 values opened until it shows (Ir), against a popup QListWidget filled with addItems:" \
+            "operation values TCorvela QListWidget - /QListWidget -"
 fi
 if has a11y; then
     printf '\nAccessible children of one node read, name and value of each (Ir per reading of all):\n'
@@ -199,18 +254,39 @@ if has a11y; then
                             (w == "" ? "new caption" : w), a, b, b / a, a / 5, b / 50 }'
     done
 fi
+if has start; then
+    cmake --build "$build" --target corvela_start_driver >/dev/null
+    start_driver=$build/bench/corvela_start_driver
+    declare -a demo_ms plain_ms
+    for _ in $(seq 21); do
+        for side in demo plain; do
+            t0=$(date +%s%N)
+            "$start_driver" "$side" >/dev/null 2>&1
+            t1=$(date +%s%N)
+            if [[ $side == demo ]]; then demo_ms+=($(((t1 - t0) / 1000))); else plain_ms+=($(((t1 - t0) / 1000))); fi
+        done
+    done
+    median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+    awk -v a="$(median "${demo_ms[@]}")" -v b="$(median "${plain_ms[@]}")" 'BEGIN {
+        printf "\nExec to the first painted frame (wall, median of 21 runs each, by turns): demo %.1f ms, QTreeView %.1f ms, ratio %.2f\n", a / 1000, b / 1000, a / b }'
+fi
 if has mem; then
     cmake --build "$build" --target corvela_tree_driver >/dev/null
-    printf '\nAfter scrolling through %d distinct 1,000-character captions (native run):\n' "$memnodes"
-    line=$("$tree_driver" mem corvela "$memnodes")
-    b=$("$tree_driver" mem plain "$memnodes" | sed -n 's/.*peak-rss-kb \([0-9]*\).*/\1/p')
-    awk -v line="$line" -v b="$b" 'BEGIN {
-        n = split(line, f, " ")
-        for (i = 2; i < n; i += 2) v[f[i]] = f[i + 1]
-        a = v["peak-rss-kb"]
-        printf "peak RSS: TCorvela %d MB, QTreeView %d MB, ratio %.2f\n", a / 1024, b / 1024, a / b
-        printf "text cache: at most %d bytes seen, budget %d bytes\n", v["cache-max-bytes"], v["cache-budget"]
-        printf "kept layouts: at most %d bytes seen, budget %d bytes\n", v["layout-max-bytes"], v["layout-budget"]
-    }'
+    for n in $memnodes; do
+        printf '\nAfter scrolling twice through %d distinct 1,000-character captions (native run):\n' "$n"
+        a=$("$tree_driver" mem corvela "$n")
+        b=$("$tree_driver" mem plain "$n")
+        awk -v a="$a" -v b="$b" 'BEGIN {
+            n = split(a, f, " "); for (i = 2; i < n; i += 2) v[f[i]] = f[i + 1]
+            n = split(b, f, " "); for (i = 2; i < n; i += 2) w[f[i]] = f[i + 1]
+            budgets = v["cache-budget"] + v["layout-budget"] + v["label-budget"] + v["picture-budget"]
+            printf "peak RSS: TCorvela %d MB, QTreeView %d MB, ratio %.2f\n", v["peak-rss-kb"] / 1024, w["peak-rss-kb"] / 1024, v["peak-rss-kb"] / w["peak-rss-kb"]
+            printf "grown while scrolling: TCorvela %.1f MB, QTreeView %.1f MB (budgets %.0f MB); second pass: TCorvela %+d kB, QTreeView %+d kB\n",
+                   (v["peak-rss-kb"] - v["shown-rss-kb"]) / 1024, (w["peak-rss-kb"] - w["shown-rss-kb"]) / 1024, budgets / 1048576,
+                   v["second-pass-peak-kb"] - v["peak-rss-kb"], w["second-pass-peak-kb"] - w["peak-rss-kb"]
+            printf "most held: text cache %d of %d bytes, layouts %d of %d, labels %d of %d\n", v["cache-max-bytes"], v["cache-budget"],
+                   v["layout-max-bytes"], v["layout-budget"], v["label-max-bytes"], v["label-budget"]
+        }'
+    done
 fi
 echo "Profiles: $out/<name>.out.<n> (callgrind_annotate --inclusive=yes FILE)" >&2

@@ -8,15 +8,25 @@
 //   expand-built  expand each root of a tree that was built but never shown, one by one
 //                 through the node API (no update bracket), then let the view settle
 //   expand-shown  the same on a tree on screen
+//   expand-all    every root of a tree on screen expanded: the control's roots one by one
+//                 inside BeginUpdate/EndUpdate, the plain view's expandAll
+//   expand-recurse  the same with Expand(true) on each root and no bracket
+//   expand-qt     QTreeView::expandAll on both views
+//   collapse-all  the shown, expanded tree collapsed: the control's roots inside a bracket,
+//                 the plain view's collapseAll
 //   settext       give 1,000 nodes spread over an open tree on screen a new caption
 //   load          read stored node data into a control on screen (plain: the same rows
 //                 added to its model)
-//   mem           (not under callgrind) 30,000-ish distinct 1,000-character captions scrolled
-//                 through page by page: prints peak and current RSS in kB
+//   mem           (not under callgrind) distinct 1,000-character captions scrolled through page
+//                 by page, twice: prints RSS when shown, the peak after each pass and RSS at
+//                 the end in kB, and the most each budgeted cache held
 //   page          the page on screen painted again (repaint of the viewport), 10 times
 //   hover         the pointer moved from a param of one row to a param of the next and back,
 //                 20 moves, each with the paint it asks for
 //   down          the Down arrow key pressed 20 times from the first row, each with its paint
+//   list          a LIST param of <nodes> values opened from the keyboard (Enter on its node),
+//                 until the list shows; plain: a popup QListWidget given the same values with
+//                 addItems, the start value made current, shown
 //   a11y          (corvela only) every accessible child of a node read, name and value, on a
 //                 node of 5 params and one of 50: after the caption changed, and again
 //   ("document" paints each caption as a QTextDocument in a QTreeView; scroll only, for scale;
@@ -37,6 +47,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QHeaderView>
 #include <QImage>
@@ -49,6 +60,7 @@
 
 #include <valgrind/callgrind.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -162,18 +174,26 @@ struct Tree {
     virtual QAbstractItemView* View() = 0;
     virtual int RootCount() = 0;
     virtual void ExpandRoot(int i) = 0;
+    // Every root's group opened: the control's roots one by one inside an update bracket,
+    // the plain view's expandAll.
     virtual void ExpandAll() = 0;
+    // The control's roots each with Expand(true), no bracket (plain: expandAll).
+    virtual void ExpandRecursive() { ExpandAll(); }
+    // The bracket again, collapsing (plain: collapseAll).
+    virtual void CollapseAll() = 0;
     virtual int RowHeight() = 0;
     virtual void SetRowHeight(int h) = 0;
     // Node number n in depth-first order gets a new caption.
     virtual void SetText(int n, const std::string& caption) = 0;
     virtual std::size_t LayoutBytes() { return 0; } // what the view keeps of laid-out captions
+    virtual std::size_t LabelBytes() { return 0; }  // what it keeps of plain labels
     virtual void SelectFirst() = 0;
     virtual std::string Current() = 0; // the current row's caption as the view holds it
 };
 
 struct CorvelaTree : Tree {
     std::size_t LayoutBytes() override { return control.LayoutBytes(); }
+    std::size_t LabelBytes() override { return control.LabelBytes(); }
     TCorvela control;
     std::vector<TTreeNode*> nodes;
 
@@ -206,6 +226,16 @@ struct CorvelaTree : Tree {
         control.Items().BeginUpdate();
         for (TTreeNode* n = control.Items().GetFirstNode(); n; n = n->GetNextSibling())
             n->Expand(false);
+        control.Items().EndUpdate();
+    }
+    void ExpandRecursive() override {
+        for (TTreeNode* n = control.Items().GetFirstNode(); n; n = n->GetNextSibling())
+            n->Expand(true);
+    }
+    void CollapseAll() override {
+        control.Items().BeginUpdate();
+        for (TTreeNode* n = control.Items().GetFirstNode(); n; n = n->GetNextSibling())
+            n->Collapse(false);
         control.Items().EndUpdate();
     }
     int RowHeight() override { return control.ItemHeight(); }
@@ -254,6 +284,7 @@ struct PlainTree : Tree {
     int RootCount() override { return model.rowCount(); }
     void ExpandRoot(int i) override { view.expand(model.index(i, 0)); }
     void ExpandAll() override { view.expandAll(); }
+    void CollapseAll() override { view.collapseAll(); }
     int RowHeight() override { return view.sizeHintForRow(0); }
     void SetRowHeight(int h) override {
         if (paints_ == Document)
@@ -359,10 +390,13 @@ int main(int argc, char** argv) {
     const int nodes = argc == 4 ? std::atoi(argv[3]) : 0;
     const bool known = scenario == "scroll" || scenario == "expand-built" || scenario == "expand-shown" ||
                        scenario == "settext" || scenario == "load" || scenario == "mem" || scenario == "page" ||
-                       scenario == "hover" || scenario == "down" || scenario == "a11y";
+                       scenario == "hover" || scenario == "down" || scenario == "a11y" ||
+                       scenario == "expand-all" || scenario == "expand-recurse" || scenario == "expand-qt" ||
+                       scenario == "collapse-all" || scenario == "list";
     if (nodes < 1 || !known || (side != "corvela" && side != "plain" && side != "document" && side != "drawtext")) {
         std::fprintf(stderr,
-                     "usage: %s <scroll|expand-built|expand-shown|settext|load|mem|page|hover|down|a11y> "
+                     "usage: %s <scroll|expand-built|expand-shown|expand-all|expand-recurse|expand-qt|collapse-all|"
+                     "settext|load|mem|page|hover|down|list|a11y> "
                      "<corvela|plain|document|drawtext> <nodes>\n",
                      argv[0]);
         return 2;
@@ -389,17 +423,77 @@ int main(int argc, char** argv) {
             std::printf("%s row height %d, scroll range %d\n", name.c_str(), tree->RowHeight(),
                         bar->maximum());
         } else {
-            std::size_t cacheMax = 0, layoutMax = 0;
-            for (int v = 0; v <= bar->maximum(); v += std::max(1, bar->pageStep())) {
-                bar->setValue(v);
-                view->viewport()->render(&image);
-                cacheMax = std::max(cacheMax, QtCanvas::CacheBytes());
-                layoutMax = std::max(layoutMax, tree->LayoutBytes());
+            std::size_t cacheMax = 0, layoutMax = 0, labelMax = 0;
+            const long before = StatusKb("VmRSS:");
+            long peak[2] = {0, 0};
+            for (int pass = 0; pass < 2; ++pass) { // the second pass must not grow it
+                for (int v = 0; v <= bar->maximum(); v += std::max(1, bar->pageStep())) {
+                    bar->setValue(v);
+                    view->viewport()->render(&image);
+                    cacheMax = std::max(cacheMax, QtCanvas::CacheBytes());
+                    layoutMax = std::max(layoutMax, tree->LayoutBytes());
+                    labelMax = std::max(labelMax, tree->LabelBytes());
+                }
+                peak[pass] = StatusKb("VmHWM:");
             }
-            std::printf("%s peak-rss-kb %ld rss-kb %ld cache-max-bytes %zu cache-budget %zu layout-max-bytes %zu "
-                        "layout-budget %zu\n",
-                        name.c_str(), StatusKb("VmHWM:"), StatusKb("VmRSS:"), cacheMax, QtCanvas::CacheBudget(),
-                        layoutMax, TMarkupLayoutCache::kDefaultBudget);
+            std::printf("%s peak-rss-kb %ld rss-kb %ld shown-rss-kb %ld second-pass-peak-kb %ld cache-max-bytes %zu "
+                        "cache-budget %zu layout-max-bytes %zu layout-budget %zu label-max-bytes %zu label-budget "
+                        "%zu picture-budget %zu\n",
+                        name.c_str(), peak[0], StatusKb("VmRSS:"), before, peak[1], cacheMax,
+                        QtCanvas::CacheBudget(), layoutMax, TMarkupLayoutCache::kDefaultBudget, labelMax,
+                        TCustomTreeView::kLabelBudget, TMarkupLayout::PixelBudget());
+        }
+        return 0;
+    }
+
+    if (scenario == "list") {
+        std::vector<std::string> values;
+        QStringList shown;
+        for (int i = 0; i < nodes; ++i) {
+            values.push_back("Value" + std::to_string((i * 7919) % nodes) + (i % 3 ? "mm" : "inches"));
+            shown << QString::fromStdString(values.back());
+        }
+        const std::string start = values[static_cast<std::size_t>(nodes / 2)];
+        if (side == "corvela") {
+            std::string props;
+            for (const std::string& v : values)
+                props += (props.empty() ? "" : ",") + v;
+            TCorvela control;
+            TTreeNode* node =
+                control.Items().Add(nullptr, "Size : <A href=\"s\" class=\"LIST\" props=\"" + props + "\">" + start + "</A>");
+            Show(&control);
+            control.activateWindow();
+            control.setFocus();
+            control.SetSelected(node);
+            QApplication::processEvents();
+            QListWidget* list = nullptr;
+            Measure(name, [&] {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(&control, &press);
+                QApplication::processEvents();
+            });
+            for (QListWidget* l : control.findChildren<QListWidget*>())
+                if (l->isVisible()) list = l;
+            std::printf("%s list %s, %d rows, current '%s'\n", name.c_str(), list ? "shown" : "NOT shown",
+                        list ? list->count() : 0,
+                        list && list->currentItem() ? list->currentItem()->text().toStdString().c_str() : "");
+        } else {
+            QWidget owner;
+            owner.resize(400, 600);
+            owner.show();
+            QApplication::processEvents();
+            QListWidget list(&owner);
+            list.setWindowFlags(Qt::Popup);
+            list.setUniformItemSizes(true);
+            Measure(name, [&] {
+                list.addItems(shown);
+                list.setCurrentRow(nodes / 2);
+                list.resize(200, 7 * list.sizeHintForRow(0) + 2 * list.frameWidth());
+                list.move(owner.mapToGlobal(QPoint(10, 30)));
+                list.show();
+                QApplication::processEvents();
+            });
+            std::printf("%s %d rows\n", name.c_str(), list.count());
         }
         return 0;
     }
@@ -545,6 +639,39 @@ int main(int argc, char** argv) {
             QApplication::processEvents();
         });
         std::printf("%s %d roots\n", name.c_str(), roots);
+    } else if (scenario == "expand-all" || scenario == "expand-recurse" || scenario == "expand-qt" ||
+               scenario == "collapse-all") {
+        auto* tv = static_cast<QTreeView*>(view);
+        if (scenario == "collapse-all") {
+            tree->ExpandAll();
+            QApplication::processEvents();
+        }
+        Show(view);
+        const auto started = std::chrono::steady_clock::now();
+        Measure(name, [&] {
+            if (scenario == "expand-all")
+                tree->ExpandAll();
+            else if (scenario == "expand-recurse")
+                tree->ExpandRecursive();
+            else if (scenario == "expand-qt")
+                tv->expandAll();
+            else
+                tree->CollapseAll();
+            QApplication::processEvents();
+            (void)tv->indexAt(QPoint(5, 5)); // the rows laid out
+        });
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        // As a user goes on: to the end and back, each painted (native runs only: not counted).
+        const auto scrolled = std::chrono::steady_clock::now();
+        for (const int to : {tv->verticalScrollBar()->maximum(), 0}) {
+            tv->verticalScrollBar()->setValue(to);
+            tv->viewport()->repaint();
+        }
+        const double scrollMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - scrolled).count();
+        const QModelIndex last = tv->model()->index(tv->model()->rowCount() - 1, 0);
+        std::printf("%s last root %s, scroll range %d, %.0f ms (native), to the end and back %.0f ms\n", name.c_str(),
+                    tv->isExpanded(last) ? "expanded" : "collapsed", tv->verticalScrollBar()->maximum(), ms, scrollMs);
     } else { // settext
         tree->ExpandAll();
         Show(view);

@@ -164,7 +164,8 @@ class TreeAccessible final : public QAccessibleWidget {
 
     // The visible nodes in reading order: the rows of the view.
     const std::vector<TTreeNode*>& Rows() const {
-        if (rowsValid_) return rows_;
+        // Qt's expandAll and collapseAll tell of no node: a new layout of the rows says it.
+        if (rowsValid_ && (!control_ || rowsSerial_ == control_->RowsSerial())) return rows_;
         rows_.clear();
         rowOf_.clear();
         if (control_)
@@ -173,6 +174,7 @@ class TreeAccessible final : public QAccessibleWidget {
                 rows_.push_back(static_cast<TTreeNode*>(i.internalPointer()));
             }
         rowsValid_ = true;
+        if (control_) rowsSerial_ = control_->RowsSerial();
         return rows_;
     }
     // The row of node, or -1 when it is not visible.
@@ -288,6 +290,7 @@ class TreeAccessible final : public QAccessibleWidget {
     mutable std::vector<TTreeNode*> rows_;
     mutable std::unordered_map<TTreeNode*, int> rowOf_;
     mutable bool rowsValid_ = false;
+    mutable std::uint64_t rowsSerial_ = 0;
     struct NodeReading {
         std::uint64_t serial = 0;
         const void* places = nullptr; // the places it was read with (made afresh when the layout changes)

@@ -32,8 +32,11 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace corvela {
@@ -84,6 +87,49 @@ struct ViewAccess : QAbstractItemView {
     }
 };
 
+// Qt's styles whose items the delegate knows how they are painted and laid out: the common
+// style's (no hover look, a plain fill under the text, the text rectangle from the option
+// alone), as Fusion and Windows keep it.
+enum class KnownStyle { None, Fusion, Windows };
+KnownStyle KnownStyleOf(const QStyle* style) {
+    const char* name = style->metaObject()->className();
+    return std::strcmp(name, "QFusionStyle") == 0    ? KnownStyle::Fusion
+           : std::strcmp(name, "QWindowsStyle") == 0 ? KnownStyle::Windows
+                                                      : KnownStyle::None;
+}
+
+// The one colour the view and the style leave under an item's text, when it is known: in
+// Qt's own views, with a known style, the selection's, the item's background brush, the
+// alternate rows' as the view painted them, or the base the viewport is filled with. A focus
+// frame is only an outline then, within two pixels of its rectangle's edges.
+std::optional<QColor> PlainItemColour(const QStyleOptionViewItem& opt) {
+    const auto* view = qobject_cast<const QAbstractItemView*>(opt.widget);
+    if (!view || !(qobject_cast<const QTableView*>(view) || qobject_cast<const QTreeView*>(view) ||
+                   qobject_cast<const QListView*>(view)))
+        return std::nullopt;
+    const KnownStyle style = KnownStyleOf(StyleOf(opt));
+    if (style == KnownStyle::None) return std::nullopt;
+    // Fusion fills an item's focus frame with a faint gradient.
+    if (style == KnownStyle::Fusion && (opt.state & QStyle::State_HasFocus)) return std::nullopt;
+    // The colour group as the style chooses it.
+    QPalette::ColorGroup group = view->isEnabled() ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(opt.state & QStyle::State_Active)) group = QPalette::Inactive;
+    QBrush brush;
+    if (opt.state & QStyle::State_Selected) {
+        brush = opt.palette.brush(group, QPalette::Highlight);
+    } else if (opt.backgroundBrush.style() != Qt::NoBrush) {
+        brush = opt.backgroundBrush;
+    } else if (opt.features & QStyleOptionViewItem::Alternate) {
+        brush = opt.palette.brush(group, QPalette::AlternateBase);
+    } else {
+        const QWidget* viewport = view->viewport();
+        if (!viewport->autoFillBackground() || viewport->backgroundRole() != QPalette::Base) return std::nullopt;
+        brush = viewport->palette().brush(QPalette::Base);
+    }
+    if (brush.style() != Qt::SolidPattern || brush.color().alpha() != 255) return std::nullopt;
+    return brush.color();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -98,8 +144,10 @@ struct ViewAccess : QAbstractItemView {
 //   +--------------------------------------------------------------------+
 struct MarkupDelegate::Layout {
     std::string caption;
+    std::uint64_t key = 0; // the caption's hash: its kept layout's key
     TFont font;
-    TRect rect; // the caption's rectangle, centred
+    TRect place; // the style's text rectangle less its margins
+    TRect rect;  // the caption's rectangle, centred
     bool wrap = false;
     int width = 0;
     int height = 0;
@@ -108,10 +156,8 @@ struct MarkupDelegate::Layout {
 struct MarkupDelegate::Private {
     // Captions laid out once and kept, by a hash of their text (checked on use).
     TMarkupLayoutCache layouts;
-    TMarkupLayout& LayoutFor(const std::string& caption) {
-        return layouts.Get(std::hash<std::string>{}(caption), caption, true);
-    }
-    void Used(const std::string& caption) { layouts.Used(std::hash<std::string>{}(caption)); }
+    TMarkupLayout& LayoutFor(std::uint64_t key, const std::string& caption) { return layouts.Get(key, caption, true); }
+    void Used(std::uint64_t key) { layouts.Used(key); }
 
     // The param under the pointer, styled as hovered.
     QPointer<QAbstractItemView> hoverView;
@@ -135,20 +181,90 @@ struct MarkupDelegate::Private {
     bool refused = false; // an undo or redo found its caption changed
     std::vector<std::weak_ptr<UndoRow>> rows;
     std::vector<QPointer<QAbstractItemModel>> models; // watched for the host's changes
+
+    // The style's text rectangle of an item. A known style finds it from the option alone, the
+    // same for every item of a column laid out alike: it is asked once, and moved to the
+    // item's place after.
+    struct TextPlace {
+        const QStyle* style = nullptr;
+        const QWidget* widget = nullptr;
+        QSize size;
+        QStyleOptionViewItem::ViewItemFeatures features;
+        QStyle::State state;
+        QSize decorationSize;
+        QStyleOptionViewItem::Position decorationPosition{};
+        Qt::Alignment decorationAlignment, displayAlignment;
+        Qt::LayoutDirection direction{};
+        Qt::CheckState checkState{};
+        qint64 icon = 0;
+        QFont font;
+        QRect relative;
+        bool Matches(const QStyle* s, const QStyleOptionViewItem& o) const {
+            // The state chooses the icon's mode alone.
+            return style == s && widget == o.widget && size == o.rect.size() && features == o.features &&
+                   (icon == 0 || state == o.state) && decorationSize == o.decorationSize &&
+                   decorationPosition == o.decorationPosition && decorationAlignment == o.decorationAlignment &&
+                   displayAlignment == o.displayAlignment && direction == o.direction && checkState == o.checkState &&
+                   icon == o.icon.cacheKey() && font == o.font;
+        }
+    };
+    TextPlace textPlace;
+
+    // The view's font as the canvas names it, and a colour made readable on a background:
+    // the same for every item of a view, so found once while they stay.
+    QFont lastFont;
+    TFont lastTFont;
+    bool fontKnown = false;
+    const TFont& FontOf(const QFont& f) {
+        if (!fontKnown || !(f == lastFont)) {
+            lastFont = f;
+            lastTFont = ToTFont(f);
+            fontKnown = true;
+        }
+        return lastTFont;
+    }
+    struct Readability {
+        TColor colour = clNone, background = clNone, readable = clNone;
+        bool known = false;
+    };
+    // Two colours (params, hover) on two backgrounds (rows and alternate rows), at least.
+    std::array<Readability, 4> readable{};
+    int readableNext = 0;
+    TColor Readable(TColor colour, TColor background) {
+        for (const Readability& r : readable)
+            if (r.known && r.colour == colour && r.background == background) return r.readable;
+        Readability& r = readable[static_cast<std::size_t>(readableNext)];
+        readableNext = (readableNext + 1) % static_cast<int>(readable.size());
+        r = {colour, background, ReadableColor(colour, background), true};
+        return r.readable;
+    }
+    QRect TextRect(const QStyle* style, const QStyleOptionViewItem& opt) {
+        if (textPlace.style && textPlace.Matches(style, opt)) return textPlace.relative.translated(opt.rect.topLeft());
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget);
+        if (KnownStyleOf(style) == KnownStyle::None || !opt.text.isEmpty()) {
+            textPlace.style = nullptr;
+            return text;
+        }
+        textPlace = {style, opt.widget, opt.rect.size(), opt.features, opt.state, opt.decorationSize,
+                     opt.decorationPosition, opt.decorationAlignment, opt.displayAlignment, opt.direction,
+                     opt.checkState, opt.icon.cacheKey(), opt.font, text.translated(-opt.rect.topLeft())};
+        return text;
+    }
 };
 
 MarkupDelegate::Layout MarkupDelegate::LayOut(const QStyleOptionViewItem& option, const QModelIndex& index,
                                               bool forSize) const {
     Layout l;
     l.caption = Utf8(index.data(captionRole_).toString());
-    l.font = ToTFont(option.font);
+    l.key = std::hash<std::string>{}(l.caption);
+    l.font = d_->FontOf(option.font);
     l.wrap = (option.features & QStyleOptionViewItem::WrapText) != 0;
 
     QStyleOptionViewItem opt = option;
     opt.text.clear();
     const QStyle* style = StyleOf(option);
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
-    QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, option.widget);
+    QRect text = d_->TextRect(style, opt);
     text.adjust(margin, 0, -margin, 0);
     if (forSize) {
         // Every line counts, and lines break at the view's width only when it wraps.
@@ -156,14 +272,15 @@ MarkupDelegate::Layout MarkupDelegate::LayOut(const QStyleOptionViewItem& option
         if (!(l.wrap && option.rect.width() > 0)) text.setWidth(kUnbounded);
     }
     const TRect r{text.left(), text.top(), text.left() + std::max(text.width(), 0), text.top() + text.height()};
+    l.place = r;
 
     QtCanvas canvas;
     canvas.Font.Assign(l.font);
     // Centred down the cell; a right-to-left view reads a cell from its right edge.
-    const TRect placed = d_->LayoutFor(l.caption).Place(canvas, r, images_, l.wrap, INT_MAX, 0,
+    const TRect placed = d_->LayoutFor(l.key, l.caption).Place(canvas, r, images_, l.wrap, INT_MAX, 0,
                                                         !forSize && option.direction == Qt::RightToLeft,
                                                         &l.width, &l.height);
-    d_->Used(l.caption);
+    d_->Used(l.key);
     l.rect = placed;
     return l;
 }
@@ -218,7 +335,7 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const TPaletteScope colours(opt.palette);
     QtCanvas canvas(painter);
     {
-        TClipGuard clip(canvas, TRect{opt.rect.left(), opt.rect.top(), opt.rect.right() + 1, opt.rect.bottom() + 1});
+        const TRect cell{opt.rect.left(), opt.rect.top(), opt.rect.right() + 1, opt.rect.bottom() + 1};
         canvas.Font.Assign(l.font);
         canvas.Font.SetColor(ToTColor(text));
         canvas.Brush.SetStyle(TBrushStyle::bsClear);
@@ -233,13 +350,25 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         // model gives (Qt::BackgroundRole) is the host's choice, with its colours as they are.
         // A selection's colours are the palette's.
         const auto readable = [&](const QColor& c) {
-            return fromPalette ? ReadableColor(ToTColor(c), ToTColor(background)) : ToTColor(c);
+            return fromPalette ? d_->Readable(ToTColor(c), ToTColor(background)) : ToTColor(c);
         };
         style.AnchorColor = selected ? ToTColor(text) : readable(paramColor_);
         style.HoverColor = readable(hoverColor_);
+        // Over one colour the caption is drawn from its picture, the same pixels as its runs. The
+        // focus frame the style drew runs along the edges of its rectangle.
+        std::optional<TPlainBackground> under;
+        if (const std::optional<QColor> plain = PlainItemColour(opt)) {
+            QRect area = QRect(l.place.Left, l.place.Top, l.place.Width(), l.place.Height()) & opt.rect;
+            if (opt.state & QStyle::State_HasFocus)
+                area &= StyleOf(opt)->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, opt.widget)
+                            .adjusted(2, 2, -2, -2);
+            if (!area.isEmpty())
+                under = TPlainBackground{ToTColor(*plain),
+                                         TRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1}};
+        }
         TMarkupPaint out;
-        d_->LayoutFor(l.caption).Paint(canvas, l.rect, style, out);
-        d_->Used(l.caption);
+        d_->LayoutFor(l.key, l.caption).Paint(canvas, l.rect, style, out, under ? &*under : nullptr, &cell);
+        d_->Used(l.key);
     }
     painter->restore();
 }
@@ -308,8 +437,8 @@ MarkupDelegate::Hit MarkupDelegate::HitAt(const QAbstractItemView* view, const Q
     const Layout& l = hit.layout;
     QtCanvas canvas;
     canvas.Font.Assign(l.font);
-    TMarkupHit found = d_->LayoutFor(l.caption).HitTest(canvas, l.rect, ShapingStyle(images_, l.wrap), pos.x(), pos.y(), INT_MAX);
-    d_->Used(l.caption);
+    TMarkupHit found = d_->LayoutFor(l.key, l.caption).HitTest(canvas, l.rect, ShapingStyle(images_, l.wrap), pos.x(), pos.y(), INT_MAX);
+    d_->Used(l.key);
     hit.href = std::move(found.Href);
     hit.anchor = found.Anchor;
     const TRect& box = found.Box;
@@ -332,8 +461,8 @@ MarkupDelegate::Hit MarkupDelegate::ParamOf(const QAbstractItemView* view, const
     QtCanvas canvas;
     canvas.Font.Assign(l.font);
     const std::shared_ptr<const TCaptionLayout> laidOut =
-        d_->LayoutFor(l.caption).Layout(canvas, l.rect, ShapingStyle(images_, l.wrap));
-    d_->Used(l.caption);
+        d_->LayoutFor(l.key, l.caption).Layout(canvas, l.rect, ShapingStyle(images_, l.wrap));
+    d_->Used(l.key);
     const std::vector<TCaptionAnchor>& all = laidOut->Anchors();
     if (anchors) *anchors = static_cast<int>(all.size());
     for (std::size_t n = 0; n < all.size(); ++n) {

@@ -10,6 +10,7 @@
 
 #include "corvela/control/param_activation.h"
 #include "platform/forms/application.h"
+#include "platform/graphics/plain_shaper.h"
 #include "platform/graphics/qtcanvas.h"
 #include "platform/text/strings.h"
 #include "platform/text/translate.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QKeyEvent>
+#include <QSet>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -188,16 +190,20 @@ TPopupListBox::TPopupListBox(QWidget* AOwner) : QListWidget(AOwner), TPopupEdito
 
 void TPopupListBox::SetItems(const std::vector<std::string>& items) {
     clear();
-    for (const std::string& s : items) {
-        auto* item = new QListWidgetItem(Display(s), this);
-        // The caption's own bytes, so a value written back is the value listed.
-        item->setData(Qt::UserRole, QByteArray(s.data(), static_cast<qsizetype>(s.size())));
-    }
+    values_ = items;
+    // All rows in one insertion: one by one, each row inserted is a change the view follows.
+    QStringList shown;
+    shown.reserve(static_cast<qsizetype>(items.size()));
+    for (const std::string& s : items)
+        shown.append(Display(s));
+    addItems(shown);
 }
 
 std::string TPopupListBox::ItemText(int index) const {
+    if (index >= 0 && static_cast<std::size_t>(index) < values_.size() && index < count())
+        return values_[static_cast<std::size_t>(index)];
     const QListWidgetItem* it = item(index);
-    return it ? it->data(Qt::UserRole).toByteArray().toStdString() : std::string();
+    return it ? it->text().toStdString() : std::string();
 }
 
 void TPopupListBox::SetItemIndex(int index) {
@@ -222,8 +228,18 @@ int TPopupListBox::DefaultHeight() const {
 int TPopupListBox::FittedWidth() const {
     int widest = 0;
     const QFontMetrics fm = fontMetrics();
-    for (int i = 0; i < count(); ++i)
-        widest = std::max(widest, fm.horizontalAdvance(item(i)->text()) + 10);
+    // Each text measured once (a long list repeats many), plain words from the font's table
+    // of advances, to the same width as the full way.
+    const TPlainShaper plain(font());
+    QSet<QString> measured;
+    for (int i = 0; i < count(); ++i) {
+        const QString text = item(i)->text();
+        if (measured.contains(text)) continue;
+        measured.insert(text);
+        int w = 0;
+        if (!plain.Width(text, w)) w = fm.horizontalAdvance(text);
+        widest = std::max(widest, w + 10);
+    }
     // The rows scroll when they are taller than the inside of the box.
     const bool scrolls = count() * RowHeight() > height() - 2 * frameWidth();
     const int bar = scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) : 0;
@@ -291,13 +307,18 @@ TPopupDatePicker::TPopupDatePicker(QWidget* AOwner) : QDateEdit(AOwner), TPopupE
     setCalendarPopup(true);
     setDisplayFormat(QtDateFormat(ShortDateFormat()));
     setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
+    hide();
+}
+
+void TPopupDatePicker::showEvent(QShowEvent* e) {
+    QDateEdit::showEvent(e);
     // The calendar is a popup window of its own: its showing and hiding are the drop-down
-    // and close-up notifications.
+    // and close-up notifications. It is made when the editor first shows, not with it.
+    if (calendarWindow_) return;
     if (QCalendarWidget* calendar = calendarWidget()) {
         calendarWindow_ = calendar->window();
         calendarWindow_->installEventFilter(this);
     }
-    hide();
 }
 
 std::string TPopupDatePicker::DateText() const {

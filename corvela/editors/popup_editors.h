@@ -161,6 +161,8 @@ protected:
 
 private:
     int RowHeight() const;
+    // The items' own bytes, so a value written back is the value listed.
+    std::vector<std::string> values_;
 };
 
 class CORVELA_EXPORT TPopupDatePicker : public QDateEdit, public TPopupEditorState {
@@ -189,6 +191,7 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     bool FocusParent() override;
     bool Untouched() const override { return !startText_.empty() && date() == startDate_; }
 

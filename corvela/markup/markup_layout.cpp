@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 
 namespace corvela {
 
@@ -292,7 +293,11 @@ std::shared_ptr<const TCaptionLayout> TMarkupLayout::Layout(TCanvas& canvas, con
 }
 
 void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, TMarkupPaint& out,
-                          const TPlainBackground* under) {
+                          const TPlainBackground* under, const TRect* clip) {
+    std::optional<TClipGuard> clipped;
+    const auto clipRuns = [&] {
+        if (clip) clipped.emplace(canvas, *clip);
+    };
     const bool keeps = Keeps(canvas, rect);
     TMarkupStyle lookStyle = style;
     lookStyle.FocusAnchor = -1;
@@ -304,8 +309,10 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
         for (Look& look : looks_) {
             if (!look.valid || !sameLook(look.context, look.origin, look.style)) continue;
             const int dx = rect.Left - look.origin.Left, dy = rect.Top - look.origin.Top;
-            if (!under || !DrawPicture(canvas, look, dx, dy, style.FocusAnchor, *under))
+            if (!under || !DrawPicture(canvas, look, dx, dy, style.FocusAnchor, *under)) {
+                clipRuns();
                 look.paint.Paint(canvas, dx, dy, style.FocusAnchor);
+            }
             look.used = ++lookClock_;
             out = look.out;
             if (style.FocusAnchor >= 0 && static_cast<std::size_t>(style.FocusAnchor) < look.hrefs.size())
@@ -325,6 +332,7 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
         std::string hitHref;
         int hitAnchor = -1;
         TRect hitRect;
+        clipRuns();
         RenderResolvedBlock(canvas, Resolved(), rect, style, 0, 0, false, false, hitHref, out.PlainText,
                             out.FocusHref, out.BlockWidth, out.BlockHeight, out.AnchorCount, hitAnchor,
                             hitRect);
@@ -336,6 +344,7 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
         if (!look.valid || look.used < slot->used) slot = &look;
     Look& look = *slot;
     look.valid = false;
+    clipRuns();
     std::vector<TMarkupAnchorFrames> frames;
     const Context context = ContextOf(canvas);
     look.paint.Build(canvas, [&](TCanvas& builder, TMarkupPaintListener& listener) {

@@ -60,8 +60,10 @@ public:
     int MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListRef images, bool scaleImages,
                       bool wordWrap, double imageScale, int limit, int* width = nullptr);
     // RenderMarkupBlock drawing at rect (no hit point); under, when known, is what lies there.
+    // With clip the runs are drawn clipped to it, and a picture is drawn within under's area
+    // alone, which lies inside clip: a clip costs nothing then.
     void Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, TMarkupPaint& out,
-               const TPlainBackground* under = nullptr);
+               const TPlainBackground* under = nullptr, const TRect* clip = nullptr);
     // RenderMarkupBlock hit-testing (x, y) in rect, measuring only, with MeasureLimit limit.
     TMarkupHit HitTest(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, int x, int y,
                        int limit);

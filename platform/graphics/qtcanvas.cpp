@@ -204,6 +204,7 @@ int QtCanvas::DrawText(std::string_view text, TRect& rect, unsigned format) {
     const bool visible = angle != 0 || (std::max(clip.left(), seen.Left) <= std::min(clip.right(), seen.Right) &&
                                         std::max(clip.top(), seen.Top) <= std::min(clip.bottom(), seen.Bottom));
     if (!visible) return h;
+    m.Ready(); // the painter's own text drawing, any character
     QString s = m.Text(m.Prefix(text, std::max(0, angle == 0 ? rect.Width() : std::max(rect.Width(), rect.Height()))));
     int drawnWidth = std::min(w, m.metrics.horizontalAdvance(s));
     if (elide) {
@@ -572,6 +573,7 @@ bool QtCanvas::PlaceBidiLine(const std::vector<TLinePiece>& pieces, std::vector<
     starts.reserve(pieces.size() + 1);
     for (const TLinePiece& piece : pieces) {
         states.push_back(FontStateOf(piece.Font));
+        states.back()->Ready();
         starts.push_back(static_cast<int>(text.size()));
         if (piece.Text.empty())
             text.append(QChar(QChar::ObjectReplacementCharacter));

@@ -195,6 +195,7 @@ void QtFontState::ShapeStretch(std::string_view stretch) const {
         if ((last && lastText == b) || Cache().Find(TextKeyView{serial, CacheKind::Text, b})) continue;
         QString text = Text(b);
         const bool ascii = std::none_of(b.begin(), b.end(), [](char c) { return c & 0x80; });
+        Ready(); // this word goes the full way, or past ASCII into the plain table's checks
         if (!ascii && plain.Width(QStringView(text), width)) continue;
         words.push_back({b, std::move(text), 0, {}});
     }

@@ -103,14 +103,23 @@ struct QtFontState {
     std::uint64_t serial; // names this state's widths and shaped text in the cache
     TPlainShaper plain;
     TFont shape; // the name, size and style this state is made for
+    mutable bool fallbacksLoaded_ = false;
 
     QtFontState(const TFont& f, std::uint64_t serialNumber)
         : font(QtCanvas::ToQFont(f)), metrics(font), height(metrics.height()), ascent(metrics.ascent()),
           symbol(AsciiLower(f.Name()) == "symbol"), serial(serialNumber), plain(font) {
         shape.Assign(f);
-        // Qt measures characters the font lacks (control characters among them) one way until
-        // the font's fallbacks are loaded, and another way after: a character no font has
-        // loads them now, so that a text measures the same the first time as every time.
+    }
+
+    // Qt measures characters the font lacks (control characters among them) one way until the
+    // font's fallbacks are loaded, and another way after: a character no font has loads them
+    // before the state measures or draws any text, so that a text measures the same the first
+    // time as every time. Plain ASCII words, measured and drawn from the glyph table, never
+    // reach a fallback: a state that shows only them (and a state asked only for its height)
+    // loads nothing.
+    void Ready() const {
+        if (fallbacksLoaded_) return;
+        fallbacksLoaded_ = true;
         metrics.horizontalAdvance(QString(QChar(0x0090)));
     }
 
@@ -152,7 +161,7 @@ struct QtFontState {
         if (const MeasuredText* known = Recall(bytes)) return known->width;
         if (forDrawing) return Shape(bytes).width;
         if (!WithPlainText(bytes, [&](auto text) { return plain.Width(text, w); }))
-            w = metrics.horizontalAdvance(Text(bytes));
+            w = (Ready(), metrics.horizontalAdvance(Text(bytes)));
         Cache().Put(TextKey{serial, CacheKind::Text, std::string(bytes)}, MeasuredText{w, nullptr},
                     TextBytes(bytes));
         Remember(bytes, MeasuredText{w, nullptr});
@@ -217,7 +226,9 @@ struct QtFontState {
     template <class F> bool WithPlainText(std::string_view bytes, F f) const {
         if (f(bytes)) return true;
         const bool ascii = std::none_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; });
-        return !ascii && f(QStringView(Text(bytes)));
+        if (ascii) return false;
+        Ready(); // the plain table checks a character past ASCII against the layout
+        return f(QStringView(Text(bytes)));
     }
 
     // Shapes the text once and keeps both its glyph runs and its width.
@@ -231,6 +242,7 @@ struct QtFontState {
                 ahead.clear();
                 if (const MeasuredText* known = told ? Recall(bytes) : nullptr; known && known->runs) return *known;
             }
+            Ready();
             ShapedRuns shaped = ShapeWithLayout(Text(bytes), font);
             *runs = std::move(shaped.runs);
             width = shaped.width;

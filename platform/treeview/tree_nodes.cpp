@@ -31,8 +31,7 @@ void TTreeNode::AssignText(std::string_view text) {
 }
 
 void TTreeNode::SetText(std::string_view text) {
-    AssignText(text);
-    labelStamp_ = 0;
+    AssignText(text); // a new serial: the view asks for the new label
     RowChanged();
     if (owner_) owner_->SortAfterInsert(this);
 }
@@ -111,13 +110,25 @@ bool TTreeNode::Focused() const {
     return Selected() && v && v->hasFocus();
 }
 
+bool TTreeNode::Expanded() const {
+    const TCustomTreeView* v = TreeView();
+    // While its event is asked, a node the view changed on its own shows as it was.
+    if (!v || !parent_ || v->asking_ == this) return expanded_;
+    return HasChildren() && v->isExpanded(v->IndexOf(this));
+}
+
 void TTreeNode::SetExpanded(bool expanded) {
     // A node without children has nothing to show expanded.
     expanded = expanded && HasChildren() && Level() < kMaxExpandLevel;
     TCustomTreeView* v = TreeView();
-    if (v && expanded != expanded_ && !v->Allows(expanded ? v->OnExpanding : v->OnCollapsing, this)) return;
+    if (!v) {
+        expanded_ = expanded;
+        return;
+    }
+    if (expanded == Expanded()) return;
+    if (!v->Allows(expanded ? v->OnExpanding : v->OnCollapsing, this)) return;
     expanded_ = expanded;
-    if (v) v->setExpanded(v->IndexOf(this), expanded);
+    v->ApplyExpanded(this, expanded);
 }
 
 void TTreeNode::Expand(bool recurse) {
@@ -132,7 +143,7 @@ void TTreeNode::SetExpandedBelow(bool expanded, bool recurse) {
     TCustomTreeView* v = TreeView();
     // The view lays its rows out once afterwards instead of once per node: laying out after
     // every expansion costs the rows below each time.
-    if (v && recurse) v->DeferLayout();
+    const TCustomTreeView::Batch batch(recurse ? v : nullptr);
     std::vector<TTreeNode*> todo{this};
     while (!todo.empty()) {
         TTreeNode* n = todo.back();
@@ -146,7 +157,7 @@ void TTreeNode::SetExpandedBelow(bool expanded, bool recurse) {
 
 bool TTreeNode::IsVisible() const {
     for (const TTreeNode* p = Parent(); p; p = p->Parent())
-        if (!p->expanded_) return false;
+        if (!p->Expanded()) return false;
     return true;
 }
 

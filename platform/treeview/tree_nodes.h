@@ -73,7 +73,8 @@ class CORVELA_EXPORT TTreeNode {
     // Nodes deeper than this do not expand: the view lays out expanded rows with one level
     // of the machine's stack per level of the tree.
     static constexpr int kMaxExpandLevel = 10000;
-    bool Expanded() const { return expanded_; }
+    // As the view shows it, whoever expanded it (the node API, the keyboard, Qt's expandAll).
+    bool Expanded() const;
     void SetExpanded(bool expanded);
     void Expand(bool recurse);
     void Collapse(bool recurse);
@@ -113,11 +114,6 @@ class CORVELA_EXPORT TTreeNode {
     int overlayIndex_ = -1;
     std::uintptr_t data_ = 0;
     bool expanded_ = false;
-    // The view's label for this caption and its width (-1: not measured), valid while
-    // labelStamp_ equals the view's: a caption is stripped and measured once, not per paint.
-    std::string label_;
-    int labelWidth_ = -1;
-    std::uint32_t labelStamp_ = 0;
 };
 
 enum class TSortType { stNone, stData, stText, stBoth };

@@ -138,7 +138,7 @@ TCustomTreeView::TCustomTreeView(TComponent* owner)
         if (revertingExpansion_) return;
         // Expanding from the keyboard (one level or a whole subtree) comes here without
         // SetExpanded: the depth bound and OnExpanding hold for it too.
-        if (!n->expanded_ && (n->Level() >= TTreeNode::kMaxExpandLevel || !Allows(OnExpanding, n))) {
+        if (!n->expanded_ && (n->Level() >= TTreeNode::kMaxExpandLevel || !AllowsShown(OnExpanding, n))) {
             revertingExpansion_ = true;
             collapse(i);
             revertingExpansion_ = false;
@@ -151,7 +151,7 @@ TCustomTreeView::TCustomTreeView(TComponent* owner)
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& i) {
         TTreeNode* n = NodeOf(i);
         if (revertingExpansion_) return;
-        if (n->expanded_ && !Allows(OnCollapsing, n)) {
+        if (n->expanded_ && !AllowsShown(OnCollapsing, n)) {
             revertingExpansion_ = true;
             expand(i);
             revertingExpansion_ = false;
@@ -509,7 +509,7 @@ int TCustomTreeView::CompareNodes(TTreeNode* a, TTreeNode* b) {
     }
     const auto byData = [&] { return a->Data() < b->Data() ? -1 : a->Data() > b->Data() ? 1 : 0; };
     if (sortType_ == TSortType::stData) return byData();
-    const int t = CompareAsciiNoCase(NodeLabel(a), NodeLabel(b));
+    const int t = CompareAsciiNoCase(LabelOf(a)->text, LabelOf(b)->text);
     return t != 0 || sortType_ != TSortType::stBoth ? t : byData();
 }
 
@@ -517,23 +517,26 @@ int TCustomTreeView::CompareNodes(TTreeNode* a, TTreeNode* b) {
 // The view: geometry and hit tests
 // ---------------------------------------------------------------------------------------
 
-const std::string& TCustomTreeView::NodeLabel(TTreeNode* node) const {
-    if (node->labelStamp_ != labelStamp_) {
-        node->label_ = const_cast<TCustomTreeView*>(this)->GetNodeText(node);
-        node->labelWidth_ = -1;
-        node->labelStamp_ = labelStamp_;
-    }
-    return node->label_;
+std::shared_ptr<TCustomTreeView::Label> TCustomTreeView::LabelOf(TTreeNode* node) const {
+    if (std::optional<std::shared_ptr<Label>> kept = labels_.Find(node->TextSerial())) return *kept;
+    auto made = std::make_shared<Label>();
+    made->text = const_cast<TCustomTreeView*>(this)->GetNodeText(node);
+    labels_.Put(node->TextSerial(), made, sizeof(Label) + made->text.capacity());
+    return made;
+}
+
+std::string TCustomTreeView::NodeLabel(TTreeNode* node) const {
+    return LabelOf(node)->text;
 }
 
 int TCustomTreeView::LabelTextWidth(TTreeNode* node) const {
-    const std::string& label = NodeLabel(node);
-    if (node->labelWidth_ < 0) node->labelWidth_ = measure_->TextWidth(label);
-    return node->labelWidth_;
+    const std::shared_ptr<Label> label = LabelOf(node);
+    if (label->width < 0) label->width = measure_->TextWidth(label->text);
+    return label->width;
 }
 
 void TCustomTreeView::LabelsChanged() {
-    if (++labelStamp_ == 0) labelStamp_ = 1; // 0 marks a node never asked
+    labels_.Clear();
     ColumnWidthChanged();
     Invalidate();
 }
@@ -735,7 +738,7 @@ void TCustomTreeView::PaintRow(QPainter& p, TTreeNode* node, const QRect& row) c
         canvas.Brush.SetStyle(TBrushStyle::bsClear);
         const int th = canvas.TextHeight("Wg");
         TRect textRect{label.Left + 1, top + (h - th) / 2, label.Right, top + (h - th) / 2 + th};
-        canvas.DrawText(NodeLabel(node), textRect, DT_SINGLELINE | DT_NOPREFIX);
+        canvas.DrawText(LabelOf(node)->text, textRect, DT_SINGLELINE | DT_NOPREFIX);
     }
     if (state & CDIS_FOCUS) canvas.DrawFocusRect(label);
     p.restore();
@@ -856,6 +859,35 @@ QModelIndex TCustomTreeView::moveCursor(CursorAction action, Qt::KeyboardModifie
 void TCustomTreeView::resizeEvent(QResizeEvent* e) {
     QTreeView::resizeEvent(e);
     DoSize();
+}
+
+void TCustomTreeView::ApplyExpanded(TTreeNode* node, bool expanded) {
+    if ((batches_ > 0 || items_->updateCount_ > 0) && !layoutDeferred_) {
+        scheduleDelayedItemsLayout();
+        layoutDeferred_ = true;
+    }
+    setExpanded(IndexOf(node), expanded);
+}
+
+bool TCustomTreeView::AllowsShown(const TTreeNodeAllowEvent& event, TTreeNode* node) {
+    const TTreeNode* const outer = asking_; // a handler may expand another node meanwhile
+    asking_ = node;
+    const bool allow = Allows(event, node);
+    asking_ = outer;
+    return allow;
+}
+
+void TCustomTreeView::doItemsLayout() {
+    QTreeView::doItemsLayout();
+    layoutDeferred_ = false;
+    ++rowsSerial_;
+}
+
+void TCustomTreeView::updateGeometries() {
+    // Qt's expandAll lays the rows out without doItemsLayout, and comes here afterwards.
+    QTreeView::updateGeometries();
+    layoutDeferred_ = false;
+    ++rowsSerial_;
 }
 
 void TCustomTreeView::showEvent(QShowEvent* e) {

@@ -21,6 +21,7 @@
 #include "platform/forms/components.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
+#include "platform/graphics/lru_cache.h"
 #include "platform/graphics/types.h"
 #include "platform/treeview/tree_nodes.h"
 
@@ -266,8 +267,19 @@ class CORVELA_EXPORT TCustomTreeView : public QTreeView, public TComponent {
     static std::vector<TPropInfo> PublishedProperties(std::initializer_list<std::string_view> names);
 
     // The plain label of a node as the view shows, measures and searches it: the text
-    // request's answer, asked once per caption (and again after LabelsChanged).
-    const std::string& NodeLabel(TTreeNode* node) const;
+    // request's answer. Labels and their widths are kept by caption, the ones used last
+    // within kLabelBudget bytes, and asked again after LabelsChanged: a caption painted
+    // again is not stripped nor measured again, and scrolling through many captions does
+    // not keep them all.
+    std::string NodeLabel(TTreeNode* node) const;
+    static constexpr std::size_t kLabelBudget = 4u << 20;
+    std::size_t LabelBytes() const { return labels_.Bytes(); }
+
+    // Counts the view's layouts of its rows: a new number whenever rows may have appeared or
+    // gone (Qt's expandAll and collapseAll too, which tell of no node), so that what is kept
+    // per row is known to be stale.
+    std::uint64_t RowsSerial() const { return rowsSerial_; }
+    void doItemsLayout() override;
 
   protected:
     // ---- Handlers a derived control overrides; the layer calls them from Qt events. ----
@@ -335,6 +347,7 @@ class CORVELA_EXPORT TCustomTreeView : public QTreeView, public TComponent {
     bool event(QEvent* e) override;
     bool viewportEvent(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void updateGeometries() override;
 
   private:
     friend class TTreeNode;
@@ -350,6 +363,11 @@ class CORVELA_EXPORT TCustomTreeView : public QTreeView, public TComponent {
     // labelWidth: the label text's width when the caller measured it already (-1: measure).
     RowLayout LayoutRow(TTreeNode* node, int labelWidth = -1) const;
     int LabelTextWidth(TTreeNode* node) const;
+    struct Label {
+        std::string text;
+        int width = -1; // not measured yet
+    };
+    std::shared_ptr<Label> LabelOf(TTreeNode* node) const;
     QModelIndex IndexOf(const TTreeNode* node) const;
     TTreeNode* NodeOf(const QModelIndex& index) const;
     void PaintRow(QPainter& p, TTreeNode* node, const QRect& row) const;
@@ -358,12 +376,33 @@ class CORVELA_EXPORT TCustomTreeView : public QTreeView, public TComponent {
     void ApplyFrame();
     // The answer of OnChanging / OnExpanding / OnCollapsing (true without a handler).
     bool Allows(const TTreeNodeAllowEvent& event, TTreeNode* node);
+    // The same for an expansion the view made on its own (the keyboard, Qt's expandAll):
+    // while it is asked the node still shows as it was.
+    bool AllowsShown(const TTreeNodeAllowEvent& event, TTreeNode* node);
     // OnDeletion for top and every node below it.
     void NodesDeleting(TTreeNode* top);
     TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) const;
-    // The next look at the rows lays them all out once; until then expanding and collapsing
-    // only record the state.
-    void DeferLayout() { scheduleDelayedItemsLayout(); }
+    // Shows a node expanded or collapsed, its OnExpanding or OnCollapsing answered already.
+    // Inside an update bracket or a Batch the view only records the state, and its next look
+    // at the rows lays them all out once: laying out after each node costs the rows below it
+    // each time, which made expanding a shown tree quadratic.
+    void ApplyExpanded(TTreeNode* node, bool expanded);
+    // Many expansions in a row: a scope with a view (nullptr: none) in which they are
+    // recorded and laid out once afterwards.
+    class Batch {
+      public:
+        explicit Batch(TCustomTreeView* view) : view_(view) {
+            if (view_) ++view_->batches_;
+        }
+        ~Batch() {
+            if (view_) --view_->batches_;
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+      private:
+        TCustomTreeView* view_;
+    };
     void ImageListGone(TCustomImageList* list);
     // The column is as wide as the widest label (it sets the horizontal scroll range). It is
     // measured once the changes of one turn of the event loop are in, not on every change:
@@ -402,8 +441,12 @@ class CORVELA_EXPORT TCustomTreeView : public QTreeView, public TComponent {
     TPopupMenu* popupMenu_ = nullptr;
     QWidget* alignedIn_ = nullptr; // the parent whose resizes Align follows
     bool revertingExpansion_ = false;
+    const TTreeNode* asking_ = nullptr; // see AllowsShown
+    int batches_ = 0;
+    bool layoutDeferred_ = false;
+    std::uint64_t rowsSerial_ = 0;
     mutable unsigned paintStageAnswer_ = CDRF_DODEFAULT;
-    std::uint32_t labelStamp_ = 1;
+    mutable TLruCache<std::uint64_t, std::shared_ptr<Label>> labels_{kLabelBudget}; // by caption serial
     bool columnDirty_ = false;
     bool columnPosted_ = false;
 };

@@ -2,6 +2,7 @@
 // (run_desktop.sh starts one and runs this program at several scale factors), read back
 // from the screen, and in a dark palette.
 #include "corvela/delegate/markup_delegate.h"
+#include "corvela/markup/markup_layout.h"
 #include "demo/Utarnwick.h"
 #include "platform/forms/application.h"
 #include "platform/graphics/colors.h"
@@ -183,6 +184,42 @@ TEST_F(Desktop, DelegateTableShowsEveryVisibleRow) {
         }
     }
     EXPECT_GE(rows, 8);
+}
+
+// Over cells of one colour the delegate draws its captions' pictures: on the screen, at every
+// scale factor, the very pixels its runs show (plain and alternate rows, a selection).
+TEST_F(Desktop, DelegatePicturesShowWhatItsRunsShow) {
+    QStandardItemModel model(12, 2);
+    for (int r = 0; r < model.rowCount(); ++r)
+        for (int c = 0; c < model.columnCount(); ++c)
+            model.setItem(r, c, new QStandardItem(QStringLiteral("<I>%1</I> Brand : <A href=\"mm\">IBM</A> <B>x</B>").arg(r)));
+    QTableView view;
+    MarkupDelegate delegate;
+    view.setItemDelegate(&delegate);
+    view.setModel(&model);
+    view.setAlternatingRowColors(true);
+    view.resize(420, 300);
+    Show(view);
+    view.setCurrentIndex(QModelIndex());
+    view.selectionModel()->select(model.index(3, 0), QItemSelectionModel::Select);
+    const auto paint = [&] {
+        view.viewport()->repaint();
+        QCoreApplication::processEvents();
+    };
+    const std::size_t budget = TMarkupLayout::PixelBudget();
+    TMarkupLayout::SetPixelBudget(0); // none kept: the runs are drawn
+    paint();
+    const Shot runs = ScreenOf(view.viewport());
+    SCOPED_TRACE("device pixel ratio " + std::to_string(runs.ratio));
+    TMarkupLayout::SetPixelBudget(budget);
+    for (int i = 0; i < 3; ++i) // kept, then asked for, then made
+        paint();
+    const Shot pictures = ScreenOf(view.viewport());
+    // Pictures are drawn where a cell falls on whole device pixels.
+    if (runs.ratio == std::floor(runs.ratio)) {
+        EXPECT_GT(TMarkupLayout::PixelBytes(), 0u);
+    }
+    EXPECT_EQ(pictures.image, runs.image);
 }
 
 // ---- a dark palette

@@ -71,6 +71,13 @@ TEST_F(AccessibleWalk, TheChildrenFollowEveryChangeOfTheShownRows) {
          }, {"d", "f", "z"}},
         {"expand z and below", [](AccessibleWalk& t) { t.Find("z")->Expand(true); }, {"d", "f", "z", "b", "c"}},
         {"collapse d and below", [](AccessibleWalk& t) { t.Find("d")->Collapse(true); }, {"d", "z", "b", "c"}},
+        {"Qt's expandAll", [](AccessibleWalk& t) { t.ctl.expandAll(); }, {"d", "f", "z", "b", "c"}},
+        {"Qt's collapseAll", [](AccessibleWalk& t) { t.ctl.collapseAll(); }, {"d", "z"}},
+        {"each root expanded in an update bracket", [](AccessibleWalk& t) {
+             t.ctl.Items().BeginUpdate();
+             for (TTreeNode* n = t.ctl.Items().GetFirstNode(); n; n = n->GetNextSibling()) n->Expand(false);
+             t.ctl.Items().EndUpdate();
+         }, {"d", "f", "z", "b", "c"}},
         {"clear", [](AccessibleWalk& t) { t.ctl.Items().Clear(); }, {}},
     };
     EXPECT_EQ(Rows(), (Strings{"a", "d"}));

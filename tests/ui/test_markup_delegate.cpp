@@ -5,6 +5,7 @@
 #include "corvela/delegate/markup_delegate.h"
 #include "corvela/delegate/markup_filter_model.h"
 #include "corvela/editors/popup_editors.h"
+#include "corvela/markup/markup_layout.h"
 #include "platform/text/strings.h"
 #include "ui/host_calls.h"
 
@@ -16,6 +17,7 @@
 #include <QSortFilterProxyModel>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStyleFactory>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -226,6 +228,47 @@ TEST_P(DelegateTest, ASelectedItemPaintsItsParamsInTheHighlightedTextColour) {
     const QColor highlighted = view->palette().color(QPalette::Active, QPalette::HighlightedText);
     EXPECT_EQ(CountColour(image, row1, mm.left, mm.right, kParam), 0);
     EXPECT_GT(CountColour(image, row1, mm.left, mm.right, highlighted), 10);
+}
+
+// Where the cell is known to be one colour the delegate draws a caption from its picture, and
+// shows exactly what drawing its runs shows: on the base and on an alternate row, over an
+// item's background colour, selected, with a param hovered and one framed by the keys, with
+// the view's focus and without (device pixel ratio 2: the desktop tests).
+TEST_P(DelegateTest, PicturesShowWhatTheRunsShow) {
+    model.appendRow(new QStandardItem(QString::fromUtf8(kCaptions[1])));
+    view->setAlternatingRowColors(true);
+    model.item(0)->setBackground(QColor(255, 240, 200));
+    view->setCurrentIndex(Index(2));
+    view->setFocus();
+    QTest::keyClick(view.get(), Qt::Key_Tab); // frames row 2's first param
+    MoveTo(Find(1, "mm").Centre());
+    const std::size_t budget = TMarkupLayout::PixelBudget();
+    auto render = [&] {
+        QImage image(Viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        Viewport()->render(&image);
+        return image;
+    };
+    // Fusion fills the current item's focus frame (its runs are drawn there); Windows only
+    // outlines it.
+    for (const char* styleName : {"fusion", "windows"})
+        for (const bool focused : {true, false}) {
+            SCOPED_TRACE(std::string(styleName) + (focused ? ", focused" : ", without the focus"));
+            std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+            view->setStyle(style.get());
+            if (focused)
+                view->setFocus();
+            else
+                view->clearFocus();
+            TMarkupLayout::SetPixelBudget(0); // none kept: the runs are drawn
+            const QImage runs = render();
+            TMarkupLayout::SetPixelBudget(budget);
+            for (int i = 0; i < 3; ++i) // kept, then asked for, then made
+                (void)render();
+            EXPECT_GT(TMarkupLayout::PixelBytes(), 0u) << "no picture drawn";
+            EXPECT_EQ(render(), runs);
+            view->setStyle(nullptr);
+        }
 }
 
 TEST_P(DelegateTest, SizeHintFollowsTheMeasuredCaption) {

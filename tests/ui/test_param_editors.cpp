@@ -144,17 +144,21 @@ TEST_F(ParamTest, ListWidthFitsItsItemsPlusTheScrollBarWhenTheyScroll) {
     const int bar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
     struct Case {
         const char* props;
-        const char* widest;
         bool scrolls;
     };
-    for (const Case c :
-         {Case{"a,Compaq,IBM", "Compaq", false}, Case{"1,2,3,4,5,6,7,8,9,10,Eleventh", "Eleventh", true}}) {
+    // Kerned pairs, accented letters and other scripts measure as the font measures them.
+    for (const Case c : {Case{"a,Compaq,IBM", false}, Case{"1,2,3,4,5,6,7,8,9,10,Eleventh", true},
+                         Case{"AVAV,WAWA,Tokyo,LTA", false}, Case{"caf\xC3\xA9,na\xC3\xAFve,\xC3\x86r\xC3\xB8", false},
+                         Case{"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D,\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7,fi", false}}) {
         SCOPED_TRACE(c.props);
+        int widest = 0;
+        for (const QString& item : QString::fromUtf8(c.props).split(','))
+            widest = std::max(widest, fm.horizontalAdvance(item));
         Node(kBrand)->SetText(std::string("Brand : <A href=\"mm\" class=\"LIST\" props=\"") + c.props +
                               "\">x</A>");
         ClickParam(kBrand, "mm");
         ASSERT_TRUE(list.isVisible());
-        EXPECT_EQ(list.width(), fm.horizontalAdvance(c.widest) + 10 + (c.scrolls ? bar : 0));
+        EXPECT_EQ(list.width(), widest + 10 + (c.scrolls ? bar : 0));
         QApplication::processEvents();
         EXPECT_EQ(list.verticalScrollBar()->maximum() > 0, c.scrolls);
         Key(&list, Qt::Key_Escape);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -209,6 +210,32 @@ TEST_F(TreeViewTest, ExpandingRootByRootMeasuresEachLabelOnceAndTheColumnStillFi
     EXPECT_EQ(view.GetHScrollPos(), 40);
 }
 
+// Labels are kept within their budget: scrolling through more label text than it holds
+// keeps the latest ones (a row painted again asks nothing), and a caption set anew is asked
+// for again.
+TEST_F(TreeViewTest, LabelsAreKeptWithinTheirBudget) {
+    constexpr int kNodes = 3000;
+    const std::string words(2000, 'w'); // 6 MB of labels in all
+    view.Items().Clear();
+    view.Items().BeginUpdate();
+    for (int i = 0; i < kNodes; ++i)
+        view.Items().Add(nullptr, std::to_string(i) + words);
+    view.Items().EndUpdate();
+    QScrollBar* bar = view.verticalScrollBar();
+    for (int v = 0; v <= bar->maximum(); v += bar->pageStep()) {
+        bar->setValue(v);
+        (void)view.viewport()->grab();
+        EXPECT_LE(view.LabelBytes(), TCustomTreeView::kLabelBudget);
+    }
+    EXPECT_GT(view.LabelBytes(), TCustomTreeView::kLabelBudget / 2);
+    view.textRequests = 0;
+    (void)view.viewport()->grab();
+    EXPECT_EQ(view.textRequests, 0);
+    TTreeNode* last = view.Items().Item(kNodes - 1);
+    last->SetText("<B>new</B>");
+    EXPECT_EQ(view.NodeLabel(last), "new");
+}
+
 TEST_F(TreeViewTest, HorizontalScrollMovesLabelsAndCallsTheHandler) {
     Node(2)->SetText(std::string(60, 'W'));
     view.resize(120, 220);
@@ -393,6 +420,85 @@ TEST_F(TreeViewTest, ChangingAndExpandingCanBeRefused) {
     EXPECT_EQ(view.Selected(), Node(2));
     EXPECT_EQ(told, (std::vector<std::string>{"changing 2", "change 2", "collapsing 0", "collapsed 0",
                                               "expanding 0", "expanded 0"}));
+}
+
+// Many nodes expanded or collapsed at once are laid out once, yet each is asked and told of
+// as when it changes alone: once per node, in order, a refusal keeping that node as it was.
+// Roots 0, 5 and 7 have children; every root starts expanded.
+TEST_F(TreeViewTest, ExpandingManyAtOnceAsksAndTellsOfEachNode) {
+    using Strings = std::vector<std::string>;
+    int refused = -1;
+    Strings told;
+    view.OnExpanding = view.OnCollapsing = [&](TComponent*, TTreeNode* n, bool& allow) {
+        allow = n->AbsoluteIndex() != refused;
+        told.push_back((n->Expanded() ? "collapsing " : "expanding ") + std::to_string(n->AbsoluteIndex()));
+    };
+    view.OnExpanded = [&](TComponent*, TTreeNode* n) { told.push_back("expanded " + std::to_string(n->AbsoluteIndex())); };
+    view.OnCollapsed = [&](TComponent*, TTreeNode* n) {
+        told.push_back("collapsed " + std::to_string(n->AbsoluteIndex()));
+    };
+    int viewSignals = 0;
+    QObject::connect(&view, &QTreeView::expanded, [&] { ++viewSignals; });
+    QObject::connect(&view, &QTreeView::collapsed, [&] { ++viewSignals; });
+    auto eachRoot = [this](bool bracket, const std::function<void(TTreeNode*)>& f) {
+        if (bracket) view.Items().BeginUpdate();
+        for (TTreeNode* n = view.Items().GetFirstNode(); n; n = n->GetNextSibling())
+            f(n);
+        if (bracket) view.Items().EndUpdate();
+    };
+    auto everyNode = [this] {
+        Strings out;
+        for (int i = 0; i < view.Items().Count(); ++i)
+            out.insert(out.end(), {"expanding " + std::to_string(i), "expanded " + std::to_string(i)});
+        return out;
+    };
+    struct Case {
+        const char* name;
+        int refuse;
+        std::function<void()> change;
+        Strings told;
+        std::vector<int> expanded;
+    };
+    const Case cases[] = {
+        {"Collapse(true) on each root", 5, [&] { eachRoot(false, [](TTreeNode* n) { n->Collapse(true); }); },
+         {"collapsing 0", "collapsed 0", "collapsing 5", "collapsing 7", "collapsed 7"}, {5}},
+        {"Expand(false) on each root in an update bracket", 7,
+         [&] { eachRoot(true, [](TTreeNode* n) { n->Expand(false); }); },
+         {"expanding 0", "expanded 0", "expanding 7"}, {0, 5}},
+        {"Collapse(false) on each root in an update bracket", 0,
+         [&] { eachRoot(true, [](TTreeNode* n) { n->Collapse(false); }); },
+         {"collapsing 0", "collapsing 5", "collapsed 5"}, {0}},
+        {"Expand(true) on each root", -1, [&] { eachRoot(false, [](TTreeNode* n) { n->Expand(true); }); },
+         {"expanding 5", "expanded 5", "expanding 7", "expanded 7"}, {0, 5, 7}},
+        {"Collapse(true) on each root in an update bracket", -1,
+         [&] { eachRoot(true, [](TTreeNode* n) { n->Collapse(true); }); },
+         {"collapsing 0", "collapsed 0", "collapsing 5", "collapsed 5", "collapsing 7", "collapsed 7"}, {}},
+        // Qt's own expandAll tells of every row, leaves too, as it always did.
+        {"QTreeView::expandAll", -1, [&] { view.expandAll(); }, everyNode(), {0, 5, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        refused = c.refuse;
+        told.clear();
+        viewSignals = 0;
+        c.change();
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(viewSignals, static_cast<int>(std::count_if(told.begin(), told.end(), [](const std::string& t) {
+                      return t.rfind("expanded", 0) == 0 || t.rfind("collapsed", 0) == 0;
+                  })));
+        std::vector<int> expanded;
+        int visible = 0;
+        for (int i = 0; i < view.Items().Count(); ++i) {
+            if (Node(i)->Expanded()) expanded.push_back(i);
+            visible += Node(i)->IsVisible();
+        }
+        EXPECT_EQ(expanded, c.expanded);
+        // The view's rows are the visible nodes, each where its node says.
+        int rows = 0;
+        for (QModelIndex i = view.model()->index(0, 0); i.isValid(); i = view.indexBelow(i), ++rows)
+            EXPECT_EQ(view.visualRect(i).top(), rows * 16);
+        EXPECT_EQ(rows, visible);
+    }
 }
 
 TEST_F(TreeViewTest, DeletionIsToldForEveryNodeBeforeItGoes) {
