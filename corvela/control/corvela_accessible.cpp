@@ -201,6 +201,15 @@ class TreeAccessible final : public QAccessibleWidget {
         if (made) *made = true;
         return iface;
     }
+    // A new interface in place of the param's, told to readers as the focus (RenewOnChange).
+    void Renew(TTreeNode* node, int anchor) {
+        if (auto it = params_.find(std::make_pair(node, anchor)); it != params_.end()) {
+            QAccessible::deleteAccessibleInterface(it->second);
+            params_.erase(it);
+        }
+        QAccessibleEvent focus(Param(node, anchor), QAccessible::Focus);
+        SendParamEvent(focus);
+    }
     // Sends the value change of each param of node a reader knows whose value is not what
     // the reader was last told.
     void Announce(TTreeNode* node);
@@ -217,15 +226,24 @@ class TreeAccessible final : public QAccessibleWidget {
     const std::vector<int>& ParamAnchors(TTreeNode* node) { return Read(node).params; }
     bool Knows(TTreeNode* node) const { return items_.count(node) || ParamsOf(node) != params_.end(); }
 
-    int childCount() const override { return static_cast<int>(Rows().size()); }
+    // The rows, then the editor or menu open now.
+    int childCount() const override {
+        return static_cast<int>(Rows().size() + OpenPopups(control_).size());
+    }
     QAccessibleInterface* child(int index) const override {
         const std::vector<TTreeNode*>& rows = Rows();
-        if (index < 0 || index >= static_cast<int>(rows.size())) return nullptr;
-        return const_cast<TreeAccessible*>(this)->Item(rows[static_cast<std::size_t>(index)]);
+        const int n = static_cast<int>(rows.size());
+        if (index < 0) return nullptr;
+        if (index < n) return const_cast<TreeAccessible*>(this)->Item(rows[static_cast<std::size_t>(index)]);
+        const std::vector<QWidget*> open = OpenPopups(control_);
+        return index - n < static_cast<int>(open.size())
+                   ? QAccessible::queryAccessibleInterface(open[static_cast<std::size_t>(index - n)])
+                   : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        const auto* item = dynamic_cast<const ItemAccessible*>(child);
-        return item ? RowOf(item->Node()) : -1;
+        if (const auto* item = dynamic_cast<const ItemAccessible*>(child)) return RowOf(item->Node());
+        const int popup = IndexOfPopup(control_, child);
+        return popup < 0 ? -1 : static_cast<int>(Rows().size()) + popup;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         if (!control_) return nullptr;
@@ -508,19 +526,6 @@ void Send(QAccessibleEvent& e) {
 }
 } // namespace
 
-namespace {
-// A SPIN param's new number, or any other param's new text.
-void SendValue(ParamAccessible* param, const QString& before, const QString& now) {
-    if (param->IsNumber()) {
-        QAccessibleValueChangeEvent e(param, now.toInt());
-        Send(e);
-    } else {
-        QAccessibleTextUpdateEvent e(param, 0, before, now);
-        Send(e);
-    }
-}
-} // namespace
-
 void TreeAccessible::Announce(TTreeNode* node) {
     if (!node || !Heard() || ParamsOf(node) == params_.end()) return;
     std::vector<ParamAccessible*> known;
@@ -532,7 +537,8 @@ void TreeAccessible::Announce(TTreeNode* node) {
         if (p->announced && *p->announced == now) continue;
         const QString before = p->announced.value_or(QString());
         p->announced = now;
-        SendValue(p, before, now);
+        SendParamValueChange(p, before, now);
+        if (RenewOnChange(p)) Renew(p->Node(), p->Anchor());
     }
 }
 
@@ -563,7 +569,8 @@ void NotifyParamValue(TCorvela& control, TTreeNode* node, const std::string& hre
     if (!made && param->announced && *param->announced == now) return;
     const QString before = made ? QString() : param->announced.value_or(QString());
     param->announced = now;
-    SendValue(param, before, now);
+    SendParamValueChange(param, before, now);
+    if (RenewOnChange(param)) tree->Renew(node, anchor);
 }
 
 void NameParamEditors(TCorvela& control, TTreeNode* node, const std::string& href) {

@@ -33,6 +33,40 @@ void SendParamEvent(QAccessibleEvent& e) {
     QAccessible::updateAccessibility(&e);
 }
 
+void SendParamValueChange(ParamAccessibleBase* param, const QString& before, const QString& now) {
+    if (param->IsNumber()) {
+        QAccessibleValueChangeEvent e(param, now.toInt());
+        SendParamEvent(e);
+        return;
+    }
+    QAccessibleTextUpdateEvent e(param, 0, before, now);
+    SendParamEvent(e);
+    if (param->role() == QAccessible::Button) {
+        QAccessibleEvent d(param, QAccessible::DescriptionChanged);
+        SendParamEvent(d);
+    }
+}
+
+bool RenewOnChange(ParamAccessibleBase* param) {
+    return param->state().focused && !param->IsNumber();
+}
+
+std::vector<QWidget*> OpenPopups(const QWidget* owner) {
+    std::vector<QWidget*> out;
+    if (!owner) return out;
+    for (QObject* o : owner->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow() && w->isVisible()) out.push_back(w);
+    return out;
+}
+
+int IndexOfPopup(const QWidget* owner, const QAccessibleInterface* child) {
+    QObject* object = child ? child->object() : nullptr;
+    if (!object) return -1;
+    const std::vector<QWidget*> open = OpenPopups(owner);
+    const auto it = std::find(open.begin(), open.end(), object);
+    return it == open.end() ? -1 : static_cast<int>(it - open.begin());
+}
+
 namespace {
 QString Q(const std::string& s) {
     return QtCanvas::DecodeText(s);
@@ -71,6 +105,7 @@ QString ParamAccessibleBase::text(QAccessible::Text t) const {
     if (!Attached()) return {};
     if (t == QAccessible::Name) return Read().name;
     if (t == QAccessible::Value) return Value();
+    if (t == QAccessible::Description && role() == QAccessible::Button) return Value();
     return {};
 }
 

@@ -288,11 +288,31 @@ class ViewAccessible final : public QAccessibleInterface, public QAccessibleTabl
         return Inner() ? Wrap(Inner()->childAt(x, y)) : nullptr;
     }
     QAccessibleInterface* parent() const override { return Inner() ? Inner()->parent() : nullptr; }
-    QAccessibleInterface* child(int index) const override { return Inner() ? Wrap(Inner()->child(index)) : nullptr; }
-    int childCount() const override { return Inner() ? Inner()->childCount() : 0; }
+    // Qt's children, then the editor or menu open now (Qt's interface knows only its cells
+    // and headers, and warns of any other child it is asked about).
+    QAccessibleInterface* child(int index) const override {
+        QAccessibleInterface* inner = Inner();
+        if (!inner || index < 0) return nullptr;
+        const int n = inner->childCount();
+        if (index < n) return Wrap(inner->child(index));
+        const std::vector<QWidget*> open = OpenPopups(view_);
+        return index - n < static_cast<int>(open.size())
+                   ? QAccessible::queryAccessibleInterface(open[static_cast<std::size_t>(index - n)])
+                   : nullptr;
+    }
+    int childCount() const override {
+        return Inner() ? Inner()->childCount() + static_cast<int>(OpenPopups(view_).size()) : 0;
+    }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        const QAccessibleInterface* inner = Unwrap(child);
-        return inner && Inner() ? Inner()->indexOfChild(inner) : -1;
+        QAccessibleInterface* inner = Inner();
+        if (!inner || !child) return -1;
+        if (const int popup = IndexOfPopup(view_, child); popup >= 0) return inner->childCount() + popup;
+        const QAccessibleInterface* own = Unwrap(child);
+        if (!own) return -1;
+        const QAccessible::Role r = own->role();
+        if (!IsCellRole(r) && r != QAccessible::ColumnHeader && r != QAccessible::RowHeader && r != QAccessible::Pane)
+            return -1;
+        return inner->indexOfChild(own);
     }
     QString text(QAccessible::Text t) const override { return Inner() ? Inner()->text(t) : QString(); }
     void setText(QAccessible::Text t, const QString& text) override {
@@ -451,6 +471,7 @@ QAccessibleInterface* CellAccessible::Param(int anchor) const {
     return iface;
 }
 void CellAccessible::Announce() const {
+    std::vector<int> renewed;
     for (const auto& [anchor, id] : params_) {
         auto* param = static_cast<CellParamAccessible*>(QAccessible::accessibleInterface(id));
         if (!param || !param->isValid()) continue;
@@ -458,13 +479,15 @@ void CellAccessible::Announce() const {
         if (param->announced && *param->announced == now) continue;
         const QString before = param->announced.value_or(QString());
         param->announced = now;
-        if (param->IsNumber()) {
-            QAccessibleValueChangeEvent e(param, now.toInt());
-            SendParamEvent(e);
-        } else {
-            QAccessibleTextUpdateEvent e(param, 0, before, now);
-            SendParamEvent(e);
-        }
+        SendParamValueChange(param, before, now);
+        if (RenewOnChange(param)) renewed.push_back(anchor);
+    }
+    // A new interface in place of each, told to readers as the focus (RenewOnChange).
+    for (const int anchor : renewed) {
+        QAccessible::deleteAccessibleInterface(params_[anchor]);
+        params_.erase(anchor);
+        QAccessibleEvent focus(Param(anchor), QAccessible::Focus);
+        SendParamEvent(focus);
     }
 }
 int CellAccessible::indexOfChild(const QAccessibleInterface* child) const {

@@ -200,8 +200,10 @@ def play(program, transcript, work, report):
 
 
 def run_orca(log_path, prefs):
-    """Orca with speech and braille off and every debug message logged, as `orca --disable
-    speech --disable braille --user-prefs PREFS --debug-file LOG` starts it."""
+    """Orca with every debug message logged and nothing voiced, as `orca --user-prefs PREFS
+    --debug-file LOG` starts it, with no speech server and braille off. Speech stays on in
+    Orca's settings: with it off, Orca drops the messages it presents (a changed name or
+    description, for one) before they reach its log."""
     from orca import debug
 
     debug.debugLevel = debug.LEVEL_ALL
@@ -210,7 +212,7 @@ def run_orca(log_path, prefs):
     from orca import orca
 
     manager = orca.getSettingsManager()
-    manager.activate(prefs, {"enableSpeech": False, "enableBraille": False})
+    manager.activate(prefs, {"enableSpeech": True, "speechServerFactory": "", "enableBraille": False})
     sys.path.insert(0, manager.getPrefsDir())
     sys.exit(orca.main())
 
@@ -237,7 +239,7 @@ def main():
         if len(sys.argv) > 3:
             with open(sys.argv[3], "w", encoding="utf-8") as f:
                 f.write("".join(report))
-        if problem and os.environ.get("ORCA_KEEP_LOG"):
+        if os.environ.get("ORCA_KEEP_LOG"):
             kept = os.environ["ORCA_KEEP_LOG"]
             shutil.copy(os.path.join(work, "orca.log"), kept)
             print("Orca's debug log: %s" % kept)
