@@ -497,8 +497,17 @@ void FilterUpdate(QAccessibleEvent* e) {
             QAccessibleEvent focus(part, QAccessible::Focus);
             return FilterUpdate(&focus);
         }
-    } else if (auto* view = qobject_cast<QAbstractItemView*>(object); view && !view->hasFocus()) {
-        return;
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(object)) {
+        if (!view->hasFocus()) return;
+        // A view's cell whose param has the keys (the focus back from its editor): the param.
+        QAccessibleInterface* cell = e->accessibleInterface();
+        if (cell && e->child() < 0) cell = cell->focusChild();
+        if (QAccessibleInterface* param = cell ? cell->focusChild() : nullptr;
+            param && dynamic_cast<ParamAccessibleBase*>(param)) {
+            if (QAccessible::uniqueId(param) == LastFocus()) return;
+            QAccessibleEvent focus(param, QAccessible::Focus);
+            return FilterUpdate(&focus);
+        }
     }
     QAccessibleInterface* iface = e->accessibleInterface();
     LastFocus() = iface ? QAccessible::uniqueId(iface) : 0;
@@ -575,11 +584,8 @@ void NotifyParamValue(TCorvela& control, TTreeNode* node, const std::string& hre
 
 void NameParamEditors(TCorvela& control, TTreeNode* node, const std::string& href) {
     if (!node) return;
-    // Only what opens for this param carries its name: the editor of its class, or for a
-    // param of no class the menu and the list the host may fill.
     std::string value, cls, props;
     control.GetParamInfo(node, href, value, cls, props);
-    const bool other = cls != "MENU" && cls != "LIST" && cls != "DATE" && cls != "SPIN" && cls != "EDIT";
     // The name the param has in the tree.
     QString name = Q(DecodeParamValue(href));
     if (TreeAccessible* tree = TreeOf(control)) {
@@ -591,13 +597,7 @@ void NameParamEditors(TCorvela& control, TTreeNode* node, const std::string& hre
                 break;
             }
     }
-    const std::pair<QWidget*, bool> editors[] = {
-        {control.ParamMenu(), cls == "MENU" || other}, {control.ParamListBox(), cls == "LIST" || other},
-        {control.ParamDatePicker(), cls == "DATE"},    {control.ParamSpinEdit(), cls == "SPIN"},
-        {control.ParamEdit(), cls == "EDIT"},
-    };
-    for (const auto& [w, opens] : editors)
-        if (w) w->setAccessibleName(opens ? name : QString());
+    NameEditors(control.Activation(), cls, name);
 }
 
 } // namespace corvela

@@ -6,12 +6,16 @@
 #include <functional>
 
 #include "corvela/control/param_activation.h"
+#include "corvela/editors/popup_editors.h"
 #include "corvela/markup/markup_format.h"
 #include "corvela/markup/markup_text.h"
 #include "platform/graphics/qtcanvas.h"
 
+#include <QMenu>
+
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace corvela {
 
@@ -45,6 +49,17 @@ void SendParamValueChange(ParamAccessibleBase* param, const QString& before, con
         QAccessibleEvent d(param, QAccessible::DescriptionChanged);
         SendParamEvent(d);
     }
+}
+
+void NameEditors(TParamActivation& activation, const std::string& cls, const QString& name) {
+    const bool other = cls != "MENU" && cls != "LIST" && cls != "DATE" && cls != "SPIN" && cls != "EDIT";
+    const std::pair<QWidget*, bool> editors[] = {
+        {activation.Menu(), cls == "MENU" || other},  {activation.ListBox(), cls == "LIST" || other},
+        {activation.DatePicker(), cls == "DATE"},      {activation.SpinEdit(), cls == "SPIN"},
+        {activation.Edit(), cls == "EDIT"},
+    };
+    for (const auto& [w, opens] : editors)
+        if (w) w->setAccessibleName(opens ? name : QString());
 }
 
 bool RenewOnChange(ParamAccessibleBase* param) {

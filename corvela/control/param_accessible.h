@@ -47,6 +47,11 @@ bool RenewOnChange(ParamAccessibleBase* param);
 std::vector<QWidget*> OpenPopups(const QWidget* owner);
 int IndexOfPopup(const QWidget* owner, const QAccessibleInterface* child);
 
+class TParamActivation;
+// Only what opens for a param of class cls carries its name: the editor of its class, or for
+// a param of no class the menu and the list the host may fill.
+void NameEditors(TParamActivation& activation, const std::string& cls, const QString& name);
+
 // Markup as the user reads it: tags gone, entities decoded, lines joined by a space.
 QString PlainText(const std::string& markup);
 

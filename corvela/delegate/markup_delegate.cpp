@@ -671,6 +671,7 @@ bool MarkupDelegate::Activate(QAbstractItemView* view, const Hit& hit) {
         if (s->parent() == view) session = static_cast<Session*>(s.data());
     if (!session) d_->sessions.emplace_back(session = new Session(*this, *view));
     session->site.PointAt(hit.index);
+    NameCellParamEditors(*this, view, hit.index, hit.anchor, session->activation);
     const QRect& r = hit.rect;
     session->activation.Activate(hit.href, TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
     return true;
@@ -739,6 +740,7 @@ void MarkupDelegate::SetFocusAnchor(QAbstractItemView* view, const QModelIndex& 
         if (QItemSelectionModel* selection = view->selectionModel())
             d.leaving = connect(selection, &QItemSelectionModel::currentChanged, this,
                                 [this] { SetFocusAnchor(nullptr, QModelIndex(), 0); });
+        NotifyCellParamFocus(view, index, anchor);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "corvela/delegate/markup_delegate_accessible.h"
 
 #include "corvela/control/corvela.h"
+#include "corvela/control/corvela_accessible.h"
 #include "corvela/control/param_accessible.h"
 #include "corvela/delegate/markup_delegate.h"
 
@@ -32,6 +33,7 @@
 #include <QTableView>
 #include <QTreeView>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <utility>
@@ -368,6 +370,22 @@ class ViewAccessible final : public QAccessibleInterface, public QAccessibleTabl
         }
     }
 
+    // Our cell of the item, as Qt numbers its rows and columns.
+    QAccessibleInterface* CellOf(const QModelIndex& index) const {
+        if (!Table() || !index.isValid()) return nullptr;
+        int row = index.row(), column = index.column();
+        if (auto* tree = qobject_cast<QTreeView*>(view_.data())) {
+            const std::vector<QPersistentModelIndex>& rows = Rows(*tree);
+            const QModelIndex first = index.sibling(index.row(), 0);
+            const auto it = std::find(rows.begin(), rows.end(), QPersistentModelIndex(first));
+            if (it == rows.end()) return nullptr;
+            row = static_cast<int>(it - rows.begin());
+        } else if (qobject_cast<QListView*>(view_.data())) {
+            column = 0;
+        }
+        return cellAt(row, column);
+    }
+
   private:
     QAccessibleTableInterface* Table() const { return Inner() ? Inner()->tableInterface() : nullptr; }
     void Announce(const QModelIndex& from, const QModelIndex& to) const {
@@ -534,7 +552,30 @@ QAccessibleInterface* MarkupViewFactory(const QString&, QObject* object) {
 
 } // namespace
 
+void NotifyCellParamFocus(QAbstractItemView* view, const QModelIndex& index, int anchor) {
+    if (!view || anchor <= 0 || !view->hasFocus() || (!QAccessible::isActive() && !ParamEventObserved())) return;
+    auto* table = dynamic_cast<ViewAccessible*>(QAccessible::queryAccessibleInterface(view));
+    auto* cell = table ? dynamic_cast<CellAccessible*>(table->CellOf(index)) : nullptr;
+    if (!cell) return;
+    QAccessibleEvent e(cell->Param(anchor), QAccessible::Focus);
+    SendParamEvent(e);
+}
+
+void NameCellParamEditors(const MarkupDelegate& delegate, const QAbstractItemView* view, const QModelIndex& index,
+                          int anchor, TParamActivation& activation) {
+    const std::vector<MarkupDelegateAccess::Place> places = MarkupDelegateAccess::Params(delegate, view, index);
+    std::vector<std::string> hrefs;
+    for (const auto& p : places)
+        hrefs.push_back(p.href);
+    const std::vector<ParamReading> read = ReadParams(MarkupDelegateAccess::Caption(delegate, index), hrefs);
+    for (std::size_t i = 0; i < places.size(); ++i)
+        if (places[i].anchor == anchor) return NameEditors(activation, read[i].cls, read[i].name);
+}
+
 void InstallMarkupDelegateAccessibility() {
+    // The focus reports of views without the keys (a date editor's hidden calendar) are
+    // dropped as in programs with a TCorvela.
+    InstallCorvelaAccessibility();
     static const bool installed = [] {
         QAccessible::installFactory(MarkupViewFactory);
         return true;
