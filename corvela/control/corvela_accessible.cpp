@@ -19,6 +19,7 @@
 #include "corvela/markup/markup_text.h"
 #include "platform/graphics/qtcanvas.h"
 #include "platform/text/strings.h"
+#include "platform/text/translate.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -33,6 +34,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -457,7 +459,7 @@ void ParamAccessible::Open() {
 QAccessibleInterface* CorvelaFactory(const QString& key, QObject* object) {
     if (key == QLatin1String(TCorvela::staticMetaObject.className()))
         if (auto* control = qobject_cast<TCorvela*>(object)) return new TreeAccessible(control);
-    return nullptr;
+    return ParamMenuAccessible(object);
 }
 
 TreeAccessible* TreeOf(TCorvela& control) {
@@ -486,7 +488,27 @@ void PassOn(QAccessibleEvent* e) {
     QAccessible::updateAccessibility(e);
     QAccessible::installUpdateHandler(FilterUpdate);
 }
+// A param's value menu that opens takes the focus a reader follows, telling how many
+// values it offers, as an opening list does (Qt's menus get the focus only at their first
+// item, when the user moves to one).
+void AnnounceMenu(QMenu& menu) {
+    const auto n = static_cast<long long>(menu.actions().size());
+    menu.setAccessibleDescription(QString::fromStdString(
+        n == 1 ? Tr(QT_TRANSLATE_NOOP("corvela", "1 item"))
+               : Tr(QT_TRANSLATE_NOOP("corvela", "%1 items"), {std::to_string(n)})));
+    if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&menu)) {
+        QAccessibleEvent focus(iface, QAccessible::Focus);
+        FilterUpdate(&focus);
+    }
+}
+
 void FilterUpdate(QAccessibleEvent* e) {
+    if (e->type() == QAccessible::PopupMenuStart) {
+        PassOn(e);
+        if (auto* menu = qobject_cast<QMenu*>(e->object()); menu && menu->property(kParamMenuOwner).isValid())
+            AnnounceMenu(*menu);
+        return;
+    }
     if (e->type() != QAccessible::Focus) return PassOn(e);
     QObject* object = e->object();
     if (auto* control = qobject_cast<TCorvela*>(object)) {
@@ -597,7 +619,7 @@ void NameParamEditors(TCorvela& control, TTreeNode* node, const std::string& hre
                 break;
             }
     }
-    NameEditors(control.Activation(), cls, name);
+    NameEditors(control.Activation(), cls, name, &control);
 }
 
 } // namespace corvela

@@ -42,15 +42,22 @@ void SendParamValueChange(ParamAccessibleBase* param, const QString& before, con
 bool RenewOnChange(ParamAccessibleBase* param);
 
 // The editors and menus open now whose accessible parent is owner's interface (their
-// QObject parent is owner): owner's children after its own, so that a reader told of one
-// finds it in its parent.
+// QObject parent is owner, or a value menu of owner's): owner's children after its own, so
+// that a reader told of one finds it in its parent.
 std::vector<QWidget*> OpenPopups(const QWidget* owner);
 int IndexOfPopup(const QWidget* owner, const QAccessibleInterface* child);
 
 class TParamActivation;
 // Only what opens for a param of class cls carries its name: the editor of its class, or for
 // a param of no class the menu and the list the host may fill.
-void NameEditors(TParamActivation& activation, const std::string& cls, const QString& name);
+// owner: the widget whose interface the value menu belongs to (the control or the view).
+void NameEditors(TParamActivation& activation, const std::string& cls, const QString& name, QWidget* owner);
+// The dynamic property of a param's value menu that holds its owner (NameEditors sets it).
+constexpr const char* kParamMenuOwner = "corvelaParamMenuOwner";
+// The interface of a param's value menu: Qt's own, whose parent is the owner's interface
+// (a menu without a parent widget is an orphan to readers, which then ignore it). Null for
+// any other object.
+QAccessibleInterface* ParamMenuAccessible(QObject* object);
 
 // Markup as the user reads it: tags gone, entities decoded, lines joined by a space.
 QString PlainText(const std::string& markup);

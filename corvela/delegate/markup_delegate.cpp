@@ -674,6 +674,10 @@ bool MarkupDelegate::Activate(QAbstractItemView* view, const Hit& hit) {
     NameCellParamEditors(*this, view, hit.index, hit.anchor, session->activation);
     const QRect& r = hit.rect;
     session->activation.Activate(hit.href, TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    // A menu or a dialog of the host has come and gone without the keys leaving the view: a
+    // reader that followed it hears where they are again.
+    if (session && !session->activation.AnyOpen())
+        NotifyCellParamFocus(view, hit.index, FocusAnchor(view, hit.index));
     return true;
 }
 

@@ -569,7 +569,8 @@ void NameCellParamEditors(const MarkupDelegate& delegate, const QAbstractItemVie
         hrefs.push_back(p.href);
     const std::vector<ParamReading> read = ReadParams(MarkupDelegateAccess::Caption(delegate, index), hrefs);
     for (std::size_t i = 0; i < places.size(); ++i)
-        if (places[i].anchor == anchor) return NameEditors(activation, read[i].cls, read[i].name);
+        if (places[i].anchor == anchor)
+            return NameEditors(activation, read[i].cls, read[i].name, const_cast<QAbstractItemView*>(view));
 }
 
 void InstallMarkupDelegateAccessibility() {

@@ -563,6 +563,20 @@ TEST_F(AccessibleDemo, AnOpenEditorIsFoundInItsParentAsItsChild) {
         Key(Qt::Key_Escape);
         EXPECT_EQ(tree->childCount(), rows);
     }
+    // The host's value menu (a popup without a parent widget) belongs to the tree too.
+    ASSERT_TRUE(ctl.FocusParam(Node(kCase), 0));
+    bool checked = false;
+    QTimer::singleShot(0, &ctl, [&] {
+        QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(ctl.ParamMenu());
+        EXPECT_EQ(menu->parent(), tree);
+        EXPECT_EQ(tree->indexOfChild(menu), rows);
+        EXPECT_EQ(tree->child(rows), menu);
+        EXPECT_EQ(menu->childCount(), 3);
+        checked = true;
+        QTest::keyClick(ctl.ParamMenu(), Qt::Key_Escape);
+    });
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(checked);
 }
 
 TEST_F(AccessibleDemo, ThePressActionActivatesTheParam) {
