@@ -129,7 +129,9 @@ def play(program, transcript, work, report):
     os.makedirs(runtime, mode=0o700)
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                XDG_DATA_HOME=os.path.join(home, ".local/share"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
-               XDG_RUNTIME_DIR=runtime)
+               XDG_RUNTIME_DIR=runtime, LC_ALL="C.UTF-8", LANG="C.UTF-8")
+    # The transcripts are in Orca's English and the programs' dates in the C locale's format.
+    env.pop("LANGUAGE", None)
     env.pop("NO_AT_BRIDGE", None)
     log_path = os.path.join(work, "orca.log")
     orca_out = open(os.path.join(work, "orca.out"), "w")
