@@ -274,6 +274,26 @@ TEST_P(DelegateAccessible, TabFromParamToParamIsHeardAndTheEditorIsNamedAndFound
     EXPECT_GE(i, 0);
     EXPECT_EQ(parent->child(i), e);
     QTest::keyClick(editor, Qt::Key_Escape);
+    // The menu of the first param too, though it has no parent widget: it belongs to the view.
+    QTest::keyClick(view.get(), Qt::Key_Backtab);
+    QTest::keyClick(view.get(), Qt::Key_Backtab);
+    bool checked = false;
+    QTimer::singleShot(0, view.get(), [&] {
+        QMenu* menu = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(S(menu->accessibleName()), "Case");
+        QAccessibleInterface* m = QAccessible::queryAccessibleInterface(menu);
+        EXPECT_EQ(m->parent(), View());
+        const int k = View()->indexOfChild(m);
+        EXPECT_GE(k, 0);
+        EXPECT_EQ(View()->child(k), m);
+        checked = true;
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_TRUE(checked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, DelegateAccessible,
