@@ -55,7 +55,8 @@ void SendParamValueChange(ParamAccessibleBase* param, const QString& before, con
 
 void NameEditors(TParamActivation& activation, const std::string& cls, const QString& name, QWidget* owner) {
     // Before its name: the menu's interface may be made by the name's change event.
-    if (QMenu* menu = activation.Menu()) menu->setProperty(kParamMenuOwner, QVariant::fromValue<QObject*>(owner));
+    if (QMenu* menu = activation.Menu())
+        menu->setProperty(kParamMenuOwner, QVariant::fromValue(QPointer<QObject>(owner)));
     const bool other = cls != "MENU" && cls != "LIST" && cls != "DATE" && cls != "SPIN" && cls != "EDIT";
     const std::pair<QWidget*, bool> editors[] = {
         {activation.Menu(), cls == "MENU" || other},  {activation.ListBox(), cls == "LIST" || other},
@@ -68,7 +69,8 @@ void NameEditors(TParamActivation& activation, const std::string& cls, const QSt
 
 namespace {
 QWidget* MenuOwner(const QObject* menu) {
-    return qobject_cast<QWidget*>(menu->property(kParamMenuOwner).value<QObject*>());
+    // Held by a guarded pointer: the owner may go before the menu.
+    return qobject_cast<QWidget*>(menu->property(kParamMenuOwner).value<QPointer<QObject>>().data());
 }
 
 // Qt's interface of the menu, passed on in all but its parent.
