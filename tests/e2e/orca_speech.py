@@ -4,8 +4,9 @@
     orca_speech.py PROGRAM TRANSCRIPT [OUT]
 
 Runs on the current X display (with a window manager) inside a private D-Bus session: starts
-Orca with speech off and its debug log on, starts PROGRAM with its accessibility bridge, and
-plays TRANSCRIPT, which holds the keys to press and what Orca must say after each:
+Orca with no speech server (nothing is voiced) and its debug log on, starts PROGRAM with its
+accessibility bridge, and plays TRANSCRIPT, which holds the keys to press and what Orca must
+say after each:
 
     window TCorvela demo        the title of the window the keys go to
     start                       a step: nothing pressed (the window appears and is activated)
@@ -19,8 +20,11 @@ What Orca would speak is read from its debug log ("SPEECH OUTPUT:" lines; echoes
 pressed are left out). Orca is started as its command starts it, in a process of its own
 (run_orca below), with two differences: its log is written line by line, so that it can be
 read while Orca runs, and it starts while another Orca of the same user runs (the command
-refuses to), so that tests can run side by side. A step passes when all its phrases were said in order; it waits for
-them up to STEP_SECONDS, then a little longer for the rest of what the step makes it say.
+refuses to), so that tests can run side by side. Orca and PROGRAM run in the C locale, the
+language of the transcripts.
+
+A step passes when all its phrases were said in order; it waits for them up to STEP_SECONDS,
+then a little longer for the rest of what the step makes it say.
 At the end the program's stderr must hold no accessibility warning. Everything heard, step by
 step, is printed, and written to OUT when given. Exits 1 on the first step that fails.
 """
