@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What the Orca screen reader says of a program driven by keys, against a stored transcript
 # of expected phrases (orca_speech.py plays it): a private X server with a window manager,
-# a private D-Bus session whose accessibility bus starts on Orca's request, Orca with speech
-# off and its debug log read.
+# a private D-Bus session whose accessibility bus starts on Orca's request, Orca with no
+# speech server (nothing is voiced) and its debug log read.
 #
 # Usage: test_orca_speech.sh <program> <transcript> [heard-file]
 # Exits 77 (skipped) when Orca is not installed; any other missing component fails the test
@@ -11,7 +11,8 @@ set -euo pipefail
 
 program=${1:?usage: test_orca_speech.sh <program> <transcript> [heard-file]}
 transcript=${2:?usage: test_orca_speech.sh <program> <transcript> [heard-file]}
-heard=${3:-}
+out=()
+[[ -n ${3:-} ]] && out=("$3")
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=../../scripts/xvfb.sh
 source "$here/../../scripts/xvfb.sh"
@@ -40,7 +41,7 @@ start_xvfb_fd "$work" || { echo "FAIL: no X server could be started" >&2; exit 1
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 
-run() { timeout 300 dbus-run-session -- "$py" "$here/orca_speech.py" "$program" "$transcript" $heard; }
+run() { timeout 300 dbus-run-session -- "$py" "$here/orca_speech.py" "$program" "$transcript" "${out[@]}"; }
 # Events cross three processes and two buses, on a machine that may be busy: a run that
 # failed is run once more in a fresh session, and says so.
 status=0
