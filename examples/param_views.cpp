@@ -30,8 +30,8 @@ int main(int argc, char** argv) {
     const QString rows[][2] = {
         {"Shipping", R"(Send by <A href="carrier" class="LIST" props="post,courier,pick-up">courier</A>)"},
         {"Date", "Deliver on <A href=\"day\" class=\"DATE\">" + day + "</A>"},
-        {"Quantity",
-         R"(Order <A href="qty" class="SPIN">3</A> boxes of <A href="item" class="MENU" props="paper,toner,staples">paper</A>)"},
+        {"Quantity", R"(Order <A href="qty" class="SPIN">3</A> boxes of <A href="item" class="MENU" props="paper,toner,staples">paper</A> by <A href="by" class="DATE">)" +
+                         day + "</A>"},
         {"Note", R"(Leave it with <B><A href="who" class="EDIT">reception</A></B>)"},
         {"Priority", R"(<FONT color="clRed">Priority</FONT> : <A href="prio" class="LIST" props="low,normal,high">normal</A>)"},
     };

@@ -6,6 +6,11 @@
 #                       (others may start servers at the same time: a server that loses the
 #                       number to another exits), sets xvfb_pid and exports DISPLAY; fails
 #                       when none could be started
+#   start_xvfb_fd DIR [WxHxD]
+#                       starts one on a display number the server picks itself (-displayfd: no
+#                       race with servers starting at the same time), kept running between
+#                       clients (-noreset: buses and programs come and go on it); DIR holds its
+#                       number; sets xvfb_pid and exports DISPLAY; fails when it did not start
 #   stop_pids PID...    ends these processes and waits for them
 xvfb_pid=""
 
@@ -37,4 +42,17 @@ start_private_xvfb() {
         xvfb_pid=""
     done
     return 1
+}
+
+start_xvfb_fd() {
+    local dir=$1 screen=${2:-1024x768x24}
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$dir/display" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [[ -s $dir/display ]] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    [[ -s $dir/display ]] || return 1
+    export DISPLAY=:$(head -n1 "$dir/display")
 }

@@ -4,6 +4,14 @@
 <context>
     <name>corvela</name>
     <message>
+        <source>%1 items</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 item</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>%1 is not a valid integer value</source>
         <translation type="unfinished"></translation>
     </message>

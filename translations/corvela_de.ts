@@ -4,6 +4,14 @@
 <context>
     <name>corvela</name>
     <message>
+        <source>%1 items</source>
+        <translation>%1 Werte</translation>
+    </message>
+    <message>
+        <source>1 item</source>
+        <translation>1 Wert</translation>
+    </message>
+    <message>
         <source>%1 is not a valid integer value</source>
         <translation>%1 ist kein gültiger ganzzahliger Wert</translation>
     </message>

@@ -299,6 +299,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool focusNextPrevChild(bool next) override;
     void focusInEvent(QFocusEvent* e) override;
+    // The view's own reports to assistive technology number rows as Qt's trees do (a header
+    // row first), not as this control's interface does: the control reports its own.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 public:
     // ---- fields, in declaration order

@@ -19,6 +19,7 @@
 #include "corvela/markup/markup_text.h"
 #include "platform/graphics/qtcanvas.h"
 #include "platform/text/strings.h"
+#include "platform/text/translate.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -33,6 +34,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -203,6 +205,15 @@ class TreeAccessible final : public QAccessibleWidget {
         if (made) *made = true;
         return iface;
     }
+    // A new interface in place of the param's, told to readers as the focus (RenewOnChange).
+    void Renew(TTreeNode* node, int anchor) {
+        if (auto it = params_.find(std::make_pair(node, anchor)); it != params_.end()) {
+            QAccessible::deleteAccessibleInterface(it->second);
+            params_.erase(it);
+        }
+        QAccessibleEvent focus(Param(node, anchor), QAccessible::Focus);
+        SendParamEvent(focus);
+    }
     // Sends the value change of each param of node a reader knows whose value is not what
     // the reader was last told.
     void Announce(TTreeNode* node);
@@ -219,15 +230,24 @@ class TreeAccessible final : public QAccessibleWidget {
     const std::vector<int>& ParamAnchors(TTreeNode* node) { return Read(node).params; }
     bool Knows(TTreeNode* node) const { return items_.count(node) || ParamsOf(node) != params_.end(); }
 
-    int childCount() const override { return static_cast<int>(Rows().size()); }
+    // The rows, then the editor or menu open now.
+    int childCount() const override {
+        return static_cast<int>(Rows().size() + OpenPopups(control_).size());
+    }
     QAccessibleInterface* child(int index) const override {
         const std::vector<TTreeNode*>& rows = Rows();
-        if (index < 0 || index >= static_cast<int>(rows.size())) return nullptr;
-        return const_cast<TreeAccessible*>(this)->Item(rows[static_cast<std::size_t>(index)]);
+        const int n = static_cast<int>(rows.size());
+        if (index < 0) return nullptr;
+        if (index < n) return const_cast<TreeAccessible*>(this)->Item(rows[static_cast<std::size_t>(index)]);
+        const std::vector<QWidget*> open = OpenPopups(control_);
+        return index - n < static_cast<int>(open.size())
+                   ? QAccessible::queryAccessibleInterface(open[static_cast<std::size_t>(index - n)])
+                   : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        const auto* item = dynamic_cast<const ItemAccessible*>(child);
-        return item ? RowOf(item->Node()) : -1;
+        if (const auto* item = dynamic_cast<const ItemAccessible*>(child)) return RowOf(item->Node());
+        const int popup = IndexOfPopup(control_, child);
+        return popup < 0 ? -1 : static_cast<int>(Rows().size()) + popup;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         if (!control_) return nullptr;
@@ -442,7 +462,7 @@ void ParamAccessible::Open() {
 QAccessibleInterface* CorvelaFactory(const QString& key, QObject* object) {
     if (key == QLatin1String(TCorvela::staticMetaObject.className()))
         if (auto* control = qobject_cast<TCorvela*>(object)) return new TreeAccessible(control);
-    return nullptr;
+    return ParamMenuAccessible(object);
 }
 
 TreeAccessible* TreeOf(TCorvela& control) {
@@ -471,7 +491,27 @@ void PassOn(QAccessibleEvent* e) {
     QAccessible::updateAccessibility(e);
     QAccessible::installUpdateHandler(FilterUpdate);
 }
+// A param's value menu that opens takes the focus a reader follows, telling how many
+// values it offers, as an opening list does (Qt's menus get the focus only at their first
+// item, when the user moves to one).
+void AnnounceMenu(QMenu& menu) {
+    const auto n = static_cast<long long>(menu.actions().size());
+    menu.setAccessibleDescription(QString::fromStdString(
+        n == 1 ? Tr(QT_TRANSLATE_NOOP("corvela", "1 item"))
+               : Tr(QT_TRANSLATE_NOOP("corvela", "%1 items"), {std::to_string(n)})));
+    if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&menu)) {
+        QAccessibleEvent focus(iface, QAccessible::Focus);
+        FilterUpdate(&focus);
+    }
+}
+
 void FilterUpdate(QAccessibleEvent* e) {
+    if (e->type() == QAccessible::PopupMenuStart) {
+        PassOn(e);
+        if (auto* menu = qobject_cast<QMenu*>(e->object()); menu && menu->property(kParamMenuOwner).isValid())
+            AnnounceMenu(*menu);
+        return;
+    }
     if (e->type() != QAccessible::Focus) return PassOn(e);
     QObject* object = e->object();
     if (auto* control = qobject_cast<TCorvela*>(object)) {
@@ -482,8 +522,17 @@ void FilterUpdate(QAccessibleEvent* e) {
             QAccessibleEvent focus(part, QAccessible::Focus);
             return FilterUpdate(&focus);
         }
-    } else if (auto* view = qobject_cast<QAbstractItemView*>(object); view && !view->hasFocus()) {
-        return;
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(object)) {
+        if (!view->hasFocus()) return;
+        // A view's cell whose param has the keys (the focus back from its editor): the param.
+        QAccessibleInterface* cell = e->accessibleInterface();
+        if (cell && e->child() < 0) cell = cell->focusChild();
+        if (QAccessibleInterface* param = cell ? cell->focusChild() : nullptr;
+            param && dynamic_cast<ParamAccessibleBase*>(param)) {
+            if (QAccessible::uniqueId(param) == LastFocus()) return;
+            QAccessibleEvent focus(param, QAccessible::Focus);
+            return FilterUpdate(&focus);
+        }
     }
     QAccessibleInterface* iface = e->accessibleInterface();
     LastFocus() = iface ? QAccessible::uniqueId(iface) : 0;
@@ -511,19 +560,6 @@ void Send(QAccessibleEvent& e) {
 }
 } // namespace
 
-namespace {
-// A SPIN param's new number, or any other param's new text.
-void SendValue(ParamAccessible* param, const QString& before, const QString& now) {
-    if (param->IsNumber()) {
-        QAccessibleValueChangeEvent e(param, now.toInt());
-        Send(e);
-    } else {
-        QAccessibleTextUpdateEvent e(param, 0, before, now);
-        Send(e);
-    }
-}
-} // namespace
-
 void TreeAccessible::Announce(TTreeNode* node) {
     if (!node || !Heard() || ParamsOf(node) == params_.end()) return;
     std::vector<ParamAccessible*> known;
@@ -535,7 +571,8 @@ void TreeAccessible::Announce(TTreeNode* node) {
         if (p->announced && *p->announced == now) continue;
         const QString before = p->announced.value_or(QString());
         p->announced = now;
-        SendValue(p, before, now);
+        SendParamValueChange(p, before, now);
+        if (RenewOnChange(p)) Renew(p->Node(), p->Anchor());
     }
 }
 
@@ -566,16 +603,14 @@ void NotifyParamValue(TCorvela& control, TTreeNode* node, const std::string& hre
     if (!made && param->announced && *param->announced == now) return;
     const QString before = made ? QString() : param->announced.value_or(QString());
     param->announced = now;
-    SendValue(param, before, now);
+    SendParamValueChange(param, before, now);
+    if (RenewOnChange(param)) tree->Renew(node, anchor);
 }
 
 void NameParamEditors(TCorvela& control, TTreeNode* node, const std::string& href) {
     if (!node) return;
-    // Only what opens for this param carries its name: the editor of its class, or for a
-    // param of no class the menu and the list the host may fill.
     std::string value, cls, props;
     control.GetParamInfo(node, href, value, cls, props);
-    const bool other = cls != "MENU" && cls != "LIST" && cls != "DATE" && cls != "SPIN" && cls != "EDIT";
     // The name the param has in the tree.
     QString name = Q(DecodeParamValue(href));
     if (TreeAccessible* tree = TreeOf(control)) {
@@ -587,13 +622,7 @@ void NameParamEditors(TCorvela& control, TTreeNode* node, const std::string& hre
                 break;
             }
     }
-    const std::pair<QWidget*, bool> editors[] = {
-        {control.ParamMenu(), cls == "MENU" || other}, {control.ParamListBox(), cls == "LIST" || other},
-        {control.ParamDatePicker(), cls == "DATE"},    {control.ParamSpinEdit(), cls == "SPIN"},
-        {control.ParamEdit(), cls == "EDIT"},
-    };
-    for (const auto& [w, opens] : editors)
-        if (w) w->setAccessibleName(opens ? name : QString());
+    NameEditors(control.Activation(), cls, name, &control);
 }
 
 } // namespace corvela

@@ -202,6 +202,16 @@ void TCorvela::focusInEvent(QFocusEvent* e) {
     if (FFocusAnchor >= 0) NotifyParamFocus(*this, Selected(), FFocusAnchor);
 }
 
+void TCorvela::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // What QTreeView adds besides its report: the focus of a full row repainted.
+    QAbstractItemView::currentChanged(current, previous);
+    if (allColumnsShowFocus()) viewport()->update();
+}
+
+void TCorvela::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QAbstractItemView::selectionChanged(selected, deselected);
+}
+
 void TCorvela::keyPressEvent(QKeyEvent* e) {
     if (!Designing()) {
         const Qt::KeyboardModifiers mods =

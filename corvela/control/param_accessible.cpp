@@ -6,12 +6,18 @@
 #include <functional>
 
 #include "corvela/control/param_activation.h"
+#include "corvela/editors/popup_editors.h"
 #include "corvela/markup/markup_format.h"
 #include "corvela/markup/markup_text.h"
 #include "platform/graphics/qtcanvas.h"
 
+#include <QApplication>
+#include <QMenu>
+#include <QPointer>
+
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace corvela {
 
@@ -31,6 +37,116 @@ bool ParamEventObserved() {
 void SendParamEvent(QAccessibleEvent& e) {
     if (Observer()) Observer()(e);
     QAccessible::updateAccessibility(&e);
+}
+
+void SendParamValueChange(ParamAccessibleBase* param, const QString& before, const QString& now) {
+    if (param->IsNumber()) {
+        QAccessibleValueChangeEvent e(param, now.toInt());
+        SendParamEvent(e);
+        return;
+    }
+    QAccessibleTextUpdateEvent e(param, 0, before, now);
+    SendParamEvent(e);
+    if (param->role() == QAccessible::Button) {
+        QAccessibleEvent d(param, QAccessible::DescriptionChanged);
+        SendParamEvent(d);
+    }
+}
+
+void NameEditors(TParamActivation& activation, const std::string& cls, const QString& name, QWidget* owner) {
+    // Before its name: the menu's interface may be made by the name's change event.
+    if (QMenu* menu = activation.Menu())
+        menu->setProperty(kParamMenuOwner, QVariant::fromValue(QPointer<QObject>(owner)));
+    const bool other = cls != "MENU" && cls != "LIST" && cls != "DATE" && cls != "SPIN" && cls != "EDIT";
+    const std::pair<QWidget*, bool> editors[] = {
+        {activation.Menu(), cls == "MENU" || other},  {activation.ListBox(), cls == "LIST" || other},
+        {activation.DatePicker(), cls == "DATE"},      {activation.SpinEdit(), cls == "SPIN"},
+        {activation.Edit(), cls == "EDIT"},
+    };
+    for (const auto& [w, opens] : editors)
+        if (w) w->setAccessibleName(opens ? name : QString());
+}
+
+namespace {
+QWidget* MenuOwner(const QObject* menu) {
+    // Held by a guarded pointer: the owner may go before the menu.
+    return qobject_cast<QWidget*>(menu->property(kParamMenuOwner).value<QPointer<QObject>>().data());
+}
+
+// Qt's interface of the menu, passed on in all but its parent.
+class MenuAccessible final : public QAccessibleInterface {
+  public:
+    MenuAccessible(QMenu* menu, QAccessible::Id inner) : menu_(menu), inner_(inner) {}
+    ~MenuAccessible() override { QAccessible::deleteAccessibleInterface(inner_); }
+    QAccessibleInterface* Inner() const { return QAccessible::accessibleInterface(inner_); }
+    bool isValid() const override { return menu_ && Inner() && Inner()->isValid(); }
+    QObject* object() const override { return menu_; }
+    QWindow* window() const override { return Inner() ? Inner()->window() : nullptr; }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override {
+        return Inner() ? Inner()->relations(match) : QList<QPair<QAccessibleInterface*, QAccessible::Relation>>();
+    }
+    QAccessibleInterface* focusChild() const override { return Inner() ? Inner()->focusChild() : nullptr; }
+    QAccessibleInterface* childAt(int x, int y) const override { return Inner() ? Inner()->childAt(x, y) : nullptr; }
+    QAccessibleInterface* parent() const override {
+        QWidget* owner = menu_ ? MenuOwner(menu_) : nullptr;
+        return owner ? QAccessible::queryAccessibleInterface(owner) : (Inner() ? Inner()->parent() : nullptr);
+    }
+    QAccessibleInterface* child(int index) const override { return Inner() ? Inner()->child(index) : nullptr; }
+    int childCount() const override { return Inner() ? Inner()->childCount() : 0; }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return Inner() ? Inner()->indexOfChild(child) : -1;
+    }
+    QString text(QAccessible::Text t) const override { return Inner() ? Inner()->text(t) : QString(); }
+    void setText(QAccessible::Text t, const QString& text) override {
+        if (Inner()) Inner()->setText(t, text);
+    }
+    QRect rect() const override { return Inner() ? Inner()->rect() : QRect(); }
+    QAccessible::Role role() const override { return Inner() ? Inner()->role() : QAccessible::PopupMenu; }
+    QAccessible::State state() const override { return Inner() ? Inner()->state() : QAccessible::State(); }
+    void* interface_cast(QAccessible::InterfaceType t) override { return Inner() ? Inner()->interface_cast(t) : nullptr; }
+
+  private:
+    QPointer<QMenu> menu_;
+    QAccessible::Id inner_;
+};
+
+bool& AskingQt() {
+    static bool asking = false;
+    return asking;
+}
+} // namespace
+
+QAccessibleInterface* ParamMenuAccessible(QObject* object) {
+    auto* menu = qobject_cast<QMenu*>(object);
+    if (!menu || AskingQt() || !MenuOwner(menu)) return nullptr;
+    // Qt's own interface, made by Qt's factory while this one stands aside.
+    AskingQt() = true;
+    QAccessibleInterface* inner = QAccessible::queryAccessibleInterface(menu);
+    AskingQt() = false;
+    return inner ? new MenuAccessible(menu, QAccessible::uniqueId(inner)) : nullptr;
+}
+
+bool RenewOnChange(ParamAccessibleBase* param) {
+    return param->state().focused && !param->IsNumber();
+}
+
+std::vector<QWidget*> OpenPopups(const QWidget* owner) {
+    std::vector<QWidget*> out;
+    if (!owner) return out;
+    for (QObject* o : owner->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow() && w->isVisible()) out.push_back(w);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMenu*>(w) && w->isVisible() && MenuOwner(w) == owner && w->parent() != owner)
+            out.push_back(w);
+    return out;
+}
+
+int IndexOfPopup(const QWidget* owner, const QAccessibleInterface* child) {
+    QObject* object = child ? child->object() : nullptr;
+    if (!object) return -1;
+    const std::vector<QWidget*> open = OpenPopups(owner);
+    const auto it = std::find(open.begin(), open.end(), object);
+    return it == open.end() ? -1 : static_cast<int>(it - open.begin());
 }
 
 namespace {
@@ -71,6 +187,7 @@ QString ParamAccessibleBase::text(QAccessible::Text t) const {
     if (!Attached()) return {};
     if (t == QAccessible::Name) return Read().name;
     if (t == QAccessible::Value) return Value();
+    if (t == QAccessible::Description && role() == QAccessible::Button) return Value();
     return {};
 }
 

@@ -6,7 +6,9 @@
 //              any other a button
 //   name       the caption's plain text in front of the param on its line, back to the
 //              param before it ("Brand : " gives "Brand"); the href where nothing stands there
-//   value      decoded; a number with its range (SPIN) or a read-only text (all others)
+//   value      decoded; a number with its range (SPIN) or a read-only text (all others);
+//              a button's description too, as readers speak a button's description but
+//              not its text
 //   actions    press (and show menu for a combo box): opens the param as a click does
 //
 // The host says what the caption reads, where the param is painted, whether it has the keys,
@@ -16,6 +18,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QString>
+#include <QWidget>
 
 #include <climits>
 #include <string>
@@ -27,6 +30,34 @@ namespace corvela {
 // SetParamEventObserver in corvela_accessible.h).
 void SendParamEvent(QAccessibleEvent& e);
 bool ParamEventObserved();
+
+class ParamAccessibleBase;
+// Tells of a param's new value (before: what readers were told last): a SPIN param's number,
+// any other param's text, and a button's description.
+void SendParamValueChange(ParamAccessibleBase* param, const QString& before, const QString& now);
+// Whether a param whose value changed is to be shown to readers as a new object with the
+// focus: readers speak a new text only where the user types it, and the platform's bridge
+// hands them a changed description without its text, so a param that changes while it has
+// the keys (a toggle, an undo) is heard again only as a new focus.
+bool RenewOnChange(ParamAccessibleBase* param);
+
+// The editors and menus open now whose accessible parent is owner's interface (their
+// QObject parent is owner, or a value menu of owner's): owner's children after its own, so
+// that a reader told of one finds it in its parent.
+std::vector<QWidget*> OpenPopups(const QWidget* owner);
+int IndexOfPopup(const QWidget* owner, const QAccessibleInterface* child);
+
+class TParamActivation;
+// Only what opens for a param of class cls carries its name: the editor of its class, or for
+// a param of no class the menu and the list the host may fill.
+// owner: the widget whose interface the value menu belongs to (the control or the view).
+void NameEditors(TParamActivation& activation, const std::string& cls, const QString& name, QWidget* owner);
+// The dynamic property of a param's value menu that holds its owner (NameEditors sets it).
+constexpr const char* kParamMenuOwner = "corvelaParamMenuOwner";
+// The interface of a param's value menu: Qt's own, whose parent is the owner's interface
+// (a menu without a parent widget is an orphan to readers, which then ignore it). Null for
+// any other object.
+QAccessibleInterface* ParamMenuAccessible(QObject* object);
 
 // Markup as the user reads it: tags gone, entities decoded, lines joined by a space.
 QString PlainText(const std::string& markup);

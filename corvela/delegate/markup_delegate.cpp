@@ -801,8 +801,18 @@ bool MarkupDelegate::Activate(QAbstractItemView* view, const Hit& hit) {
         if (s->parent() == view) session = static_cast<Session*>(s.data());
     if (!session) d_->sessions.emplace_back(session = new Session(*this, *view));
     session->site.PointAt(hit.index);
+    NameCellParamEditors(*this, view, hit.index, hit.anchor, session->activation);
     const QRect& r = hit.rect;
+    // The host's handlers may delete the delegate, the view or the session on the way.
+    const QPointer<MarkupDelegate> self(this);
+    const QPointer<QAbstractItemView> liveView(view);
+    const QPointer<QObject> liveSession(session);
+    const QPersistentModelIndex item(hit.index);
     session->activation.Activate(hit.href, TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    // A menu or a dialog of the host has come and gone without the keys leaving the view: a
+    // reader that followed it hears where they are again.
+    if (self && liveView && liveSession && item.isValid() && !session->activation.AnyOpen())
+        NotifyCellParamFocus(view, item, FocusAnchor(view, item));
     return true;
 }
 
@@ -869,6 +879,7 @@ void MarkupDelegate::SetFocusAnchor(QAbstractItemView* view, const QModelIndex& 
         if (QItemSelectionModel* selection = view->selectionModel())
             d.leaving = connect(selection, &QItemSelectionModel::currentChanged, this,
                                 [this] { SetFocusAnchor(nullptr, QModelIndex(), 0); });
+        NotifyCellParamFocus(view, index, anchor);
     }
 }
 

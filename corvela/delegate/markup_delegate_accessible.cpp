@@ -20,6 +20,7 @@
 #include "corvela/delegate/markup_delegate_accessible.h"
 
 #include "corvela/control/corvela.h"
+#include "corvela/control/corvela_accessible.h"
 #include "corvela/control/param_accessible.h"
 #include "corvela/delegate/markup_delegate.h"
 
@@ -32,6 +33,7 @@
 #include <QTableView>
 #include <QTreeView>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <utility>
@@ -288,11 +290,31 @@ class ViewAccessible final : public QAccessibleInterface, public QAccessibleTabl
         return Inner() ? Wrap(Inner()->childAt(x, y)) : nullptr;
     }
     QAccessibleInterface* parent() const override { return Inner() ? Inner()->parent() : nullptr; }
-    QAccessibleInterface* child(int index) const override { return Inner() ? Wrap(Inner()->child(index)) : nullptr; }
-    int childCount() const override { return Inner() ? Inner()->childCount() : 0; }
+    // Qt's children, then the editor or menu open now (Qt's interface knows only its cells
+    // and headers, and warns of any other child it is asked about).
+    QAccessibleInterface* child(int index) const override {
+        QAccessibleInterface* inner = Inner();
+        if (!inner || index < 0) return nullptr;
+        const int n = inner->childCount();
+        if (index < n) return Wrap(inner->child(index));
+        const std::vector<QWidget*> open = OpenPopups(view_);
+        return index - n < static_cast<int>(open.size())
+                   ? QAccessible::queryAccessibleInterface(open[static_cast<std::size_t>(index - n)])
+                   : nullptr;
+    }
+    int childCount() const override {
+        return Inner() ? Inner()->childCount() + static_cast<int>(OpenPopups(view_).size()) : 0;
+    }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        const QAccessibleInterface* inner = Unwrap(child);
-        return inner && Inner() ? Inner()->indexOfChild(inner) : -1;
+        QAccessibleInterface* inner = Inner();
+        if (!inner || !child) return -1;
+        if (const int popup = IndexOfPopup(view_, child); popup >= 0) return inner->childCount() + popup;
+        const QAccessibleInterface* own = Unwrap(child);
+        if (!own) return -1;
+        const QAccessible::Role r = own->role();
+        if (!IsCellRole(r) && r != QAccessible::ColumnHeader && r != QAccessible::RowHeader && r != QAccessible::Pane)
+            return -1;
+        return inner->indexOfChild(own);
     }
     QString text(QAccessible::Text t) const override { return Inner() ? Inner()->text(t) : QString(); }
     void setText(QAccessible::Text t, const QString& text) override {
@@ -346,6 +368,22 @@ class ViewAccessible final : public QAccessibleInterface, public QAccessibleTabl
             QAccessible::deleteAccessibleInterface(it.value());
             it = byIndex_.erase(it);
         }
+    }
+
+    // Our cell of the item, as Qt numbers its rows and columns.
+    QAccessibleInterface* CellOf(const QModelIndex& index) const {
+        if (!Table() || !index.isValid()) return nullptr;
+        int row = index.row(), column = index.column();
+        if (auto* tree = qobject_cast<QTreeView*>(view_.data())) {
+            const std::vector<QPersistentModelIndex>& rows = Rows(*tree);
+            const QModelIndex first = index.sibling(index.row(), 0);
+            const auto it = std::find(rows.begin(), rows.end(), QPersistentModelIndex(first));
+            if (it == rows.end()) return nullptr;
+            row = static_cast<int>(it - rows.begin());
+        } else if (qobject_cast<QListView*>(view_.data())) {
+            column = 0;
+        }
+        return cellAt(row, column);
     }
 
   private:
@@ -451,6 +489,7 @@ QAccessibleInterface* CellAccessible::Param(int anchor) const {
     return iface;
 }
 void CellAccessible::Announce() const {
+    std::vector<int> renewed;
     for (const auto& [anchor, id] : params_) {
         auto* param = static_cast<CellParamAccessible*>(QAccessible::accessibleInterface(id));
         if (!param || !param->isValid()) continue;
@@ -458,13 +497,15 @@ void CellAccessible::Announce() const {
         if (param->announced && *param->announced == now) continue;
         const QString before = param->announced.value_or(QString());
         param->announced = now;
-        if (param->IsNumber()) {
-            QAccessibleValueChangeEvent e(param, now.toInt());
-            SendParamEvent(e);
-        } else {
-            QAccessibleTextUpdateEvent e(param, 0, before, now);
-            SendParamEvent(e);
-        }
+        SendParamValueChange(param, before, now);
+        if (RenewOnChange(param)) renewed.push_back(anchor);
+    }
+    // A new interface in place of each, told to readers as the focus (RenewOnChange).
+    for (const int anchor : renewed) {
+        QAccessible::deleteAccessibleInterface(params_[anchor]);
+        params_.erase(anchor);
+        QAccessibleEvent focus(Param(anchor), QAccessible::Focus);
+        SendParamEvent(focus);
     }
 }
 int CellAccessible::indexOfChild(const QAccessibleInterface* child) const {
@@ -511,7 +552,31 @@ QAccessibleInterface* MarkupViewFactory(const QString&, QObject* object) {
 
 } // namespace
 
+void NotifyCellParamFocus(QAbstractItemView* view, const QModelIndex& index, int anchor) {
+    if (!view || anchor <= 0 || !view->hasFocus() || (!QAccessible::isActive() && !ParamEventObserved())) return;
+    auto* table = dynamic_cast<ViewAccessible*>(QAccessible::queryAccessibleInterface(view));
+    auto* cell = table ? dynamic_cast<CellAccessible*>(table->CellOf(index)) : nullptr;
+    if (!cell) return;
+    QAccessibleEvent e(cell->Param(anchor), QAccessible::Focus);
+    SendParamEvent(e);
+}
+
+void NameCellParamEditors(const MarkupDelegate& delegate, const QAbstractItemView* view, const QModelIndex& index,
+                          int anchor, TParamActivation& activation) {
+    const std::vector<MarkupDelegateAccess::Place> places = MarkupDelegateAccess::Params(delegate, view, index);
+    std::vector<std::string> hrefs;
+    for (const auto& p : places)
+        hrefs.push_back(p.href);
+    const std::vector<ParamReading> read = ReadParams(MarkupDelegateAccess::Caption(delegate, index), hrefs);
+    for (std::size_t i = 0; i < places.size(); ++i)
+        if (places[i].anchor == anchor)
+            return NameEditors(activation, read[i].cls, read[i].name, const_cast<QAbstractItemView*>(view));
+}
+
 void InstallMarkupDelegateAccessibility() {
+    // The focus reports of views without the keys (a date editor's hidden calendar) are
+    // dropped as in programs with a TCorvela.
+    InstallCorvelaAccessibility();
     static const bool installed = [] {
         QAccessible::installFactory(MarkupViewFactory);
         return true;

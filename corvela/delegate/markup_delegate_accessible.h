@@ -46,6 +46,14 @@ struct MarkupDelegateAccess {
     static int KeysOn(const MarkupDelegate& delegate, const QAbstractItemView* view, const QModelIndex& index);
 };
 
+class TParamActivation;
+
+// The keys went to the param at anchor of the item: readers hear it as the focus.
+void NotifyCellParamFocus(QAbstractItemView* view, const QModelIndex& index, int anchor);
+// The editors of activation carry the name of the item's param at anchor, which is opening.
+void NameCellParamEditors(const MarkupDelegate& delegate, const QAbstractItemView* view, const QModelIndex& index,
+                          int anchor, TParamActivation& activation);
+
 // Installs the factory of the interfaces above (once per process; the delegate's
 // constructor calls it).
 void InstallMarkupDelegateAccessibility();

@@ -22,7 +22,7 @@ PROGRAM = sys.argv[1]
 EXPECTED = [
     ("Send by courier", [("combo box", "courier")]),
     (None, [("text", None)]),
-    ("Order 3 boxes of paper", [("spin button", "3"), ("combo box", "paper")]),
+    (None, [("spin button", "3"), ("combo box", "paper"), ("text", None)]),
     ("Leave it with reception", [("text", "reception")]),
     ("Priority : normal", [("combo box", "normal")]),
 ]

@@ -28,20 +28,9 @@ if ((${#missing[@]})); then
     exit 1
 fi
 
-# The server picks a free display itself (-displayfd: no race with other servers starting
-# at the same time) and keeps running between clients (-noreset: the accessibility bus's
-# launcher and the demo come and go on it).
 work=$(mktemp -d)
 trap 'stop_pids "$xvfb_pid"; rm -rf "$work"' EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [[ -s $work/display ]] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-[[ -s $work/display ]] || { echo "FAIL: no X server could be started" >&2; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
+start_xvfb_fd "$work" || { echo "FAIL: no X server could be started" >&2; exit 1; }
 
 # The session's bus starts the accessibility bus on the first client's request. Events
 # cross three processes and two buses; a run that missed one is run once more in a fresh

@@ -522,6 +522,63 @@ TEST_F(AccessibleDemo, OnlyTheEditorThatOpensCarriesTheParamsName) {
     Key(Qt::Key_Escape);
 }
 
+TEST_F(AccessibleDemo, AParamWithoutClassReadsItsValueAsItsDescriptionAndAToggleIsHeardAgain) {
+    QAccessibleInterface* os = Item(kOs)->child(0);
+    EXPECT_EQ(os->text(QAccessible::Description), "Yes");
+    EXPECT_EQ(Item(kBrand)->child(0)->text(QAccessible::Description), "") << "a combo box reads its value";
+    ASSERT_TRUE(ctl.FocusParam(Node(kOs), 0));
+    EventLog log;
+    Key(Qt::Key_Space);
+    ASSERT_EQ(ctl.GetParam(Node(kOs), "os"), "No");
+    // Readers speak the new value of the param that has the keys when a new object of it
+    // takes the focus.
+    ASSERT_GE(log.params.size(), 2u);
+    EXPECT_EQ(log.params[0], "value OS installed=No");
+    EXPECT_EQ(log.params[1], "focus OS installed");
+    QAccessibleInterface* now = Item(kOs)->child(0);
+    EXPECT_EQ(now->text(QAccessible::Description), "No");
+    EXPECT_TRUE(now->state().focused);
+}
+
+TEST_F(AccessibleDemo, AnOpenEditorIsFoundInItsParentAsItsChild) {
+    // A reader that is told of an editor finds it among its parent's children, or takes it
+    // for gone: the list (whose parent is the tree) after the tree's rows, the spin box
+    // among the application's windows.
+    QAccessibleInterface* tree = Tree();
+    const int rows = tree->childCount();
+    for (const auto& [node, editor] : {std::pair<int, QWidget*>{kBrand, ctl.ParamListBox()},
+                                       std::pair<int, QWidget*>{kUsers, ctl.ParamSpinEdit()}}) {
+        ASSERT_TRUE(ctl.FocusParam(Node(node), 0));
+        Key(Qt::Key_Return);
+        ASSERT_TRUE(editor->isVisible());
+        QAccessibleInterface* e = QAccessible::queryAccessibleInterface(editor);
+        QAccessibleInterface* parent = e->parent();
+        ASSERT_TRUE(parent);
+        const int i = parent->indexOfChild(e);
+        EXPECT_GE(i, 0) << editor->metaObject()->className();
+        EXPECT_EQ(parent->child(i), e) << editor->metaObject()->className();
+        if (parent == tree) {
+            EXPECT_EQ(i, rows) << "after the rows";
+        }
+        Key(Qt::Key_Escape);
+        EXPECT_EQ(tree->childCount(), rows);
+    }
+    // The host's value menu (a popup without a parent widget) belongs to the tree too.
+    ASSERT_TRUE(ctl.FocusParam(Node(kCase), 0));
+    bool checked = false;
+    QTimer::singleShot(0, &ctl, [&] {
+        QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(ctl.ParamMenu());
+        EXPECT_EQ(menu->parent(), tree);
+        EXPECT_EQ(tree->indexOfChild(menu), rows);
+        EXPECT_EQ(tree->child(rows), menu);
+        EXPECT_EQ(menu->childCount(), 3);
+        checked = true;
+        QTest::keyClick(ctl.ParamMenu(), Qt::Key_Escape);
+    });
+    Key(Qt::Key_Return);
+    EXPECT_TRUE(checked);
+}
+
 TEST_F(AccessibleDemo, ThePressActionActivatesTheParam) {
     Item(kOs)->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(ctl.GetParam(Node(kOs), "os"), "No");

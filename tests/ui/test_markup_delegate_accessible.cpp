@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QStandardItemModel>
@@ -243,6 +244,56 @@ TEST_P(DelegateAccessible, ANewValueOfAParamAReaderKnowsIsToldOnce) {
     model.item(1)->setText("<A href=\"z\">unread</A>");         // a cell no reader asked of
     SetParamEventObserver(nullptr);
     EXPECT_EQ(heard, (std::vector<std::string>{"with: value 32", "GB, owner: text Eve & Bob"}));
+}
+
+TEST_P(DelegateAccessible, TabFromParamToParamIsHeardAndTheEditorIsNamedAndFoundInItsParent) {
+    view->setFocus();
+    view->setCurrentIndex(model.index(0, 0));
+    ASSERT_TRUE(Cell(0)); // a reader has seen the view
+    std::vector<std::string> focus;
+    SetParamEventObserver([&](QAccessibleEvent& e) {
+        if (e.type() != QAccessible::Focus) return;
+        QAccessibleInterface* iface = e.accessibleInterface();
+        focus.push_back(iface ? S(iface->text(QAccessible::Name)) : "?");
+    });
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+    SetParamEventObserver(nullptr);
+    EXPECT_EQ(focus, (std::vector<std::string>{"Case", "with", "GB, owner"}));
+    // Enter opens the edit box named by its param, found among its parent's children.
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    QWidget* editor = nullptr;
+    for (QLineEdit* w : view->findChildren<QLineEdit*>())
+        if (w->isWindow() && w->isVisible()) editor = w;
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(S(editor->accessibleName()), "GB, owner");
+    QAccessibleInterface* e = QAccessible::queryAccessibleInterface(editor);
+    QAccessibleInterface* parent = e->parent();
+    ASSERT_TRUE(parent);
+    const int i = parent->indexOfChild(e);
+    EXPECT_GE(i, 0);
+    EXPECT_EQ(parent->child(i), e);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    // The menu of the first param too, though it has no parent widget: it belongs to the view.
+    QTest::keyClick(view.get(), Qt::Key_Backtab);
+    QTest::keyClick(view.get(), Qt::Key_Backtab);
+    bool checked = false;
+    QTimer::singleShot(0, view.get(), [&] {
+        QMenu* menu = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(S(menu->accessibleName()), "Case");
+        QAccessibleInterface* m = QAccessible::queryAccessibleInterface(menu);
+        EXPECT_EQ(m->parent(), View());
+        const int k = View()->indexOfChild(m);
+        EXPECT_GE(k, 0);
+        EXPECT_EQ(View()->child(k), m);
+        checked = true;
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_TRUE(checked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, DelegateAccessible,
