@@ -20,7 +20,7 @@ dir=${CORVELA_FUZZ_BUILD_DIR:-build-fuzz}
 # fails on the code and not on chance; give CORVELA_FUZZ_SEED=0 for a random one.
 seed=${CORVELA_FUZZ_SEED:-1}
 targets=(fuzz_render fuzz_render_qt fuzz_rule_reach fuzz_text_utils fuzz_format fuzz_picture
-         fuzz_node_data fuzz_form_reader fuzz_conversions)
+         fuzz_node_data fuzz_form_reader fuzz_conversions fuzz_translation)
 # The seed folder of a target (fuzz/corpus/<name>/), where it is not the target's own name.
 corpus_of() {
     case $1 in
@@ -36,6 +36,7 @@ options_of() {
     fuzz_render) echo -max_len=1024 ;;
     fuzz_picture) echo -max_len=65536 ;;
     fuzz_rule_reach) echo -max_len=65536 -timeout=5 ;;
+    fuzz_translation) echo -max_len=8192 ;;
     *) echo ;;
     esac
 }

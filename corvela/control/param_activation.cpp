@@ -10,6 +10,7 @@
 #include "corvela/markup/markup_text.h"
 #include "platform/forms/application.h"
 #include "platform/graphics/qtcanvas.h"
+#include "platform/text/encoding.h"
 #include "platform/text/strings.h"
 #include "platform/text/translate.h"
 
@@ -143,7 +144,11 @@ std::weak_ptr<const void> TParamSite::Forever() {
 
 std::string ChangeText(const std::string& caption, const std::string& href, const std::string& newValue) {
     const std::string name = ParamNameOf(caption, href);
-    return Tr(QT_TRANSLATE_NOOP("corvela", "Change %1 to %2"), {name.empty() ? href : name, DecodeParamValue(newValue)});
+    // A name or value of thousands of characters would make an undo menu entry as long.
+    constexpr std::size_t kShown = 40;
+    return Tr(
+        QT_TRANSLATE_NOOP("corvela", "Change %1 to %2"),
+        {ShortenText(name.empty() ? href : name, kShown), ShortenText(DecodeParamValue(newValue), kShown)});
 }
 
 std::string ParamNameOf(const std::string& caption, const std::string& href) {
@@ -384,10 +389,10 @@ void TParamActivation::Stages(const std::string& href, const TRect& hitRect) {
                 const QDate d = StrToDate(start);
                 // Opening would show, and on leaving commit, a different date.
                 if (!date_->CanShow(d))
-                    throw EConvertError(Tr(QT_TRANSLATE_NOOP("corvela", "'%1' is outside the dates the date "
-                                                                        "editor can show (%2 to %3)"),
-                                           {start, DateToStr(date_->minimumDate()),
-                                            DateToStr(date_->maximumDate())}));
+                    throw EConvertError(
+                        Tr(QT_TRANSLATE_NOOP("corvela", "'%1' is outside the dates the date "
+                                                        "editor can show (%2 to %3)"),
+                           {start, DateToStr(date_->minimumDate()), DateToStr(date_->maximumDate())}));
                 return d;
             }))
             return;

@@ -92,4 +92,14 @@ std::size_t Utf8PrefixLength(std::string_view s, std::size_t maxBytes) {
     return IsContinuation(s[cut]) ? maxBytes : cut;
 }
 
+std::string ShortenText(std::string_view s, std::size_t maxChars) {
+    std::size_t chars = 0, cut = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (IsContinuation(s[i])) continue; // each character starts at a byte that continues none
+        if (chars + 1 == maxChars) cut = i; // where the ellipsis goes if more follow
+        if (++chars > maxChars) return std::string(s.substr(0, cut)) + "\xE2\x80\xA6";
+    }
+    return std::string(s);
+}
+
 } // namespace corvela

@@ -22,4 +22,8 @@ std::string StoredTextToUtf8(std::string_view bytes);
 // character.
 std::size_t Utf8PrefixLength(std::string_view s, std::size_t maxBytes);
 
+// s when it has at most maxChars (above 0) characters, else its first maxChars - 1 and an
+// ellipsis. A character starts at every byte that does not continue one.
+std::string ShortenText(std::string_view s, std::size_t maxChars);
+
 } // namespace corvela

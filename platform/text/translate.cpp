@@ -1,7 +1,12 @@
 #include "platform/text/translate.h"
 
+#include "platform/forms/application.h"
+#include "platform/text/qm_check.h"
+
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QStandardPaths>
@@ -71,13 +76,93 @@ QString TranslationsDirectory() {
     return QStringLiteral(CORVELA_TRANSLATIONS_INSTALL_DIR);
 }
 
+namespace {
+
+// A translator over bytes it holds: Qt's translator reads its messages from them for as long
+// as it lives, and they are the bytes that were checked (a file changed later changes nothing).
+class TCheckedTranslator : public QTranslator {
+  public:
+    TCheckedTranslator(QByteArray bytes, QObject* parent) : QTranslator(parent), bytes_(std::move(bytes)) {}
+    bool Load(const QString& directory) {
+        return load(reinterpret_cast<const uchar*>(bytes_.constData()), static_cast<int>(bytes_.size()),
+                    directory);
+    }
+
+  private:
+    QByteArray bytes_;
+};
+
+// Larger than any translation of the library's few messages.
+constexpr qint64 kMaxTranslationBytes = 16 << 20;
+
+enum class TLoad { Missing, Refused, Loaded };
+
+void Refuse(const QString& path, const std::string& why) {
+    ShowError("The translation " + path.toStdString() + " is not used: " + why + ".");
+}
+
+// The file of locale in dir that Qt's translator would have read, when it refused every one:
+// a language's name, then shorter by a part at a time ("de_DE", "de").
+QString RefusedFile(const QLocale& locale, const QString& dir) {
+    for (QString name : locale.uiLanguages()) {
+        name.replace(u'-', u'_');
+        for (;;) {
+            const QString path = dir + QStringLiteral("/corvela_") + name + QStringLiteral(".qm");
+            if (QFile::exists(path)) return path;
+            const qsizetype cut = name.lastIndexOf(u'_');
+            if (cut <= 0) break;
+            name.truncate(cut);
+        }
+    }
+    return {};
+}
+
+// The translation of locale in dir, checked, into translator; a file that fails the check is
+// reported through the error handler and not used.
+TLoad LoadChecked(const QLocale& locale, const QString& dir, std::unique_ptr<QTranslator>& translator) {
+    // Qt's translator finds the file for the locale's languages; its bytes are read again,
+    // checked, and only then given to the translator that is installed.
+    QTranslator finder;
+    if (!finder.load(locale, QStringLiteral("corvela"), QStringLiteral("_"), dir)) {
+        const QString refused = RefusedFile(locale, dir);
+        if (refused.isEmpty()) return TLoad::Missing;
+        Refuse(refused, "it is not a sound translation file");
+        return TLoad::Refused;
+    }
+    const QString path = finder.filePath();
+    QFile file(path);
+    std::string why;
+    QByteArray bytes;
+    if (!file.open(QIODevice::ReadOnly))
+        why = "it cannot be read";
+    else if (file.size() > kMaxTranslationBytes)
+        why = "it is too large";
+    else {
+        bytes = file.readAll();
+        why =
+            CheckTranslationFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    }
+    auto checked = std::make_unique<TCheckedTranslator>(bytes, QCoreApplication::instance());
+    if (why.empty() && !checked->Load(dir)) why = "it cannot be loaded";
+    if (!why.empty()) {
+        Refuse(path, why);
+        return TLoad::Refused;
+    }
+    translator = std::move(checked);
+    return TLoad::Loaded;
+}
+
+} // namespace
+
 bool InstallTranslation(const QLocale& locale, const QString& directory) {
-    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+    std::unique_ptr<QTranslator> translator;
     QStringList folders = TranslationFolders();
     folders.prepend(directory);
     for (const QString& dir : folders) {
         if (dir.isEmpty()) continue;
-        if (translator->load(locale, QStringLiteral("corvela"), QStringLiteral("_"), dir)) {
+        const TLoad load = LoadChecked(locale, dir, translator);
+        if (load == TLoad::Refused) return false; // the English texts stay
+        if (load == TLoad::Loaded) {
             QCoreApplication::installTranslator(translator.release());
             return true;
         }
@@ -89,11 +174,14 @@ std::string Tr(const char* source, std::initializer_list<std::string_view> args)
     const std::string text = QCoreApplication::translate("corvela", source).toStdString();
     std::string out;
     out.reserve(text.size());
+    // A translation installed without the file check (the host's own translator) may still
+    // repeat a placeholder: past kMaxPlaceholderUses its uses are left out.
+    int uses[9] = {};
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char next = i + 1 < text.size() ? text[i + 1] : '\0';
         const std::size_t n = static_cast<std::size_t>(next - '1');
         if (text[i] == '%' && next >= '1' && next <= '9' && n < args.size()) {
-            out.append(args.begin()[n]);
+            if (++uses[n] <= kMaxPlaceholderUses) out.append(args.begin()[n]);
             ++i;
         } else {
             out.push_back(text[i]);
