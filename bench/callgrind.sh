@@ -27,12 +27,14 @@
 #             one of 5
 #   start     exec to the first painted frame, wall time, the median of 21 runs of each by
 #             turns (a native run): the demo against a minimal QTreeView program of its rows
+#   params    one caption of 100,000 params (4 MB) against one of 100: every param read with
+#             GetParam (per param), one hit test, one Tab, one param rectangle, one accessible value
 #   mem       peak RSS after scrolling through distinct 1,000-character captions (a native
 #             run, not callgrind)
 #
 #   bench/callgrind.sh [BUILD_DIR]       default build/; configured (Release) and built if needed
 #
-# Environment: PARTS="captions scripts hits tree expand rows delegate list a11y start mem" picks the parts; CAPTIONS="demo1 gen20k" the
+# Environment: PARTS="captions scripts hits tree expand rows delegate list a11y params start mem" picks the parts; CAPTIONS="demo1 gen20k" the
 # captions; NODES=100000 the tree size;
 # EXPANDNODES="1000 100000 1000000" the sizes of the expand part; MEMNODES="100000" the captions of the memory runs (the README's figures: "100000 1000000", which
 # takes some 3 GB and minutes);
@@ -43,7 +45,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-build}
 [[ $build = /* ]] || build=$root/$build
-parts=${PARTS:-captions scripts hits tree expand rows delegate list a11y start mem}
+parts=${PARTS:-captions scripts hits tree expand rows delegate list a11y params start mem}
 expandnodes=${EXPANDNODES:-1000 100000 1000000}
 nodes=${NODES:-100000}
 memnodes=${MEMNODES:-100000}
@@ -144,6 +146,9 @@ if has list; then
 fi
 if has a11y; then
     spawn a11y "$tree_driver" a11y corvela 1
+fi
+if has params; then
+    for n in 100 100000; do spawn "params.$n" "$tree_driver" params corvela "$n"; done
 fi
 wait
 
@@ -269,6 +274,14 @@ if has start; then
     median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
     awk -v a="$(median "${demo_ms[@]}")" -v b="$(median "${plain_ms[@]}")" 'BEGIN {
         printf "\nExec to the first painted frame (wall, median of 21 runs each, by turns): demo %.1f ms, QTreeView %.1f ms, ratio %.2f\n", a / 1000, b / 1000, a / b }'
+fi
+if has params; then
+    printf '\nOne caption of 100,000 params against one of 100 (Ir per operation; getparam: per param of all read):\n'
+    for op in getparam hit tab rect a11y; do
+        awk -v op="$op" -v a="$(get "params/100000/$op")" -v b="$(get "params/100/$op")" \
+            'BEGIN { if (a == "-" || b == "-") { printf "%-10s -\n", op; exit }
+                     printf "%-10s 100 params %12.0f, 100,000 params %12.0f, ratio %6.2f\n", op, b, a, a / b }'
+    done
 fi
 if has mem; then
     cmake --build "$build" --target corvela_tree_driver >/dev/null

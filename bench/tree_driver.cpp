@@ -51,6 +51,8 @@
 #include <QMouseEvent>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -392,11 +394,11 @@ int main(int argc, char** argv) {
                        scenario == "settext" || scenario == "load" || scenario == "mem" || scenario == "page" ||
                        scenario == "hover" || scenario == "down" || scenario == "a11y" ||
                        scenario == "expand-all" || scenario == "expand-recurse" || scenario == "expand-qt" ||
-                       scenario == "collapse-all" || scenario == "list";
+                       scenario == "collapse-all" || scenario == "list" || scenario == "params";
     if (nodes < 1 || !known || (side != "corvela" && side != "plain" && side != "document" && side != "drawtext")) {
         std::fprintf(stderr,
                      "usage: %s <scroll|expand-built|expand-shown|expand-all|expand-recurse|expand-qt|collapse-all|"
-                     "settext|load|mem|page|hover|down|list|a11y> "
+                     "settext|load|mem|page|hover|down|list|a11y|params> "
                      "<corvela|plain|document|drawtext> <nodes>\n",
                      argv[0]);
         return 2;
@@ -495,6 +497,46 @@ int main(int argc, char** argv) {
             });
             std::printf("%s %d rows\n", name.c_str(), list.count());
         }
+        return 0;
+    }
+
+    if (scenario == "params") {
+        // One node whose caption holds nodes params (100,000 make 4 MB), on screen: every
+        // param read once, and one hit test, Tab, param rectangle and accessible value, warm.
+        TCorvela ctl(nullptr);
+        ctl.resize(400, 600);
+        std::string caption;
+        for (int i = 0; i < nodes; ++i)
+            caption += "p" + std::to_string(i) + " : <A href=\"p" + std::to_string(i) +
+                       "\" class=\"EDIT\">value " + std::to_string(i) + "</A>, ";
+        TTreeNode* node = ctl.Items().Add(nullptr, caption);
+        Show(&ctl);
+        ctl.SetSelected(node);
+        ctl.setFocus();
+        QApplication::processEvents();
+        std::vector<std::string> hrefs;
+        for (int i = 0; i < nodes; ++i)
+            hrefs.push_back("p" + std::to_string(i));
+        std::size_t read = 0;
+        MeasureEach("params/" + std::to_string(nodes) + "/getparam", nodes,
+                    [&](int i) { read += ctl.GetParam(node, hrefs[static_cast<std::size_t>(i)]).size(); });
+        const TRect r = node->DisplayRect(false);
+        const int y = (r.Top + r.Bottom) / 2;
+        std::string href;
+        TRect hit;
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(&ctl)->child(0);
+        QString value;
+        constexpr int kTimes = 20;
+        auto each = [&](const char* what, const std::function<void(int)>& op) {
+            op(0); // warm
+            MeasureEach("params/" + std::to_string(nodes) + "/" + what, kTimes, op);
+        };
+        each("hit", [&](int i) { ctl.GetParamAt(r.Left + 30 + i % 4, y, href); });
+        each("tab", [&](int i) { ctl.FocusNextParam(i % 2 == 0); });
+        each("rect", [&](int) { ctl.AnchorHitRect(node, 1, href, hit); });
+        each("a11y", [&](int) { value = item->child(1)->text(QAccessible::Value); });
+        std::printf("params/%d: %zu bytes of caption, %zu bytes of values read, hit %s, value %s\n", nodes,
+                    caption.size(), read, href.c_str(), value.toStdString().c_str());
         return 0;
     }
 

@@ -288,13 +288,33 @@ int TCorvela::PaintCaption(TCanvas& canvas, TTreeNode* node, const TRect& t, int
 
 std::string TCorvela::EncodeParamValue(const std::string& value) { return corvela::EncodeParamValue(value); }
 
-std::string TCorvela::DecodeParamValue(const std::string& value) { return corvela::DecodeParamValue(value); }
+std::string TCorvela::DecodeParamValue(const std::string& value) {
+    return corvela::DecodeParamValue(value);
+}
+
+std::shared_ptr<const TParamIndex> TCorvela::ParamIndexOf(TTreeNode* node) {
+    // Below this a lookup's scan costs less than making and keeping an index.
+    constexpr std::size_t kIndexed = 4096;
+    if (node->Owner() != &Items() || node->Text().size() < kIndexed) return nullptr;
+    auto index = LayoutOf(node).Params();
+    FLayouts->Used(node->TextSerial());
+    return index;
+}
+
+std::string TCorvela::StoredParamValue(TTreeNode* node, const std::string& href) {
+    std::string value;
+    if (const auto index = ParamIndexOf(node)) {
+        const TParamFacts* f = index->Find(href);
+        if (f && f->found) value = f->value;
+    } else {
+        FindParamValue(node->Text(), href, value);
+    }
+    return value;
+}
 
 std::string TCorvela::GetParam(TTreeNode* ANode, const std::string& href) {
     if (!ANode) return {};
-    std::string value;
-    FindParamValue(ANode->Text(), href, value);
-    return DecodeParamValue(value);
+    return DecodeParamValue(StoredParamValue(ANode, href));
 }
 
 void TCorvela::SetParam(TTreeNode* ANode, const std::string& href, const std::string& value) {
@@ -312,6 +332,14 @@ bool TCorvela::GetParamInfo(TTreeNode* ANode, const std::string& href, std::stri
         cls.clear();
         props.clear();
         return false;
+    }
+    if (const auto index = ParamIndexOf(ANode)) {
+        const TParamFacts* f = index->Find(href);
+        const bool found = f && f->infoFound;
+        value = found ? f->infoValue : std::string();
+        cls = found ? f->cls : std::string();
+        props = found ? f->props : std::string();
+        return found;
     }
     return FindParamInfo(ANode->Text(), href, cls, value, props);
 }
@@ -348,8 +376,7 @@ void TCorvela::DoMouseMove(int x, int y, Qt::MouseButtons) {
             FSavedCursor = Cursor();
             SetCursor(crHandPoint);
         }
-        std::string value;
-        FindParamValue(node->Text(), href, value);
+        const std::string value = StoredParamValue(node, href);
         try {
             const std::weak_ptr<const void> life = FLife; // a handler may delete the control
             if (OnParamEnter) OnParamEnter(this, node, href, value);

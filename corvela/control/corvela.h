@@ -47,6 +47,7 @@ class TParamActivation;
 class TMarkupLayout;
 class TMarkupLayoutCache;
 class TCaptionLayout;
+class TParamIndex;
 struct TPlainBackground;
 class TParamSite;
 class TPopupListBox;
@@ -380,6 +381,11 @@ private:
     bool FocusParamFrom(TTreeNode* node, int from, bool forward);
 
     TMarkupLayout& LayoutOf(TTreeNode* node);
+    // The params of a long caption of this control found once, kept with its layout; null
+    // for a short caption (scanning it costs less) or a node of another control.
+    std::shared_ptr<const TParamIndex> ParamIndexOf(TTreeNode* node);
+    // The stored value of href in node's caption (empty when it has none).
+    std::string StoredParamValue(TTreeNode* node, const std::string& href);
     std::unique_ptr<TMarkupLayoutCache> FLayouts;
 
     int FHTMLImagesHandler = 0;

@@ -26,13 +26,6 @@ namespace corvela {
 
 namespace {
 
-// A caption without "<A" has no anchor: no layout needed to know it.
-bool MayHaveAnchors(const std::string& caption) {
-    for (std::size_t i = 0; i + 1 < caption.size(); ++i)
-        if (caption[i] == '<' && (caption[i + 1] == 'A' || caption[i + 1] == 'a')) return true;
-    return false;
-}
-
 // Reading order of the rows a user can see (every ancestor expanded).
 TTreeNode* NextVisible(TTreeNode* n) {
     if (n->Expanded() && n->HasChildren()) return n->GetFirstChild();
@@ -67,7 +60,12 @@ TTreeNode* LastVisible(TTreeNodes& items) {
 
 std::shared_ptr<const TCaptionLayout> TCorvela::CaptionLayout(TTreeNode* node) {
     static const auto none = std::make_shared<const TCaptionLayout>();
-    if (!node || node->Owner() != &Items() || !MayHaveAnchors(node->Text())) return none;
+    if (!node || node->Owner() != &Items()) return none;
+    // A caption without "<A" has no anchor: no layout needed to know it.
+    if (!LayoutOf(node).MayHaveAnchors()) {
+        FLayouts->Used(node->TextSerial());
+        return none;
+    }
     FCachedIndent = Indent();
     QtCanvas measuring;
     measuring.Font.Assign(Font());
@@ -151,16 +149,8 @@ bool TCorvela::FocusNextParam(bool forward) {
 
 bool TCorvela::FocusParamFrom(TTreeNode* node, int from, bool forward) {
     for (; node; node = forward ? NextVisible(node) : PrevVisible(node), from = forward ? -1 : INT_MAX) {
-        const auto keptPlaces = CaptionLayout(node);
-    const std::vector<TCaptionAnchor>& places = keptPlaces->Anchors();
-        const int n = static_cast<int>(places.size());
-        if (forward) {
-            for (int k = from + 1; k < n; ++k)
-                if (!places[static_cast<std::size_t>(k)].Href.empty()) return FocusParam(node, k);
-        } else {
-            for (int k = std::min(from, n) - 1; k >= 0; --k)
-                if (!places[static_cast<std::size_t>(k)].Href.empty()) return FocusParam(node, k);
-        }
+        const int next = CaptionLayout(node)->NextDrawn(from, forward);
+        if (next >= 0) return FocusParam(node, next);
     }
     return false;
 }
@@ -169,12 +159,7 @@ void TCorvela::Change(TTreeNode* node) {
     TCustomTreeView::Change(node);
     if (FMovingFocus) return;
     // Mouse and keyboard agree: a node chosen any other way starts at its first param.
-    int first = -1;
-    const auto keptPlaces = CaptionLayout(node);
-    const std::vector<TCaptionAnchor>& places = keptPlaces->Anchors();
-    for (std::size_t k = 0; k < places.size() && first < 0; ++k)
-        if (!places[k].Href.empty()) first = static_cast<int>(k);
-    SetFocusedAnchor(first);
+    SetFocusedAnchor(CaptionLayout(node)->NextDrawn(-1, true));
 }
 
 // ---------------------------------------------------------------------------------------

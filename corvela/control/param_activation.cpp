@@ -389,10 +389,10 @@ void TParamActivation::Stages(const std::string& href, const TRect& hitRect) {
                 const QDate d = StrToDate(start);
                 // Opening would show, and on leaving commit, a different date.
                 if (!date_->CanShow(d))
-                    throw EConvertError(
-                        Tr(QT_TRANSLATE_NOOP("corvela", "'%1' is outside the dates the date "
-                                                        "editor can show (%2 to %3)"),
-                           {start, DateToStr(date_->minimumDate()), DateToStr(date_->maximumDate())}));
+                    throw EConvertError(Tr(QT_TRANSLATE_NOOP("corvela", "'%1' is outside the dates the date "
+                                                                        "editor can show (%2 to %3)"),
+                                           {start, DateToStr(date_->minimumDate()),
+                                            DateToStr(date_->maximumDate())}));
                 return d;
             }))
             return;

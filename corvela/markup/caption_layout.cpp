@@ -105,17 +105,29 @@ void TCaptionLayout::Finish(int limit, int height, int width, int emptyHeight, i
 void TCaptionLayout::SetFrames(const std::vector<TMarkupAnchorFrames>& frames, const TRect& at) {
     if (anchors_.size() < frames.size()) anchors_.resize(frames.size());
     const int dx = SatSub(origin_.Left, at.Left), dy = SatSub(origin_.Top, at.Top);
+    drawn_.clear();
     for (std::size_t k = 0; k < anchors_.size(); ++k) {
         TCaptionAnchor& a = anchors_[k];
         a.Frames.clear();
         a.Href.clear();
         if (k >= frames.size() || frames[k].Frames.empty()) continue;
         a.Href = frames[k].Href;
+        if (!a.Href.empty()) drawn_.push_back(static_cast<int>(k));
         a.Frames = frames[k].Frames;
         for (TRect& f : a.Frames)
             OffsetRect(f, dx, dy);
     }
     Count();
+}
+
+int TCaptionLayout::NextDrawn(int n, bool forward) const {
+    // drawn_ is in anchor order: the first drawn anchor past n, or the last one before it.
+    if (forward) {
+        const auto next = std::upper_bound(drawn_.begin(), drawn_.end(), n);
+        return next == drawn_.end() ? -1 : *next;
+    }
+    const auto next = std::lower_bound(drawn_.begin(), drawn_.end(), n);
+    return next == drawn_.begin() ? -1 : *(next - 1);
 }
 
 void TCaptionLayout::MoveTo(const TRect& origin) {
@@ -247,7 +259,8 @@ TMarkupHit TCaptionLayout::AnchorAt(int x, int y, int dx, int dy, int limit) con
 
 void TCaptionLayout::Count() {
     bytes_ = sizeof(*this) + items_.capacity() * sizeof(Item) + lines_.capacity() * sizeof(Line) +
-             anchors_.capacity() * sizeof(TCaptionAnchor) + ends_.capacity() * sizeof(End) + HeapBytes(plain_);
+             anchors_.capacity() * sizeof(TCaptionAnchor) + ends_.capacity() * sizeof(End) +
+             drawn_.capacity() * sizeof(int) + HeapBytes(plain_);
     for (const TCaptionAnchor& a : anchors_)
         bytes_ += HeapBytes(a.Target) + HeapBytes(a.Href) + a.Frames.capacity() * sizeof(TRect);
 }

@@ -86,6 +86,9 @@ public:
     // Anchor n, counted from 0; null past the last.
     const TCaptionAnchor* Anchor(int n) const;
     TCaptionAnchor* Anchor(int n);
+    // The nearest anchor after (forward) or before anchor n (counted from 0) whose href is
+    // drawn, -1 when there is none: what Tab moves to, without walking the anchors between.
+    int NextDrawn(int n, bool forward) const;
     // Whether the layout reaches as far as a measuring call with this limit goes.
     bool Covers(int limit) const { return limit <= limit_ || complete_; }
     // The hit test of a measuring call with limit at (x, y), the caption moved by (dx, dy).
@@ -131,6 +134,7 @@ private:
     std::vector<Line> lines_;
     std::vector<TCaptionAnchor> anchors_;
     std::vector<End> ends_; // an End item's from indexes here
+    std::vector<int> drawn_; // the anchors whose href is drawn, in order
     std::size_t lineStart_ = 0;
     int lineTop_ = INT_MAX;
     int reach_ = INT_MIN;

@@ -490,8 +490,24 @@ bool TMarkupLayout::DrawPicture(TCanvas& target, const Look& look, int dx, int d
     return true;
 }
 
+bool TMarkupLayout::MayHaveAnchors() {
+    if (mayHaveAnchors_ < 0) {
+        mayHaveAnchors_ = 0;
+        for (std::size_t i = markup_.find('<'); i != std::string::npos && !mayHaveAnchors_;
+             i = markup_.find('<', i + 1))
+            mayHaveAnchors_ = i + 1 < markup_.size() && (markup_[i + 1] == 'A' || markup_[i + 1] == 'a');
+    }
+    return mayHaveAnchors_ != 0;
+}
+
+std::shared_ptr<const TParamIndex> TMarkupLayout::Params() {
+    if (!params_) params_ = std::make_shared<const TParamIndex>(markup_);
+    return params_;
+}
+
 std::size_t TMarkupLayout::Bytes() const {
     std::size_t bytes = sizeof(*this) + HeapBytes(markup_) + HeapBytes(resolved_);
+    if (params_) bytes += params_->Bytes();
     if (geometry_.valid) bytes += geometry_.layout.Bytes();
     bytes += framed_.bytes;
     if (placed_.layout) bytes += placed_.bytes;
@@ -514,7 +530,11 @@ TMarkupLayout& TMarkupLayoutCache::Get(std::uint64_t key, const std::string& mar
             return *current_;
         }
         cache_.Erase(key);
+    } else if (current_ && currentKey_ == key && current_->Markup().size() == markup.size() &&
+               (!compareMarkup || current_->Markup() == markup)) {
+        return *current_; // larger than the budget, asked for again
     }
+    currentKey_ = key;
     current_ = std::make_shared<TMarkupLayout>(markup);
     cache_.Put(key, current_, current_->Bytes());
     return *current_;

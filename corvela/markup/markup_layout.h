@@ -22,6 +22,7 @@
 
 #include "corvela/markup/caption_layout.h"
 #include "corvela/markup/caption_paint.h"
+#include "corvela/markup/markup_text.h"
 #include "corvela/markup/render.h"
 #include "platform/graphics/lru_cache.h"
 
@@ -55,6 +56,11 @@ public:
                 bool rightToLeft, int* width = nullptr, int* height = nullptr);
 
     const std::string& Markup() const { return markup_; }
+    // Whether the markup holds "<A" in either case: without it the caption has no anchor.
+    // Found once per markup.
+    bool MayHaveAnchors();
+    // Its params as the lookups find them, indexed once per markup.
+    std::shared_ptr<const TParamIndex> Params();
 
     // MeasureMarkupHeight; width, when given, receives the widest line's width.
     int MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListRef images, bool scaleImages,
@@ -163,6 +169,8 @@ private:
     };
 
     std::string markup_;
+    signed char mayHaveAnchors_ = -1; // not known yet
+    std::shared_ptr<const TParamIndex> params_;
     std::string resolved_;
     bool resolvedValid_ = false;
     const std::string& Resolved();
@@ -190,10 +198,18 @@ public:
     // for other markup under the key (a hash that collided) is made again.
     TMarkupLayout& Get(std::uint64_t key, const std::string& markup, bool compareMarkup = false);
     // Call after using a layout: its size may have grown. Afterwards the cache holds at
-    // most its budget, so a layout larger than the budget is not kept.
+    // most its budget, so a layout larger than the budget is not kept in it; the one handed
+    // out last stays beside it until another key is asked for (a caption of 100,000 params
+    // asked for one param after another is laid out once).
     void Used(std::uint64_t key);
-    void Erase(std::uint64_t key) { cache_.Erase(key); }
-    void Clear() { cache_.Clear(); }
+    void Erase(std::uint64_t key) {
+        cache_.Erase(key);
+        if (currentKey_ == key) current_.reset();
+    }
+    void Clear() {
+        cache_.Clear();
+        current_.reset();
+    }
 
     void SetBudget(std::size_t bytes) { cache_.SetBudget(bytes); }
     std::size_t Budget() const { return cache_.Budget(); }
@@ -206,6 +222,7 @@ private:
     // it alone is larger than the budget.
     TLruCache<std::uint64_t, std::shared_ptr<TMarkupLayout>> cache_;
     std::shared_ptr<TMarkupLayout> current_;
+    std::uint64_t currentKey_ = 0;
 };
 
 } // namespace corvela

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace corvela {
@@ -198,47 +199,42 @@ bool ReplaceParamValue(std::string& S, std::string_view Href, std::string_view N
     return true;
 }
 
-std::vector<TParamFacts> FindParamsFacts(std::string_view S, const std::vector<std::string>& Hrefs) {
+TParamIndex::TParamIndex(std::string_view S, const std::unordered_set<std::string>* only) {
     // The single lookups visit the same openers and tags in the same order whatever href
     // they look for, and stop at the first that matches: walk them once and give each href
     // the first that matches it. An href that a single lookup would stop on without a
     // result is settled too, as not found.
-    std::vector<TParamFacts> facts(Hrefs.size());
-    std::unordered_map<std::string, std::vector<std::size_t>> wanted; // upper-case href -> its entries
-    for (std::size_t k = 0; k < Hrefs.size(); ++k)
-        wanted[UpperCase(Hrefs[k])].push_back(k);
+    const std::size_t wanted = only ? only->size() : npos;
+    auto wants = [&](const std::string& key) { return !only || only->count(key) > 0; };
 
     // FindParamValue (MatchParamValue's walk).
     {
-        std::unordered_map<std::string, bool> settled;
+        std::unordered_set<std::string> settled;
         std::size_t pos = 0;
-        while (settled.size() < wanted.size()) {
+        while (settled.size() < wanted) {
             const std::size_t opener = FindUpperNeedle(S, kHrefOpener, pos);
             if (opener == npos) break;
             pos = opener + kHrefOpener.size();
             const std::size_t quote = S.find('"', pos);
             if (quote == npos) break;
-            const std::string key = UpperCase(S.substr(pos, quote - pos));
-            const auto w = wanted.find(key);
-            if (w == wanted.end() || !settled.emplace(key, true).second) continue;
+            std::string key = UpperCase(S.substr(pos, quote - pos));
+            if (!wants(key) || !settled.insert(key).second) continue;
             const std::size_t gt = S.find('>', quote + 1);
             const std::size_t lt = gt == npos ? npos : S.find('<', gt + 1);
             if (lt == npos) continue; // not found for this href; the others go on
-            for (std::size_t k : w->second) {
-                TParamFacts& f = facts[k];
-                f.found = true;
-                f.value.assign(S.substr(gt + 1, lt - gt - 1));
-                f.valueAt = gt + 1;
-                f.plainReplace = S.find('>', opener) == gt && S.size() - lt >= 3 && S[lt + 1] == '/' &&
-                                 (S[lt + 2] == 'A' || S[lt + 2] == 'a');
-            }
+            TParamFacts& f = facts_[std::move(key)];
+            f.found = true;
+            f.value.assign(S.substr(gt + 1, lt - gt - 1));
+            f.valueAt = gt + 1;
+            f.plainReplace = S.find('>', opener) == gt && S.size() - lt >= 3 && S[lt + 1] == '/' &&
+                             (S[lt + 2] == 'A' || S[lt + 2] == 'a');
         }
     }
     // FindParamInfo.
     {
-        std::unordered_map<std::string, bool> settled;
+        std::unordered_set<std::string> settled;
         std::size_t pos = 0;
-        while (settled.size() < wanted.size()) {
+        while (settled.size() < wanted) {
             const std::size_t a = FindUpperNeedle(S, "<A", pos);
             if (a == npos) break;
             pos = std::min(a + 3, S.size());
@@ -246,20 +242,36 @@ std::vector<TParamFacts> FindParamsFacts(std::string_view S, const std::vector<s
             if (gt == npos) break;
             const std::string_view tag = S.substr(pos, gt + 1 - pos);
             pos = gt + 1;
-            const std::string key = UpperCase(AttributeValue(tag, kHrefOpener));
-            const auto w = wanted.find(key);
-            if (w == wanted.end() || !settled.emplace(key, true).second) continue;
+            std::string key = UpperCase(AttributeValue(tag, kHrefOpener));
+            if (!wants(key) || !settled.insert(key).second) continue;
             const std::size_t close = S.find("</", pos);
             if (close == npos) break; // nor for any later anchor
-            for (std::size_t k : w->second) {
-                TParamFacts& f = facts[k];
-                f.infoFound = true;
-                f.infoValue.assign(S.substr(pos, close - pos));
-                f.cls = UpperCase(AttributeValue(tag, kClassOpener));
-                f.props.assign(AttributeValue(tag, kPropsOpener));
-            }
+            TParamFacts& f = facts_[std::move(key)];
+            f.infoFound = true;
+            f.infoValue.assign(S.substr(pos, close - pos));
+            f.cls = UpperCase(AttributeValue(tag, kClassOpener));
+            f.props.assign(AttributeValue(tag, kPropsOpener));
         }
     }
+    bytes_ = sizeof(*this) + facts_.bucket_count() * sizeof(void*);
+    for (const auto& [key, f] : facts_)
+        bytes_ += sizeof(std::pair<const std::string, TParamFacts>) + 2 * sizeof(void*) + key.capacity() +
+                  f.value.capacity() + f.cls.capacity() + f.infoValue.capacity() + f.props.capacity();
+}
+
+const TParamFacts* TParamIndex::Find(std::string_view Href) const {
+    const auto f = facts_.find(UpperCase(Href));
+    return f == facts_.end() ? nullptr : &f->second;
+}
+
+std::vector<TParamFacts> FindParamsFacts(std::string_view S, const std::vector<std::string>& Hrefs) {
+    std::unordered_set<std::string> wanted;
+    for (const std::string& h : Hrefs)
+        wanted.insert(UpperCase(h));
+    const TParamIndex index(S, &wanted);
+    std::vector<TParamFacts> facts(Hrefs.size());
+    for (std::size_t k = 0; k < Hrefs.size(); ++k)
+        if (const TParamFacts* f = index.Find(Hrefs[k])) facts[k] = *f;
     return facts;
 }
 

@@ -6,6 +6,8 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace corvela {
@@ -43,5 +45,19 @@ struct TParamFacts {
     std::string cls, infoValue, props;
 };
 std::vector<TParamFacts> FindParamsFacts(std::string_view S, const std::vector<std::string>& Hrefs);
+
+// What the lookups give for every href of S (or, with only, for the upper-cased hrefs in it),
+// found in one pass: each lookup afterwards costs no scan of S.
+class TParamIndex {
+  public:
+    explicit TParamIndex(std::string_view S, const std::unordered_set<std::string>* only = nullptr);
+    // The facts of Href (compared ignoring ASCII case); null when neither lookup finds it.
+    const TParamFacts* Find(std::string_view Href) const;
+    std::size_t Bytes() const { return bytes_; }
+
+  private:
+    std::unordered_map<std::string, TParamFacts> facts_; // by upper-case href
+    std::size_t bytes_ = 0;
+};
 
 } // namespace corvela

@@ -6,10 +6,12 @@
 //   2. Node painting (grabbed pixels)
 //   3. Param access and commit
 //   4. Stored form
-#include "corvela/markup/markup_layout.h"
 #include "corvela/control/corvela.h"
 #include "corvela/control/param_activation.h"
 #include "corvela/editors/popup_editors.h"
+#include "corvela/markup/markup_format.h"
+#include "corvela/markup/markup_layout.h"
+#include "corvela/markup/markup_text.h"
 #include "platform/forms/forms.h"
 #include "platform/graphics/qtcanvas.h"
 #include "unit/demo_tree.h"
@@ -545,6 +547,38 @@ TEST_F(CorvelaParams, LookupsMatchTheHrefInAnyCaseAndInfoGivesTheStoredForm) {
     ctl.SetParam(brand, "nope", "x");
     EXPECT_EQ(brand->Text(), before);
     EXPECT_TRUE(events.empty());
+}
+
+// A long caption's params are read from an index made once: the same answers as the lookups
+// (the first anchor of an href in any case wins, a value ends at its '<'), and new ones once
+// the caption changed.
+TEST_F(CorvelaParams, ALongCaptionsParamsReadAsTheLookupsReadThem) {
+    std::string caption;
+    std::vector<std::string> hrefs = {"nope", ""};
+    for (int i = 0; i < 400; ++i) {
+        const std::string h = "p" + std::to_string(i % 300); // the last 100 repeat earlier hrefs
+        hrefs.push_back(h);
+        caption += (i % 7 ? "<A href=\"" : "<a HREF=\"") + (i % 2 ? UpperCase(h) : h) + "\" class=\"e" +
+                   std::to_string(i) + "\">v&amp;" + std::to_string(i) + (i % 50 ? "" : "<B>b</B>") + "</A> ";
+    }
+    ASSERT_GT(caption.size(), 8192u);
+    TTreeNode* node = ctl.Items().Add(nullptr, caption);
+    auto same = [&](const std::string& text) {
+        for (const std::string& h : hrefs) {
+            std::string value, cls, props, v2, c2, p2;
+            FindParamValue(text, h, value);
+            EXPECT_EQ(ctl.GetParam(node, h), DecodeParamValue(value)) << h;
+            EXPECT_EQ(ctl.GetParamInfo(node, h, v2, c2, p2), FindParamInfo(text, h, cls, value, props)) << h;
+            EXPECT_EQ(v2 + "|" + c2 + "|" + p2, value + "|" + cls + "|" + props) << h;
+        }
+    };
+    same(caption);
+    EXPECT_EQ(ctl.GetParam(node, "P7"), "v&7");
+    ctl.SetParam(node, "p7", "seven");
+    EXPECT_EQ(ctl.GetParam(node, "p7"), "seven");
+    node->SetText(node->Text() + R"(<A href="late">new</A>)");
+    EXPECT_EQ(ctl.GetParam(node, "late"), "new");
+    same(node->Text());
 }
 
 TEST_F(CorvelaParams, CommitRaisesSelectAndChangedOnlyWhenTheCaptionChanges) {

@@ -242,9 +242,9 @@ TEST(MarkupTextParams, LastOfManyAnchors) {
     EXPECT_EQ(s, ReplaceFirst(before, ">v" + std::to_string(kCount - 1) + "</A", ">new</A"));
 }
 
-// All params' facts at once are what the single lookups give, on captions built from
-// fragments of anchors: hrefs in other case and repeated, quotes and '>' inside tags, end
-// tags missing, values not closed by their anchor.
+// All params' facts at once (those asked for, and every href indexed) are what the single
+// lookups give, on captions built from fragments of anchors: hrefs in other case and
+// repeated, quotes and '>' inside tags, end tags missing, values not closed by their anchor.
 TEST(MarkupTextParams, FactsOfAllParamsMatchTheSingleLookups) {
     const char* pieces[] = {"<A href=\"a\">", "<a HREF=\"B\" class=\"spin\">", "<A href=\"b\" props=\"x>y\">",
                             "v", "w ", "</A>", "</a>", "<B>", "</B>", ">", "\"", "<", "href=\"a\">", "<A x>"};
@@ -256,9 +256,17 @@ TEST(MarkupTextParams, FactsOfAllParamsMatchTheSingleLookups) {
         for (std::size_t k = len(rng); k > 0; --k)
             s += pieces[pick(rng)];
         const std::vector<TParamFacts> facts = FindParamsFacts(s, hrefs);
+        const TParamIndex every(s); // every href of the caption indexed, not only those asked for
         ASSERT_EQ(facts.size(), hrefs.size());
         for (std::size_t k = 0; k < hrefs.size(); ++k) {
             const TParamFacts& f = facts[k];
+            const TParamFacts none;
+            const TParamFacts* indexed = every.Find(hrefs[k]);
+            const TParamFacts& g = indexed ? *indexed : none;
+            EXPECT_TRUE(g.found == f.found && g.value == f.value && g.valueAt == f.valueAt &&
+                        g.plainReplace == f.plainReplace && g.infoFound == f.infoFound && g.cls == f.cls &&
+                        g.infoValue == f.infoValue && g.props == f.props)
+                << s << " / " << hrefs[k];
             std::string value, cls, infoValue, props;
             ASSERT_EQ(f.found, FindParamValue(s, hrefs[k], value)) << s << " / " << hrefs[k];
             if (f.found) {
