@@ -38,15 +38,117 @@ QTextLine LayOutOneLine(QTextLayout& layout) {
     return line;
 }
 
+namespace {
+
+// A mark may hang a little outside its letter; only more than a pixel counts.
+constexpr double kSlack = 1.0;
+
+bool StandsOutside(const GlyphRuns& runs, double advance) {
+    if (advance < 0) return true;
+    for (const QGlyphRun& r : runs)
+        for (const QPointF& p : r.positions())
+            if (p.x() < -kSlack || p.x() > advance + kSlack) return true;
+    return false;
+}
+
+void MoveRuns(GlyphRuns& runs, double dx) {
+    for (QGlyphRun& r : runs) {
+        QList<QPointF> at = r.positions();
+        for (QPointF& p : at) p.rx() += dx;
+        r.setPositions(at);
+        r.setBoundingRect(r.boundingRect().normalized().translated(dx, 0));
+    }
+}
+
+// Runs whose glyphs stand outside [0, advance], moved to start at 0: the span of the glyphs'
+// advances and ink.
+int MoveIntoPlace(GlyphRuns& runs, double advance) {
+    double lo = 0, hi = 0;
+    bool any = false;
+    for (const QGlyphRun& r : runs) {
+        const QRawFont raw = r.rawFont();
+        const QList<quint32> glyphs = r.glyphIndexes();
+        const QList<QPointF> at = r.positions();
+        const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+        for (qsizetype i = 0; i < at.size() && i < glyphs.size(); ++i) {
+            const QRectF ink = raw.boundingRect(glyphs[i]);
+            const double x = at[i].x(), end = x + (i < advances.size() ? advances[i].x() : 0.0);
+            const double a = std::min({x, end, x + ink.left()}), b = std::max({x, end, x + ink.right()});
+            lo = any ? std::min(lo, a) : a;
+            hi = any ? std::max(hi, b) : b;
+            any = true;
+        }
+    }
+    if (!any) return std::max(0, qRound(advance));
+    MoveRuns(runs, -lo);
+    for (QGlyphRun& r : runs)
+        r.setBoundingRect(r.boundingRect() | QRectF(0, r.boundingRect().top(), hi - lo, r.boundingRect().height()));
+    return std::max(qRound(hi - lo), qRound(advance));
+}
+
+} // namespace
+
+bool GlyphsStandOutside(const GlyphRuns& runs, double advance) {
+    return StandsOutside(runs, advance);
+}
+
 ShapedRuns ShapeWithLayout(const QString& text, const QFont& font) {
     QTextLayout layout(text, font);
     const QTextLine line = LayOutOneLine(layout);
     // The advance with trailing blanks, rounded as QFontMetrics rounds it; control
     // characters lay out differently in a line, so those are measured the plain way.
     const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20; });
-    const int width = plain && line.isValid() ? qRound(line.horizontalAdvance())
-                                              : QFontMetrics(font).horizontalAdvance(text);
-    ShapedRuns shaped{layout.glyphRuns(), width};
+    ShapedRuns shaped{layout.glyphRuns(), 0};
+    if (!plain || !line.isValid()) {
+        shaped.width = QFontMetrics(font).horizontalAdvance(text);
+    } else if (!StandsOutside(shaped.runs, line.horizontalAdvance())) {
+        shaped.width = qRound(line.horizontalAdvance());
+    } else {
+        // Joined letters of a cursive font can take the pen back past the word's start (a
+        // Nastaliq word of five HAH advances -24 px, its glyphs reaching 40 px left of it): the
+        // word is as wide as its glyphs reach, never narrower than nothing, and its blanks stand
+        // beside it where a line reading its way puts them, so it is not drawn over its
+        // neighbours.
+        qsizetype lead = 0, trail = 0;
+        while (lead < text.size() && text[lead] == u' ') ++lead;
+        while (trail < text.size() - lead && text[text.size() - 1 - trail] == u' ') ++trail;
+        const qsizetype inner = text.indexOf(u' ', lead);
+        if (inner >= 0 && inner < text.size() - trail) {
+            // Words: each made to fit alone, then set side by side in the order the line
+            // shows them (from where each starts in it).
+            struct Word {
+                double at;
+                ShapedRuns shaped;
+            };
+            std::vector<Word> words;
+            for (qsizetype from = 0; from < text.size();) {
+                qsizetype to = text.indexOf(u' ', from == 0 ? lead : from);
+                to = to < 0 ? text.size() : to;
+                while (to < text.size() && text[to] == u' ') ++to;
+                const QString word = text.mid(from, to - from);
+                const double a = line.cursorToX(static_cast<int>(from)), b = line.cursorToX(static_cast<int>(to));
+                words.push_back({word.isRightToLeft() ? b : a, ShapeWithLayout(word, font)});
+                from = to;
+            }
+            std::stable_sort(words.begin(), words.end(), [](const Word& x, const Word& y) { return x.at < y.at; });
+            ShapedRuns all;
+            for (Word& w : words) {
+                MoveRuns(w.shaped.runs, all.width);
+                all.runs += w.shaped.runs;
+                all.width += w.shaped.width;
+            }
+            return all;
+        }
+        if (lead + trail > 0 && lead + trail < text.size()) {
+            ShapedRuns core = ShapeWithLayout(text.mid(lead, text.size() - lead - trail), font);
+            const int blank = QFontMetrics(font).horizontalAdvance(QLatin1Char(' '));
+            const qsizetype before = text.isRightToLeft() ? trail : lead;
+            MoveRuns(core.runs, static_cast<double>(before * blank));
+            core.width += static_cast<int>(lead + trail) * blank;
+            return core;
+        }
+        shaped.width = MoveIntoPlace(shaped.runs, line.horizontalAdvance());
+    }
     // Runs carry no lines of their own: whoever draws them draws underline and strike-out
     // (the painter would place a run's own lines wrongly under a translated painter).
     for (QGlyphRun& r : shaped.runs) {
@@ -55,6 +157,16 @@ ShapedRuns ShapeWithLayout(const QString& text, const QFont& font) {
         r.setOverline(false);
     }
     return shaped;
+}
+
+bool HasJoiningLetter(QStringView text) {
+    for (const QChar c : text) {
+        const QChar::JoiningType j = c.joiningType();
+        if (j == QChar::Joining_Dual || j == QChar::Joining_Right || j == QChar::Joining_Left ||
+            j == QChar::Joining_Causing)
+            return true;
+    }
+    return false;
 }
 
 namespace {

@@ -41,6 +41,12 @@ ShapedRuns ShapeWithLayout(const QString& text, const QFont& font);
 // Lays layout's text out as ShapeWithLayout does: one line, no wrap, at (0, 0), its shaped
 // glyphs kept for the runs and places asked for afterwards.
 QTextLine LayOutOneLine(QTextLayout& layout);
+// Whether glyphs of shaped runs stand outside [0, advance], or the advance is below zero:
+// joined letters of a cursive font can take the pen back past the word's start.
+// ShapeWithLayout then makes the word as wide as its glyphs reach.
+bool GlyphsStandOutside(const GlyphRuns& runs, double advance);
+// Whether text holds a letter that joins the next (Arabic and other cursive scripts).
+bool HasJoiningLetter(QStringView text);
 
 // Which plain glyphs a font's default substitution (GSUB) and positioning (GPOS) rules
 // may act on: glyphs a rule may fire at, and glyph pairs a ligature may join; the rest

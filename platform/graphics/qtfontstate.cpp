@@ -68,8 +68,8 @@ std::shared_ptr<const QtFontState> FontStateOf(const TFont& font) {
 //     and in a right-to-left line no digits at all (they read left to right in it, in a
 //     level of their own), no explicit direction controls or separators;
 //   - no control characters (a line lays them out otherwise), no line separator;
-//   - no word after a blank starts with a mark or a format character (shaping would cluster
-//     it with the blank before it);
+//   - no word after a blank starts with a mark, a format character or an emoji modifier
+//     (shaping would cluster it with the blank before it);
 //   - in a right-to-left line the word holds a right-to-left letter (on its own, a word
 //     without one reads left to right);
 //   - the word holds a character of some script, and when it starts with characters of
@@ -99,7 +99,9 @@ Reading ReadingOf(QStringView text) {
     for (qsizetype i = 0; i < text.size();) {
         const char32_t c = CodePointAt(text, i);
         if (c < 0x20 || c == QChar::LineSeparator || c == QChar::ObjectReplacementCharacter) return Reading::Mixed;
-        if (wordStart && (QChar::isMark(c) || QChar::category(c) == QChar::Other_Format)) return Reading::Mixed;
+        // An emoji modifier (a skin tone) after a blank is clustered with it too.
+        if (wordStart && (QChar::isMark(c) || QChar::category(c) == QChar::Other_Format || (c >= 0x1F3FB && c <= 0x1F3FF)))
+            return Reading::Mixed;
         wordStart = c == ' ';
         switch (QChar::direction(c)) {
         case QChar::DirL: left = true; break;
@@ -231,12 +233,16 @@ void QtFontState::ShapeStretch(std::string_view stretch) const {
         ascent = std::max(ascent, LargestAscent(w.runs));
     }
     double x = line.cursorToX(0);
+    const bool rightToLeft = reading == Reading::RightToLeft;
     for (Word& w : laid) {
         const double a = x, b = line.cursorToX(w.from + static_cast<int>(w.text.size()));
         x = b;
         if (w.runs.isEmpty() || LargestAscent(w.runs) != ascent) continue;
-        // The word's own line starts at x 0, its trailing blank included.
-        const double left = std::min(a, b);
+        // The word's own line starts at x 0 where it ends reading right to left, its trailing
+        // blank included; its advance is taken as its own line takes it (below zero where
+        // joined letters take the pen back past its start).
+        const double left = rightToLeft ? b : a;
+        const double advance = rightToLeft ? a - b : b - a;
         for (QGlyphRun& r : w.runs) {
             QList<QPointF> at = r.positions();
             for (QPointF& p : at) p.rx() -= left;
@@ -246,10 +252,13 @@ void QtFontState::ShapeStretch(std::string_view stretch) const {
             r.setStrikeOut(false);
             r.setOverline(false);
         }
+        // A word whose glyphs stand outside its advance is made to fit alone (ShapeWithLayout).
+        if (GlyphsStandOutside(w.runs, advance)) continue;
+        const int width = qRound(advance);
         auto runs = std::make_shared<const GlyphRuns>(std::move(w.runs));
         const std::size_t bytes = TextBytes(w.bytes) + GlyphRunBytes(*runs);
-        Cache().Put(TextKey{serial, CacheKind::Text, std::string(w.bytes)},
-                    MeasuredText{qRound(std::abs(b - a)), std::move(runs)}, bytes);
+        Cache().Put(TextKey{serial, CacheKind::Text, std::string(w.bytes)}, MeasuredText{width, std::move(runs)},
+                    bytes);
     }
 }
 

@@ -160,8 +160,13 @@ struct QtFontState {
         if (bytes.size() < kShortText && plain.Width(bytes, w)) return w;
         if (const MeasuredText* known = Recall(bytes)) return known->width;
         if (forDrawing) return Shape(bytes).width;
-        if (!WithPlainText(bytes, [&](auto text) { return plain.Width(text, w); }))
-            w = (Ready(), metrics.horizontalAdvance(Text(bytes)));
+        if (!WithPlainText(bytes, [&](auto text) { return plain.Width(text, w); })) {
+            // Letters that join may take the pen back past the start (GlyphsStandOutside):
+            // measured as they are drawn.
+            Ready();
+            const QString text = Text(bytes);
+            w = HasJoiningLetter(text) ? ShapeWithLayout(text, font).width : metrics.horizontalAdvance(text);
+        }
         Cache().Put(TextKey{serial, CacheKind::Text, std::string(bytes)}, MeasuredText{w, nullptr},
                     TextBytes(bytes));
         Remember(bytes, MeasuredText{w, nullptr});

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -137,8 +138,56 @@ INSTANTIATE_TEST_SUITE_P(
         StretchCase{"hebrew_with_latin", "DejaVu Sans", 11, 0, "שלום cafe\u0301 עולם טוב ומבורך", false},
         StretchCase{"mark_after_blank", "Noto Sans Hebrew", 11, 0, "שלום \u05B0עולם טוב ומבורך", false},
         StretchCase{"hebrew_with_digits", "Noto Sans Hebrew", 11, 0, "כמות 12 יחידות במחסן הראשי", false},
-        StretchCase{"arabic_with_arabic_digits", "Noto Sans Arabic", 11, 0, "الكمية ١٢ قطعة في المستودع", false}),
+        StretchCase{"arabic_with_arabic_digits", "Noto Sans Arabic", 11, 0, "الكمية ١٢ قطعة في المستودع", false},
+        // Joined HAH, JEEM and CHEH in Nastaliq take the pen back past the word's start: such
+        // words are made to fit alone, shaped ahead or not.
+        StretchCase{"nastaliq_joined_letters", "Noto Nastaliq Urdu", 20, 0, "ححححح حح ججججج چچچچچ ہے ححح سامان",
+                    true},
+        // An emoji skin-tone modifier after a blank is clustered with the blank.
+        StretchCase{"emoji_modifier_after_blank", "DejaVu Sans", 11, 0,
+                    "\xE2\x9C\x8B \xF0\x9F\x8F\xBD\xE2\x9C\x8B \xF0\x9F\x8F\xBF ok", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A word is never narrower than nothing, measures the same on a canvas that only measures as
+// on one that draws, and its ink stays in its cell (its neighbours start at the cell's edges).
+TEST(ShapedWords, NeverNarrowerThanNothingNorDrawnOutsideTheirCell) {
+    struct Case {
+        const char* family;
+        const char* word;
+    };
+    const Case cases[] = {
+        {"Noto Nastaliq Urdu", "ححححح"},      {"Noto Nastaliq Urdu", "ححححح "},
+        {"Noto Nastaliq Urdu", "حححححححححح"}, {"Noto Nastaliq Urdu", "ججججج "},
+        {"Noto Nastaliq Urdu", "چچچچچ"},      {"Noto Nastaliq Urdu", "حح "},
+        {"Noto Nastaliq Urdu", "ححححح حح "},  {"Noto Nastaliq Urdu", "سامان "},
+        {"Noto Sans Arabic", "ححححح "},       {"DejaVu Sans", "Brand "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.family) + " \"" + c.word + "\"");
+        QImage image(600, 120, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        QtCanvas drawing(&p), measuring;
+        for (QtCanvas* canvas : {&drawing, &measuring}) {
+            canvas->Font.SetName(c.family);
+            canvas->Font.SetSize(20);
+            canvas->Font.SetColor(clBlack);
+        }
+        const int w = drawing.TextWidth(c.word);
+        EXPECT_GT(w, 0);
+        EXPECT_EQ(measuring.TextWidth(c.word), w);
+        TRect cell{200, 20, 200 + w, 100};
+        drawing.DrawText(c.word, cell, kMarkupDrawFormat);
+        p.end();
+        int left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 200) left = std::min(left, x), right = std::max(right, x);
+        ASSERT_GE(right, 0);
+        EXPECT_GE(left, cell.Left - 1);
+        EXPECT_LE(right, cell.Right + 1);
+    }
+}
 
 // ---------------------------------------------------------------------------------------
 // The renderer: what it tells the canvas of
