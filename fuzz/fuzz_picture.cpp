@@ -7,7 +7,8 @@
 // so entries are evicted while bitmaps handed out earlier are still drawn.
 //
 // Checks: a picture that loads is not empty, lies within the size limits and measures as
-// loaded; a file that does not load takes no room in a caption.
+// loaded; a file that does not load takes no room in a caption. Pictures of more than a
+// megapixel are only sized (kMaxFuzzedPixels); the files go with the process.
 #include "corvela/markup/render.h"
 #include "fuzz_check.h"
 #include "platform/graphics/graphics.h"
@@ -20,6 +21,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -32,6 +34,15 @@ namespace {
 
 QString Folder() { return QDir::tempPath() + QStringLiteral("/corvela-fuzz-picture-") + QString::number(getpid()); }
 
+// The folder of this process goes when it ends (libFuzzer ends a run by exit()).
+void RemoveFolder() { QDir(Folder()).removeRecursively(); }
+
+// Pictures larger than this are only sized, not decoded: decoding up to the library's own
+// limit (kMaxDecodedPictureBytes) takes a second or more an input, and the inputs the fuzzer
+// grows tend that way, so its rate would fall from hundreds a second to a few. The bound on
+// decoded bytes is tested in the unit tests.
+constexpr long long kMaxFuzzedPixels = 1 << 20;
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -42,6 +53,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static QGuiApplication* app = new QGuiApplication(argc, argv); // lives until the process ends
     (void)app;
     QDir().mkpath(Folder());
+    std::atexit(RemoveFolder);
     TBitmap::SetPictureCacheBudget(256 * 1024);
     return 0;
 }
@@ -59,10 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string file = path.toStdString();
 
     static TBitmap kept; // a picture from an earlier input, drawn after later ones evicted it
+    int w = 0, h = 0;
+    const bool sized = TBitmap::PictureFileSize(file, w, h);
+    if (sized && static_cast<long long>(w) * h > kMaxFuzzedPixels) return 0;
     TBitmap bmp;
     const bool loaded = bmp.LoadFromFile(file);
-    int w = 0, h = 0;
-    FUZZ_CHECK(TBitmap::PictureFileSize(file, w, h) == loaded);
+    FUZZ_CHECK(sized == loaded);
     if (loaded) {
         FUZZ_CHECK(!bmp.Empty());
         FUZZ_CHECK(bmp.Width() <= TBitmap::kMaxPictureSide && bmp.Height() <= TBitmap::kMaxPictureSide);

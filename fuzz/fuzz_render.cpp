@@ -12,9 +12,10 @@
 // Checks: the canvas leaves the call as it entered it (font, brush, pen, no clip, no turned
 // font), the outputs are in range, the same call twice draws the same, and on the Qt canvas
 // a second canvas measures the same before and after the call filled the shared caches.
-// The Qt target also checks the renderer against the renderer as it was (tests/oracle/) on
-// inputs without right-to-left text, whose layout is being changed on purpose: the same block
-// size and outputs, the same pixels, the same hit answer at a few points.
+// The Qt target also checks, on one input in eight, the renderer against the renderer as it
+// was (tests/oracle/) on inputs without right-to-left text, whose layout is being changed on
+// purpose: the same block size and outputs, the same pixels, the same hit answer at a few
+// points; and the kept layouts' pixels and hits against the renderer's.
 #include "corvela/markup/markup_layout.h"
 #include "corvela/markup/render.h"
 #include "fixed_canvas.h"
@@ -150,7 +151,22 @@ bool SameDrawing(const FixedCanvas& a, const FixedCanvas& b) {
     return true;
 }
 
+// One input in kSampled gets the costly checks: those whose bytes hash to 0 (FNV-1a).
+constexpr std::uint32_t kSampled = 8;
+bool Sampled(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t h = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i)
+        h = (h ^ data[i]) * 16777619u;
+    return h % kSampled == 0;
+}
+
 } // namespace
+
+#if CORVELA_FUZZ_QT_CANVAS
+// No leak checks for the Qt target, wherever it is run: each runs an input again, and a Qt
+// render costs much more than the fixed canvas's (fuzz_render checks the same code for leaks).
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+#endif
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -331,6 +347,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(other.TextWidth("caption") == otherWidth);
         FUZZ_CHECK(QtCanvas::CacheBytes() <= QtCanvas::CacheBudget());
         if (p.Mode == 0) painter.end();
+        // The checks against the renderer as it was and against kept layouts cost several
+        // renders each: they run on one input in kSampled, chosen by the input's bytes (so a
+        // saved input repeats its checks), leaving the fuzzer's time to the render itself.
+        if (!Sampled(data, size)) return 0;
         if (!oracle::HasStrongRightToLeft(markup)) CheckOracle(markup, p, list, image, r);
         if (p.Mode == 0)
             CheckKeptDrawing(markup, p, list, image, r);

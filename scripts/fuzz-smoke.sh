@@ -20,7 +20,7 @@ dir=${CORVELA_FUZZ_BUILD_DIR:-build-fuzz}
 # fails on the code and not on chance; give CORVELA_FUZZ_SEED=0 for a random one.
 seed=${CORVELA_FUZZ_SEED:-1}
 targets=(fuzz_render fuzz_render_qt fuzz_rule_reach fuzz_text_utils fuzz_format fuzz_picture
-         fuzz_node_data fuzz_form_reader fuzz_conversions fuzz_translation)
+         fuzz_node_data fuzz_form_reader fuzz_conversions fuzz_translation fuzz_shaper)
 # The seed folder of a target (fuzz/corpus/<name>/), where it is not the target's own name.
 corpus_of() {
     case $1 in
@@ -28,15 +28,18 @@ corpus_of() {
     *) echo "$1" ;;
     esac
 }
-# Options of a target beyond the common ones: the fast renderer keeps inputs short; pictures
-# need room for real files; the font-table reader has a short time limit per input (its
-# work is bounded, so an input that takes seconds is a failure).
+# Options of a target beyond the common ones: the fast renderer keeps inputs short; the Qt
+# renderer runs without leak checks (each re-runs an input; fuzz_render checks for leaks);
+# pictures need room for real files; the font-table reader has a short time limit per input
+# (its work is bounded, so an input that takes seconds is a failure).
 options_of() {
     case $1 in
     fuzz_render) echo -max_len=1024 ;;
+    fuzz_render_qt) echo -detect_leaks=0 ;; # a leak check runs an input again: a Qt render is costly
     fuzz_picture) echo -max_len=65536 ;;
     fuzz_rule_reach) echo -max_len=65536 -timeout=5 ;;
     fuzz_translation) echo -max_len=8192 ;;
+    fuzz_shaper) echo -max_len=600 ;;
     *) echo ;;
     esac
 }

@@ -545,6 +545,29 @@ bool LayoutKerns(const QFont& font) {
 // 3. The table and the check against the full way
 // ---------------------------------------------------------------------------------------
 
+namespace {
+
+// What a face's rules reach does not depend on its size: read once per face (each size of a
+// font has a shaper of its own), for the last faces met.
+const TRuleReach& RuleReachOf(const QRawFont& raw, const std::vector<quint32>& plainGlyphs, bool kerning) {
+    struct Kept {
+        QByteArray gsub, gpos;
+        std::vector<quint32> glyphs;
+        bool kerning;
+        TRuleReach reach;
+    };
+    thread_local std::vector<Kept> kept;
+    constexpr std::size_t kFaces = 16;
+    const QByteArray gsub = raw.fontTable("GSUB"), gpos = raw.fontTable("GPOS");
+    for (const Kept& k : kept)
+        if (k.kerning == kerning && k.glyphs == plainGlyphs && k.gsub == gsub && k.gpos == gpos) return k.reach;
+    if (kept.size() == kFaces) kept.erase(kept.begin());
+    kept.push_back({gsub, gpos, plainGlyphs, kerning, ReadRuleReach(gsub, gpos, plainGlyphs, kerning)});
+    return kept.back().reach;
+}
+
+} // namespace
+
 TPlainShaper::TPlainShaper(const QFont& font) : raw_(QRawFont::fromFont(font)), font_(font) {
     if (!raw_.isValid()) return;
     // Fonts shaped by their own state machines are not read here.
@@ -579,7 +602,7 @@ TPlainShaper::TPlainShaper(const QFont& font) : raw_(QRawFont::fromFont(font)), 
     // full way. The old "kern" table, which shaping uses only when GPOS has no "kern"
     // feature, is not read: a kerned font that would use it goes the full way altogether.
     const bool kerning = LayoutKerns(font);
-    const TRuleReach reach = ReadRuleReach(raw_.fontTable("GSUB"), raw_.fontTable("GPOS"), plainGlyphs, kerning);
+    const TRuleReach& reach = RuleReachOf(raw_, plainGlyphs, kerning);
     if (!reach.readable || (kerning && !reach.kernFeature && !raw_.fontTable("kern").isEmpty())) {
         for (Slot& s : slots_)
             s.flags = 0;
