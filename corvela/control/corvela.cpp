@@ -293,8 +293,9 @@ std::string TCorvela::DecodeParamValue(const std::string& value) {
 }
 
 std::shared_ptr<const TParamIndex> TCorvela::ParamIndexOf(TTreeNode* node) {
-    // Below this a lookup's scan costs less than making and keeping an index.
-    constexpr std::size_t kIndexed = 4096;
+    // Below this a lookup's scan costs less than making and keeping an index (a host that
+    // reads one param of each of many nodes pays for no index).
+    constexpr std::size_t kIndexed = 16384;
     if (node->Owner() != &Items() || node->Text().size() < kIndexed) return nullptr;
     auto index = LayoutOf(node).Params();
     FLayouts->Used(node->TextSerial());

@@ -555,13 +555,13 @@ TEST_F(CorvelaParams, LookupsMatchTheHrefInAnyCaseAndInfoGivesTheStoredForm) {
 TEST_F(CorvelaParams, ALongCaptionsParamsReadAsTheLookupsReadThem) {
     std::string caption;
     std::vector<std::string> hrefs = {"nope", ""};
-    for (int i = 0; i < 400; ++i) {
-        const std::string h = "p" + std::to_string(i % 300); // the last 100 repeat earlier hrefs
+    for (int i = 0; i < 1000; ++i) {
+        const std::string h = "p" + std::to_string(i % 800); // the last 200 repeat earlier hrefs
         hrefs.push_back(h);
         caption += (i % 7 ? "<A href=\"" : "<a HREF=\"") + (i % 2 ? UpperCase(h) : h) + "\" class=\"e" +
                    std::to_string(i) + "\">v&amp;" + std::to_string(i) + (i % 50 ? "" : "<B>b</B>") + "</A> ";
     }
-    ASSERT_GT(caption.size(), 8192u);
+    ASSERT_GT(caption.size(), 32768u);
     TTreeNode* node = ctl.Items().Add(nullptr, caption);
     auto same = [&](const std::string& text) {
         for (const std::string& h : hrefs) {
