@@ -545,29 +545,6 @@ bool LayoutKerns(const QFont& font) {
 // 3. The table and the check against the full way
 // ---------------------------------------------------------------------------------------
 
-namespace {
-
-// What a face's rules reach does not depend on its size: read once per face (each size of a
-// font has a shaper of its own), for the last faces met.
-const TRuleReach& RuleReachOf(const QRawFont& raw, const std::vector<quint32>& plainGlyphs, bool kerning) {
-    struct Kept {
-        QByteArray gsub, gpos;
-        std::vector<quint32> glyphs;
-        bool kerning;
-        TRuleReach reach;
-    };
-    thread_local std::vector<Kept> kept;
-    constexpr std::size_t kFaces = 16;
-    const QByteArray gsub = raw.fontTable("GSUB"), gpos = raw.fontTable("GPOS");
-    for (const Kept& k : kept)
-        if (k.kerning == kerning && k.glyphs == plainGlyphs && k.gsub == gsub && k.gpos == gpos) return k.reach;
-    if (kept.size() == kFaces) kept.erase(kept.begin());
-    kept.push_back({gsub, gpos, plainGlyphs, kerning, ReadRuleReach(gsub, gpos, plainGlyphs, kerning)});
-    return kept.back().reach;
-}
-
-} // namespace
-
 TPlainShaper::TPlainShaper(const QFont& font) : raw_(QRawFont::fromFont(font)), font_(font) {
     if (!raw_.isValid()) return;
     // Fonts shaped by their own state machines are not read here.
@@ -602,7 +579,33 @@ TPlainShaper::TPlainShaper(const QFont& font) : raw_(QRawFont::fromFont(font)), 
     // full way. The old "kern" table, which shaping uses only when GPOS has no "kern"
     // feature, is not read: a kerned font that would use it goes the full way altogether.
     const bool kerning = LayoutKerns(font);
-    const TRuleReach& reach = RuleReachOf(raw_, plainGlyphs, kerning);
+    // What follows depends on the face and not on its size, and each size of a font has a
+    // shaper of its own: it is worked out once per face, for the last faces met.
+    struct Face {
+        QByteArray gsub, gpos;
+        QList<quint32> glyphs;
+        bool kerning = false, plain = false;
+        std::vector<Slot> kept;
+        std::vector<std::pair<char16_t, char16_t>> pairs;
+    };
+    thread_local std::vector<Face> faces;
+    constexpr std::size_t kFaces = 16;
+    const QByteArray gsub = raw_.fontTable("GSUB"), gpos = raw_.fontTable("GPOS");
+    for (const Face& f : faces) {
+        if (f.kerning != kerning || f.glyphs != glyphs || f.gsub != gsub || f.gpos != gpos) continue;
+        if (!f.plain) {
+            for (Slot& s : slots_)
+                s.flags = 0;
+            return;
+        }
+        std::copy(f.kept.begin(), f.kept.end(), slots_);
+        pairs_ = f.pairs;
+        Calibrate(kFirst, 0x7E);
+        return;
+    }
+    if (faces.size() == kFaces) faces.erase(faces.begin());
+    faces.push_back({gsub, gpos, glyphs, kerning, false, {}, {}});
+    const TRuleReach reach = ReadRuleReach(gsub, gpos, plainGlyphs, kerning);
     if (!reach.readable || (kerning && !reach.kernFeature && !raw_.fontTable("kern").isEmpty())) {
         for (Slot& s : slots_)
             s.flags = 0;
@@ -630,6 +633,10 @@ TPlainShaper::TPlainShaper(const QFont& font) : raw_(QRawFont::fromFont(font)), 
             }
     }
     std::sort(pairs_.begin(), pairs_.end());
+    Face& face = faces.back();
+    face.plain = true;
+    face.kept.assign(std::begin(slots_), std::end(slots_));
+    face.pairs = pairs_;
 
     Calibrate(kFirst, 0x7E);
 }
