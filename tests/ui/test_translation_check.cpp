@@ -105,14 +105,23 @@ class TranslationCheck : public ::testing::Test {
     QTemporaryDir dir;
 };
 
-// Offsets into the built file (its layout as lrelease writes it: magic, language "de_DE",
-// the hash table of 4 entries, the messages).
-constexpr std::size_t kHashes = 16 + 5 + 5 + 5;
-constexpr std::size_t kMessages = kHashes + 32 + 5;
+// Where the body of the section tagged tag starts in a translation file (0 when it has none).
+std::size_t SectionAt(const std::string& qm, unsigned char tag) {
+    for (std::size_t p = 16; p + 5 <= qm.size();) {
+        std::uint32_t len = 0;
+        for (std::size_t i = 1; i <= 4; ++i)
+            len = len << 8 | static_cast<unsigned char>(qm[p + i]);
+        if (static_cast<unsigned char>(qm[p]) == tag) return p + 5;
+        p += 5 + len;
+    }
+    return 0;
+}
 
 TEST_F(TranslationCheck, RefusesDamagedFiles) {
-    ASSERT_EQ(static_cast<unsigned char>(german[kHashes - 5]), 0x42);
-    ASSERT_EQ(static_cast<unsigned char>(german[kMessages - 5]), 0x69);
+    // The built file as lrelease writes it: magic, language, the hash table, the messages.
+    const std::size_t kHashes = SectionAt(german, 0x42), kMessages = SectionAt(german, 0x69);
+    ASSERT_GT(kHashes, 0u);
+    ASSERT_GT(kMessages, kHashes);
     struct Case {
         const char* name;
         std::function<void(std::string&)> damage;
@@ -125,44 +134,45 @@ TEST_F(TranslationCheck, RefusesDamagedFiles) {
         return v;
     };
     const std::vector<Case> cases = {
-        {"empty", [](std::string& s) { s.clear(); }},
-        {"magic", [](std::string& s) { s[3] ^= 1; }},
-        {"cut in the magic", [](std::string& s) { s.resize(10); }},
-        {"cut in a section header", [](std::string& s) { s.resize(kHashes - 2); }},
-        {"cut in the messages", [](std::string& s) { s.resize(kMessages + 40); }},
-        {"trailing byte", [](std::string& s) { s += '\x42'; }},
+        {"empty", [&](std::string& s) { s.clear(); }},
+        {"magic", [&](std::string& s) { s[3] ^= 1; }},
+        {"cut in the magic", [&](std::string& s) { s.resize(10); }},
+        {"cut in a section header", [&](std::string& s) { s.resize(kHashes - 2); }},
+        {"cut in the messages", [&](std::string& s) { s.resize(kMessages + 40); }},
+        {"trailing byte", [&](std::string& s) { s += '\x42'; }},
         {"section longer than the file", [&](std::string& s) { put32(s, kMessages - 4, 0x7FFFFFF0); }},
-        {"unknown section", [](std::string& s) { s[kHashes - 5] = '\x43'; }},
-        {"section twice", [](std::string& s) { s += Section(0xA7, "de"); }},
-        {"dependencies", [](std::string& s) { s += Section(0x96, Section(0x96, "corvela_fr")); }},
+        {"unknown section", [&](std::string& s) { s[kHashes - 5] = '\x43'; }},
+        {"section twice", [&](std::string& s) { s += Section(0xA7, "de"); }},
+        {"dependencies", [&](std::string& s) { s += Section(0x96, Section(0x96, "corvela_fr")); }},
         {"hash table not whole",
          [&](std::string& s) {
-             put32(s, kHashes - 4, 28);
-             s.erase(kHashes + 28, 4);
+             const std::uint32_t len = get32(s, kHashes - 4) - 4;
+             put32(s, kHashes - 4, len);
+             s.erase(kHashes + len, 4);
          }},
         {"hash offset past the messages", [&](std::string& s) { put32(s, kHashes + 4, 0x00FFFFFF); }},
         {"hash offset inside a record", [&](std::string& s) { put32(s, kHashes + 12, 3); }},
         {"hash table out of order",
-         [](std::string& s) { std::swap_ranges(&s[kHashes], &s[kHashes + 8], &s[kHashes + 8]); }},
-        {"hash of another message", [](std::string& s) { s[kHashes + 3] ^= 0x10; }},
+         [&](std::string& s) { std::swap_ranges(&s[kHashes], &s[kHashes + 8], &s[kHashes + 8]); }},
+        {"hash of another message", [&](std::string& s) { s[kHashes + 3] ^= 0x10; }},
         {"translation longer than its record", [&](std::string& s) { put32(s, kMessages + 1, 0x01000000); }},
         {"translation length negative", [&](std::string& s) { put32(s, kMessages + 1, 0xFFFFFFF0); }},
         {"translation of an odd length",
          [&](std::string& s) { put32(s, kMessages + 1, get32(s, kMessages + 1) - 1); }},
-        {"unknown field", [](std::string& s) { s[kMessages] = '\x0B'; }},
+        {"unknown field", [&](std::string& s) { s[kMessages] = '\x0B'; }},
         {"record without its end",
          [&](std::string& s) { s[kMessages + get32(s, kMessages - 4) - 1] = '\x07'; }},
         {"context table pointing outside",
-         [](std::string& s) { s += Section(0x2F, std::string("\x00\x01\x00\x40", 4)); }},
+         [&](std::string& s) { s += Section(0x2F, std::string("\x00\x01\x00\x40", 4)); }},
         {"context table without buckets",
-         [](std::string& s) { s += Section(0x2F, std::string("\x00\x00", 2)); }},
+         [&](std::string& s) { s += Section(0x2F, std::string("\x00\x00", 2)); }},
         {"context chain past the table",
-         [](std::string& s) {
+         [&](std::string& s) {
              s += Section(0x2F, std::string("\x00\x01\x00\x01\x00\x00\x09"
                                             "corvela",
                                             14));
          }},
-        {"plural rules cut", [](std::string& s) { s[s.size() - 2] = '\x04'; }}, // a range needs two operands
+        {"plural rules cut", [&](std::string& s) { s[s.size() - 2] = '\x04'; }}, // a range needs two operands
     };
     for (const Case& c : cases) {
         std::string bytes = german;
@@ -199,6 +209,7 @@ TEST_F(TranslationCheck, RandomChangesAreRefusedOrHarmless) {
 }
 
 TEST_F(TranslationCheck, ABadFileIsReportedAndTheEnglishTextsStay) {
+    const std::size_t kMessages = SectionAt(german, 0x69);
     const std::vector<std::string> english = EveryMessage();
     for (const std::string& bad :
          {german.substr(0, kMessages + 40), german.substr(0, kMessages - 5) + Section(0x69, "\x03")}) {
