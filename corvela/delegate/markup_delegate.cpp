@@ -260,11 +260,19 @@ MarkupDelegate::Layout MarkupDelegate::LayOut(const QStyleOptionViewItem& option
     l.font = d_->FontOf(option.font);
     l.wrap = (option.features & QStyleOptionViewItem::WrapText) != 0;
 
+    // The style is not shown the markup, which is not what is painted. Some styles fit the
+    // text rectangle to the text (Adwaita does in list views): a style not known to give text
+    // the item's whole room is shown a stand-in as wide as the item, so that the caption has
+    // all the room the style gives text; beside an icon the caption has the item's height, as
+    // the known styles give it.
     QStyleOptionViewItem opt = option;
     opt.text.clear();
     const QStyle* style = StyleOf(option);
+    if (KnownStyleOf(style) == KnownStyle::None) opt.text = QString(std::max(option.rect.width(), 1), QLatin1Char('x'));
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
     QRect text = d_->TextRect(style, opt);
+    if (opt.decorationPosition == QStyleOptionViewItem::Left || opt.decorationPosition == QStyleOptionViewItem::Right)
+        text.setCoords(text.left(), option.rect.top(), text.right(), option.rect.bottom());
     text.adjust(margin, 0, -margin, 0);
     if (forSize) {
         // Every line counts, and lines break at the view's width only when it wraps.

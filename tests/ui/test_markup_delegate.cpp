@@ -13,9 +13,11 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QSortFilterProxyModel>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QStandardItemModel>
 #include <QStyleFactory>
 #include <QTableView>
@@ -30,6 +32,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace corvela {
@@ -1037,6 +1041,67 @@ TEST(DelegateDeleted, AHookOrSlotThatDeletesTheViewOrTheDelegateEndsEverythingCl
 
 INSTANTIATE_TEST_SUITE_P(Views, DelegateTest, ::testing::Values(ViewKind::Table, ViewKind::Tree),
                          [](const auto& info) { return info.param == ViewKind::Table ? "Table" : "Tree"; });
+
+// ---------------------------------------------------------------------------------------
+// Desktop styles
+// ---------------------------------------------------------------------------------------
+
+// Pixels of r that are not the background colour bg.
+int Ink(const QImage& image, const QRect& r, QRgb bg) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) n += image.pixel(x, y) != bg;
+    return n;
+}
+
+// Every view paints its captions in every style, light and dark: the text before a param
+// and the param itself, where the hit test finds it. (Adwaita fits a list item's text
+// rectangle to the item's text, which the delegate does not show it.)
+class DelegateStyleTest : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+
+TEST_P(DelegateStyleTest, CaptionsArePaintedWhereTheirParamsAreFound) {
+    const auto [styleName, viewName] = GetParam();
+    std::unique_ptr<QStyle> style(QStyleFactory::create(QString::fromLatin1(styleName)));
+    if (!style) GTEST_SKIP() << "no style " << styleName << " here";
+    QStandardItemModel model;
+    for (const char* c : kCaptions) model.appendRow(new QStandardItem(QString::fromUtf8(c)));
+    std::unique_ptr<QAbstractItemView> view;
+    if (std::string_view(viewName) == "List") view = std::make_unique<QListView>();
+    else if (std::string_view(viewName) == "Tree") view = std::make_unique<QTreeView>();
+    else {
+        auto table = std::make_unique<QTableView>();
+        table->horizontalHeader()->setStretchLastSection(true);
+        view = std::move(table);
+    }
+    view->setStyle(style.get());
+    view->setPalette(style->standardPalette());
+    view->setModel(&model);
+    MarkupDelegate delegate;
+    view->setItemDelegate(&delegate);
+    view->resize(360, 200);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    const QImage image = view->viewport()->grab().toImage();
+    const QRect cell = view->visualRect(model.index(1, 0));
+    const QRgb bg = image.pixel(cell.right() - 2, cell.top() + 2);
+    QRect param;
+    for (int x = cell.left(); x <= cell.right() && !param.isValid(); ++x)
+        delegate.paramAt(view.get(), QPoint(x, cell.center().y()), nullptr, &param);
+    ASSERT_TRUE(param.isValid()) << "the param is not found";
+    EXPECT_GT(Ink(image, param, bg), 10) << "the param is not painted";
+    EXPECT_GT(Ink(image, QRect(cell.left(), param.top(), param.left() - cell.left() - 2, param.height()), bg), 20)
+        << "the text before it is not painted";
+    view->setItemDelegate(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, DelegateStyleTest,
+                         ::testing::Combine(::testing::Values("Fusion", "Windows", "Adwaita", "Adwaita-Dark"),
+                                            ::testing::Values("List", "Table", "Tree")),
+                         [](const auto& info) {
+                             std::string name = std::get<0>(info.param) + std::string(std::get<1>(info.param));
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 } // namespace
 } // namespace corvela
