@@ -70,7 +70,7 @@ std::shared_ptr<const TCaptionLayout> TCorvela::CaptionLayout(TTreeNode* node) {
     if (!node || node->Owner() != &Items() || !MayHaveAnchors(node->Text())) return none;
     FCachedIndent = Indent();
     QtCanvas measuring;
-    measuring.Font.Assign(Font());
+    measuring.Font.Assign(ShownFont());
     const TRect t = CaptionRect(measuring, node, node->DisplayRect(false));
     auto layout = LayoutOf(node).Layout(measuring, t, ShapingStyle(FHTMLImages, true));
     FLayouts->Used(node->TextSerial());

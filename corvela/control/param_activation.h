@@ -41,6 +41,7 @@
 #include "platform/graphics/types.h"
 
 #include <QString>
+#include <QFont>
 
 #include <memory>
 #include <string>
@@ -85,6 +86,8 @@ public:
     virtual void WriteCaption(const std::string& caption) = 0;
     // The widget the editors belong to; it gets the focus back when an edit ends.
     virtual QWidget* EditorOwner() = 0;
+    // The font the editors show their value in: the owner's by default.
+    virtual QFont EditorFont();
     // The anchor found at hitRect by the host's hit test, on screen.
     virtual TParamPlace PlaceOf(const TRect& hitRect) = 0;
     // Whether value lists are sorted (case-insensitive, duplicates dropped).

@@ -54,21 +54,6 @@ QString Decoded(const std::string& stored) { return Q(DecodeParamValue(stored));
 
 TColor ToTColor(const QColor& c) { return c.isValid() ? RGB(c.red(), c.green(), c.blue()) : clNone; }
 
-// The view's font as the canvas describes fonts: whole points at 96 pixels per inch.
-TFont ToTFont(const QFont& f) {
-    TFont font;
-    font.SetName(Utf8(f.family()));
-    const int points = f.pointSize() > 0 ? f.pointSize() : (f.pixelSize() * 72 + 48) / 96;
-    font.SetSize(std::max(points, 1));
-    TFontStyles style = 0;
-    if (f.bold()) style |= fsBold;
-    if (f.italic()) style |= fsItalic;
-    if (f.underline()) style |= fsUnderline;
-    if (f.strikeOut()) style |= fsStrikeOut;
-    font.SetStyle(style);
-    return font;
-}
-
 const QStyle* StyleOf(const QStyleOptionViewItem& option) {
     return option.widget ? option.widget->style() : QApplication::style();
 }
@@ -218,7 +203,7 @@ struct MarkupDelegate::Private {
     const TFont& FontOf(const QFont& f) {
         if (!fontKnown || !(f == lastFont)) {
             lastFont = f;
-            lastTFont = ToTFont(f);
+            lastTFont = QtCanvas::FromQFont(f);
             fontKnown = true;
         }
         return lastTFont;

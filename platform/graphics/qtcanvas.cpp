@@ -72,6 +72,21 @@ QFont QtCanvas::ToQFont(const TFont& f) {
     return font;
 }
 
+TFont QtCanvas::FromQFont(const QFont& f) {
+    TFont font;
+    const QByteArray family = f.family().toUtf8();
+    font.SetName(std::string_view(family.constData(), static_cast<std::size_t>(family.size())));
+    const int points = f.pointSize() > 0 ? f.pointSize() : (f.pixelSize() * 72 + 48) / 96;
+    font.SetSize(std::max(points, 1));
+    TFontStyles style = 0;
+    if (f.bold()) style |= fsBold;
+    if (f.italic()) style |= fsItalic;
+    if (f.underline()) style |= fsUnderline;
+    if (f.strikeOut()) style |= fsStrikeOut;
+    font.SetStyle(style);
+    return font;
+}
+
 QString QtCanvas::DecodeText(std::string_view bytes) {
     bool ascii = true;
     for (char c : bytes)
