@@ -277,6 +277,12 @@ void TCorvela::CustomDrawItemPostPaint(TCanvas& canvas, TTreeNode* node, const T
     const int focusAnchor = node == Selected() && hasFocus() ? FFocusAnchor : -1;
     std::string focusHref;
     PaintCaption(canvas, node, t, focusAnchor, selectedLook, anchorColor, focusHref, under ? &*under : nullptr);
+    if (focusAnchor >= 0) {
+        // Around the dotted frame, the focus as the desktop shows it, in a colour that stands
+        // out from the row's; within the row.
+        TClipGuard clip(canvas, r);
+        DrawAnchorFocus(canvas, *CaptionLayout(node), focusAnchor, selectedLook ? FSelectionFontColor : clHighlight);
+    }
 }
 
 int TCorvela::PaintCaption(TCanvas& canvas, TTreeNode* node, const TRect& t, int focusAnchor, bool selectedLook,

@@ -337,16 +337,17 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         style.HoverAnchor = hoverAnchor;
         style.FocusAnchor = FocusAnchor(qobject_cast<const QAbstractItemView*>(opt.widget), index) - 1;
         style.AsSelected = selected;
-        style.HoverOnly = true;
         style.WordWrap = l.wrap;
         // Params read on the palette's background whatever the palette; a background the
         // model gives (Qt::BackgroundRole) is the host's choice, with its colours as they are.
-        // A selection's colours are the palette's.
+        // A selection's colours are the palette's, and there params are told from the text
+        // around them by their underline.
         const auto readable = [&](const QColor& c) {
             return fromPalette ? d_->Readable(ToTColor(c), ToTColor(background)) : ToTColor(c);
         };
+        style.HoverOnly = !selected;
         style.AnchorColor = selected ? ToTColor(text) : readable(paramColor_);
-        style.HoverColor = readable(hoverColor_);
+        style.HoverColor = selected ? clNone : readable(hoverColor_);
         // Over one colour the caption is drawn from its picture, the same pixels as its runs. The
         // focus frame the style drew runs along the edges of its rectangle.
         std::optional<TPlainBackground> under;
@@ -359,8 +360,17 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                 under = TPlainBackground{ToTColor(*plain),
                                          TRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1}};
         }
+        TMarkupLayout& laidOut = d_->LayoutFor(l.key, l.caption);
         TMarkupPaint out;
-        d_->LayoutFor(l.key, l.caption).Paint(canvas, l.rect, style, out, under ? &*under : nullptr, &cell);
+        laidOut.Paint(canvas, l.rect, style, out, under ? &*under : nullptr, &cell);
+        // Around the dotted frame, the focus as the style shows it, standing out from the cell
+        // (laid out on a canvas that only measures, as the hit test lays it out).
+        if (style.FocusAnchor >= 0) {
+            QtCanvas measuring;
+            measuring.Font.Assign(l.font);
+            DrawAnchorFocus(canvas, *laidOut.Layout(measuring, l.rect, ShapingStyle(images_, l.wrap)),
+                            style.FocusAnchor, ToTColor(selected ? text : opt.palette.color(group, QPalette::Highlight)));
+        }
         d_->Used(l.key);
     }
     painter->restore();

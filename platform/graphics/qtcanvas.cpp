@@ -513,6 +513,25 @@ void QtCanvas::DrawFocusRect(const TRect& r) {
     painter_->restore();
 }
 
+void QtCanvas::DrawFocusFrame(const TRect& r, TColor color) {
+    if (!painter_ || r.Right <= r.Left || r.Bottom <= r.Top) return;
+    // Whole device pixels: the frame's edges are r's on the device, two pixels out.
+    const QPaintDevice* device = painter_->device();
+    const qreal ratio = device ? device->devicePixelRatioF() : 1;
+    const auto on = [ratio](int v) { return std::round(v * ratio); };
+    const qreal l = on(r.Left), t = on(r.Top), rt = on(r.Right), b = on(r.Bottom);
+    const auto fill = [&](qreal x1, qreal y1, qreal x2, qreal y2) {
+        painter_->fillRect(QRectF(x1 / ratio, y1 / ratio, (x2 - x1) / ratio, (y2 - y1) / ratio), ToQColor(color));
+    };
+    painter_->save();
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    fill(l - 2, t - 2, rt + 2, t);
+    fill(l - 2, b, rt + 2, b + 2);
+    fill(l - 2, t, l, b);
+    fill(rt, t, rt + 2, b);
+    painter_->restore();
+}
+
 void QtCanvas::Draw(int x, int y, const TBitmap& bitmap) {
     if (!painter_ || bitmap.Empty()) return;
     painter_->drawImage(QPoint(Near(x), Near(y)), bitmap.Image());

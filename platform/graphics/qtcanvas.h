@@ -34,6 +34,7 @@ public:
     void Rectangle(int x1, int y1, int x2, int y2) override;
     void LineTo(int x, int y) override;
     void DrawFocusRect(const TRect& r) override;
+    void DrawFocusFrame(const TRect& r, TColor color) override;
     void Draw(int x, int y, const TBitmap& bitmap) override;
     void StretchDraw(const TRect& r, const TBitmap& bitmap) override;
     void PushClipRect(const TRect& r) override;

@@ -7,6 +7,7 @@
 #include "corvela/editors/popup_editors.h"
 #include "demo/Utarnwick.h"
 #include "platform/forms/application.h"
+#include "platform/graphics/colors.h"
 #include "platform/text/strings.h"
 
 #include <QAccessible>
@@ -324,6 +325,33 @@ TEST_F(KeyboardDemo, TheFocusedParamIsFramedOnlyWhileTheControlHasTheFocus) {
     // No other node carries a frame.
     const TRect caseFrame = ctl.CaptionLayout(Node(kCase))->Anchors().at(0).Frames.at(0);
     EXPECT_EQ(focused.pixelColor(caseFrame.Left, caseFrame.Top), QColor(Qt::white));
+}
+
+// Around the dotted frame the focused param has the desktop's frame, two pixels wide, in the
+// palette's highlight colour on its row, and in the selection's text colour on a selected
+// row painted in the selection's colours, where the highlight would not show.
+TEST_F(KeyboardDemo, TheFocusedParamHasAFrameThatStandsOutFromItsRow) {
+    const struct Case {
+        bool showSelection;
+        TColor colour;
+    } cases[] = {{false, clHighlight}, {true, clHighlightText}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.showSelection ? "ShowSelection" : "no ShowSelection");
+        ctl.SetShowSelection(c.showSelection);
+        ASSERT_TRUE(ctl.FocusParam(Node(kBrand), 0));
+        QApplication::processEvents();
+        const QImage image = ctl.viewport()->grab().toImage();
+        const TRect f = ctl.CaptionLayout(Node(kBrand))->Anchors().at(0).Frames.at(0);
+        const TPaletteScope palette(form.palette());
+        const std::uint32_t rgb = ColorToRGB(c.colour);
+        const QColor want(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
+        const int y = (f.Top + f.Bottom) / 2;
+        for (const int x : {f.Left - 2, f.Left - 1, f.Right, f.Right + 1})
+            EXPECT_EQ(image.pixelColor(x, y), want) << "x " << x;
+        for (const int x : {f.Left - 3, f.Right + 2})
+            EXPECT_NE(image.pixelColor(x, y), want) << "x " << x << ": two pixels wide";
+        EXPECT_EQ(image.pixelColor(f.Left + 2, f.Top - 1), want) << "above the dotted frame";
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -275,6 +275,62 @@ TEST_P(DelegateTest, PicturesShowWhatTheRunsShow) {
         }
 }
 
+// The rows of pixels in [y0, y1] along which nearly all of [x0, x1] is within a few levels of c.
+int LinesOf(const QImage& image, int x0, int x1, int y0, int y1, const QColor& c) {
+    int lines = 0;
+    for (int y = y0; y <= y1; ++y) {
+        int n = 0;
+        for (int x = x0; x <= x1; ++x) {
+            const QColor p = image.pixelColor(x, y);
+            n += std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) < 40;
+        }
+        lines += n * 10 >= (x1 - x0 + 1) * 9;
+    }
+    return lines;
+}
+
+// On a selected item the params are in the highlighted text colour as the rest, and are told
+// from it by their underline.
+TEST_P(DelegateTest, ASelectedItemsParamsAreUnderlinedUnlikeItsText) {
+    view->setCurrentIndex(Index(1));
+    QApplication::processEvents();
+    const QImage image = Grab();
+    const QRect row1 = view->visualRect(Index(1));
+    const Span mm = Find(1, "mm");
+    ASSERT_GE(mm.left, 0);
+    const QColor highlighted = view->palette().color(QPalette::Active, QPalette::HighlightedText);
+    EXPECT_GE(LinesOf(image, mm.left + 1, mm.right - 1, row1.top(), row1.bottom(), highlighted), 1);
+    // "Brand" is not underlined.
+    EXPECT_EQ(LinesOf(image, row1.left() + 6, mm.left - 12, row1.top(), row1.bottom(), highlighted), 0);
+}
+
+// The param the keys are on has the style's frame around its dotted one, two pixels wide: in
+// the highlight colour on the current item, in the highlighted text colour where the item is
+// selected too.
+TEST_P(DelegateTest, TheFocusedParamHasAFrameThatStandsOutFromItsItem) {
+    for (const bool selected : {true, false}) {
+        SCOPED_TRACE(selected ? "selected" : "current only");
+        view->setFocus();
+        view->setCurrentIndex(Index(1));
+        if (!selected) view->selectionModel()->clearSelection();
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        QApplication::processEvents();
+        const QImage image = Grab();
+        const Span mm = Find(1, "mm");
+        ASSERT_GE(mm.left, 0);
+        const QColor want =
+            view->palette().color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Highlight);
+        const auto count = [&](int x0, int x1) {
+            int n = 0;
+            for (int x = x0; x <= x1; ++x) n += image.pixelColor(x, mm.y) == want;
+            return n;
+        };
+        EXPECT_EQ(count(mm.left - 4, mm.left - 1), 2) << "left of the param";
+        EXPECT_EQ(count(mm.right + 1, mm.right + 4), 2) << "right of it";
+        QTest::keyClick(view.get(), Qt::Key_Backtab); // the keys leave the param
+    }
+}
+
 TEST_P(DelegateTest, SizeHintFollowsTheMeasuredCaption) {
     auto hint = [&](const char* caption, bool wrap) {
         for (int row = 0; row < model.rowCount(); ++row)

@@ -207,6 +207,38 @@ TEST(QtCanvasFocusFrame, InvertsEveryOtherPixelOfItsEdgesFromTheCorner) {
     }
 }
 
+// The desktop's focus frame: every device pixel in the two-pixel band just outside the
+// rectangle is in its colour, nothing else is touched, and brush and pen stay as they were.
+TEST(QtCanvasFocusFrame, DesktopFrameIsTwoDevicePixelsOutsideTheRectangle) {
+    const TRect r{10, 6, 31, 17};
+    for (const double ratio : {1.0, 2.0, 3.0}) {
+        const int w = 50, h = 30;
+        QImage image(static_cast<int>(w * ratio), static_cast<int>(h * ratio), QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            QtCanvas canvas(&p);
+            canvas.Brush.SetStyle(TBrushStyle::bsClear);
+            canvas.Pen.Color = clRed;
+            canvas.DrawFocusFrame(r, RGB(0, 0, 255));
+            EXPECT_EQ(canvas.Brush.Style(), TBrushStyle::bsClear);
+            EXPECT_EQ(canvas.Pen.Color, clRed);
+        }
+        const QRect inner(QPoint(static_cast<int>(r.Left * ratio), static_cast<int>(r.Top * ratio)),
+                          QPoint(static_cast<int>(r.Right * ratio) - 1, static_cast<int>(r.Bottom * ratio) - 1));
+        const QRect outer = inner.adjusted(-2, -2, 2, 2);
+        int wrong = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const bool band = outer.contains(x, y) && !inner.contains(x, y);
+                if (image.pixel(x, y) != (band ? qRgb(0, 0, 255) : qRgb(255, 255, 255)) && wrong++ < 5)
+                    ADD_FAILURE() << "ratio " << ratio << ": device pixel " << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0) << "ratio " << ratio;
+    }
+}
+
 TEST_F(QtCanvasPixels, ClipStackIntersectsAndRestores) {
     Paint([](QtCanvas& c) {
         c.Brush.SetColor(clBlack);
