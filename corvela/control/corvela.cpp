@@ -279,9 +279,11 @@ void TCorvela::CustomDrawItemPostPaint(TCanvas& canvas, TTreeNode* node, const T
     PaintCaption(canvas, node, t, focusAnchor, selectedLook, anchorColor, focusHref, under ? &*under : nullptr);
     if (focusAnchor >= 0) {
         // Around the dotted frame, the focus as the desktop shows it, in a colour that stands
-        // out from the row's; within the row.
+        // out from the row's (as much as a control's edge should: 3 to 1); within the row.
         TClipGuard clip(canvas, r);
-        DrawAnchorFocus(canvas, *CaptionLayout(node), focusAnchor, selectedLook ? FSelectionFontColor : clHighlight);
+        const TColor frame = selectedLook ? FSelectionFontColor : clHighlight;
+        DrawAnchorFocus(canvas, *CaptionLayout(node), focusAnchor,
+                        ReadableColor(frame, selectedLook ? FSelectionColor : background, 3.0));
     }
 }
 

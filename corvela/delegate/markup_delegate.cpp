@@ -364,12 +364,14 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         TMarkupPaint out;
         laidOut.Paint(canvas, l.rect, style, out, under ? &*under : nullptr, &cell);
         // Around the dotted frame, the focus as the style shows it, standing out from the cell
-        // (laid out on a canvas that only measures, as the hit test lays it out).
+        // as much as a control's edge should (3 to 1); laid out on a canvas that only
+        // measures, as the hit test lays it out.
         if (style.FocusAnchor >= 0) {
             QtCanvas measuring;
             measuring.Font.Assign(l.font);
+            const QColor focus = selected ? text : opt.palette.color(group, QPalette::Highlight);
             DrawAnchorFocus(canvas, *laidOut.Layout(measuring, l.rect, ShapingStyle(images_, l.wrap)),
-                            style.FocusAnchor, ToTColor(selected ? text : opt.palette.color(group, QPalette::Highlight)));
+                            style.FocusAnchor, ReadableColor(ToTColor(focus), ToTColor(background), 3.0));
         }
         d_->Used(l.key);
     }

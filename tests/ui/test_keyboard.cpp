@@ -329,29 +329,37 @@ TEST_F(KeyboardDemo, TheFocusedParamIsFramedOnlyWhileTheControlHasTheFocus) {
 
 // Around the dotted frame the focused param has the desktop's frame, two pixels wide, in the
 // palette's highlight colour on its row, and in the selection's text colour on a selected
-// row painted in the selection's colours, where the highlight would not show.
+// row painted in the selection's colours, where the highlight would not show; in a dark
+// palette too, in a shade that stands out from the row (3 to 1).
 TEST_F(KeyboardDemo, TheFocusedParamHasAFrameThatStandsOutFromItsRow) {
     const struct Case {
+        bool dark;
         bool showSelection;
         TColor colour;
-    } cases[] = {{false, clHighlight}, {true, clHighlightText}};
+    } cases[] = {{false, false, clHighlight}, {false, true, clHighlightText}, {true, false, clHighlight}};
+    const QPalette saved = QApplication::palette();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.showSelection ? "ShowSelection" : "no ShowSelection");
+        SCOPED_TRACE(std::string(c.dark ? "dark, " : "light, ") + (c.showSelection ? "ShowSelection" : "no ShowSelection"));
+        if (c.dark) UseDarkPalette();
         ctl.SetShowSelection(c.showSelection);
         ASSERT_TRUE(ctl.FocusParam(Node(kBrand), 0));
         QApplication::processEvents();
         const QImage image = ctl.viewport()->grab().toImage();
         const TRect f = ctl.CaptionLayout(Node(kBrand))->Anchors().at(0).Frames.at(0);
-        const TPaletteScope palette(form.palette());
-        const std::uint32_t rgb = ColorToRGB(c.colour);
-        const QColor want(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
         const int y = (f.Top + f.Bottom) / 2;
-        for (const int x : {f.Left - 2, f.Left - 1, f.Right, f.Right + 1})
-            EXPECT_EQ(image.pixelColor(x, y), want) << "x " << x;
-        for (const int x : {f.Left - 3, f.Right + 2})
-            EXPECT_NE(image.pixelColor(x, y), want) << "x " << x << ": two pixels wide";
-        EXPECT_EQ(image.pixelColor(f.Left + 2, f.Top - 1), want) << "above the dotted frame";
+        const QColor frame = image.pixelColor(f.Left - 1, y), row = image.pixelColor(f.Left - 3, y);
+        if (!c.dark) {
+            const TPaletteScope palette(form.palette());
+            const std::uint32_t rgb = ColorToRGB(c.colour);
+            EXPECT_EQ(frame, QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
+        }
+        EXPECT_GE(ContrastRatio(RGB(frame.red(), frame.green(), frame.blue()), RGB(row.red(), row.green(), row.blue())), 3.0);
+        for (const int x : {f.Left - 2, f.Right, f.Right + 1})
+            EXPECT_EQ(image.pixelColor(x, y), frame) << "x " << x;
+        EXPECT_NE(image.pixelColor(f.Right + 2, y), frame) << "two pixels wide";
+        EXPECT_EQ(image.pixelColor(f.Left + 2, f.Top - 1), frame) << "above the dotted frame";
     }
+    QApplication::setPalette(saved);
 }
 
 // ---------------------------------------------------------------------------------------
