@@ -515,13 +515,17 @@ void QtCanvas::DrawFocusRect(const TRect& r) {
 
 void QtCanvas::DrawFocusFrame(const TRect& r, TColor color) {
     if (!painter_ || r.Right <= r.Left || r.Bottom <= r.Top) return;
-    // Whole device pixels: the frame's edges are r's on the device, two pixels out.
-    const QPaintDevice* device = painter_->device();
-    const qreal ratio = device ? device->devicePixelRatioF() : 1;
-    const auto on = [ratio](int v) { return std::round(v * ratio); };
-    const qreal l = on(r.Left), t = on(r.Top), rt = on(r.Right), b = on(r.Bottom);
+    // In whole device pixels, wherever the painter's origin falls on the device: r's edges
+    // there, rounded, and two pixels out.
+    const QTransform toDevice = painter_->deviceTransform();
+    if (!toDevice.isInvertible() || toDevice.isRotating()) return;
+    const QTransform back = toDevice.inverted();
+    const QRectF on = toDevice.mapRect(QRectF(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+    const qreal l = std::round(on.left()), t = std::round(on.top()), rt = std::round(on.right()),
+                b = std::round(on.bottom());
+    const QColor c = ToQColor(color);
     const auto fill = [&](qreal x1, qreal y1, qreal x2, qreal y2) {
-        painter_->fillRect(QRectF(x1 / ratio, y1 / ratio, (x2 - x1) / ratio, (y2 - y1) / ratio), ToQColor(color));
+        painter_->fillRect(back.mapRect(QRectF(QPointF(x1, y1), QPointF(x2, y2))), c);
     };
     painter_->save();
     painter_->setRenderHint(QPainter::Antialiasing, false);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <functional>
 #include <limits>
 #include <memory>
@@ -208,16 +210,23 @@ TEST(QtCanvasFocusFrame, InvertsEveryOtherPixelOfItsEdgesFromTheCorner) {
 }
 
 // The desktop's focus frame: every device pixel in the two-pixel band just outside the
-// rectangle is in its colour, nothing else is touched, and brush and pen stay as they were.
+// rectangle is in its colour, nothing else is touched, and brush and pen stay as they were;
+// also where the painter's origin falls between device pixels (a widget inside a window at a
+// fractional scale factor).
 TEST(QtCanvasFocusFrame, DesktopFrameIsTwoDevicePixelsOutsideTheRectangle) {
     const TRect r{10, 6, 31, 17};
-    for (const double ratio : {1.0, 2.0, 3.0}) {
+    const struct Case {
+        double ratio;
+        int origin; // the painter moved this far right and down
+    } cases[] = {{1, 0}, {2, 0}, {3, 0}, {1.5, 3}};
+    for (const Case& c : cases) {
         const int w = 50, h = 30;
-        QImage image(static_cast<int>(w * ratio), static_cast<int>(h * ratio), QImage::Format_RGB32);
-        image.setDevicePixelRatio(ratio);
+        QImage image(static_cast<int>(w * c.ratio), static_cast<int>(h * c.ratio), QImage::Format_RGB32);
+        image.setDevicePixelRatio(c.ratio);
         image.fill(Qt::white);
         {
             QPainter p(&image);
+            p.translate(c.origin, c.origin);
             QtCanvas canvas(&p);
             canvas.Brush.SetStyle(TBrushStyle::bsClear);
             canvas.Pen.Color = clRed;
@@ -225,17 +234,17 @@ TEST(QtCanvasFocusFrame, DesktopFrameIsTwoDevicePixelsOutsideTheRectangle) {
             EXPECT_EQ(canvas.Brush.Style(), TBrushStyle::bsClear);
             EXPECT_EQ(canvas.Pen.Color, clRed);
         }
-        const QRect inner(QPoint(static_cast<int>(r.Left * ratio), static_cast<int>(r.Top * ratio)),
-                          QPoint(static_cast<int>(r.Right * ratio) - 1, static_cast<int>(r.Bottom * ratio) - 1));
+        const auto device = [&](int v) { return static_cast<int>(std::round((v + c.origin) * c.ratio)); };
+        const QRect inner(QPoint(device(r.Left), device(r.Top)), QPoint(device(r.Right) - 1, device(r.Bottom) - 1));
         const QRect outer = inner.adjusted(-2, -2, 2, 2);
         int wrong = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
                 const bool band = outer.contains(x, y) && !inner.contains(x, y);
                 if (image.pixel(x, y) != (band ? qRgb(0, 0, 255) : qRgb(255, 255, 255)) && wrong++ < 5)
-                    ADD_FAILURE() << "ratio " << ratio << ": device pixel " << x << "," << y;
+                    ADD_FAILURE() << "ratio " << c.ratio << ": device pixel " << x << "," << y;
             }
-        EXPECT_EQ(wrong, 0) << "ratio " << ratio;
+        EXPECT_EQ(wrong, 0) << "ratio " << c.ratio;
     }
 }
 
