@@ -223,17 +223,6 @@ TEST_P(DelegateTest, ARightToLeftViewPaintsAndFindsCaptionsFromTheCellsRightEdge
     list->hide();
 }
 
-TEST_P(DelegateTest, ASelectedItemPaintsItsParamsInTheHighlightedTextColour) {
-    view->setCurrentIndex(Index(1));
-    QApplication::processEvents();
-    const QImage image = Grab();
-    const QRect row1 = view->visualRect(Index(1));
-    const Span mm = Find(1, "mm");
-    const QColor highlighted = view->palette().color(QPalette::Active, QPalette::HighlightedText);
-    EXPECT_EQ(CountColour(image, row1, mm.left, mm.right, kParam), 0);
-    EXPECT_GT(CountColour(image, row1, mm.left, mm.right, highlighted), 10);
-}
-
 // Where the cell is known to be one colour the delegate draws a caption from its picture, and
 // shows exactly what drawing its runs shows: on the base and on an alternate row, over an
 // item's background colour, selected, with a param hovered and one framed by the keys, with
@@ -291,7 +280,7 @@ int LinesOf(const QImage& image, int x0, int x1, int y0, int y1, const QColor& c
 
 // On a selected item the params are in the highlighted text colour as the rest, and are told
 // from it by their underline.
-TEST_P(DelegateTest, ASelectedItemsParamsAreUnderlinedUnlikeItsText) {
+TEST_P(DelegateTest, ASelectedItemPaintsItsParamsInTheHighlightedTextColourUnderlined) {
     view->setCurrentIndex(Index(1));
     QApplication::processEvents();
     const QImage image = Grab();
@@ -299,6 +288,8 @@ TEST_P(DelegateTest, ASelectedItemsParamsAreUnderlinedUnlikeItsText) {
     const Span mm = Find(1, "mm");
     ASSERT_GE(mm.left, 0);
     const QColor highlighted = view->palette().color(QPalette::Active, QPalette::HighlightedText);
+    EXPECT_EQ(CountColour(image, row1, mm.left, mm.right, kParam), 0);
+    EXPECT_GT(CountColour(image, row1, mm.left, mm.right, highlighted), 10);
     EXPECT_GE(LinesOf(image, mm.left + 1, mm.right - 1, row1.top(), row1.bottom(), highlighted), 1);
     // "Brand" is not underlined.
     EXPECT_EQ(LinesOf(image, row1.left() + 6, mm.left - 12, row1.top(), row1.bottom(), highlighted), 0);

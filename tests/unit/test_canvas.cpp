@@ -164,6 +164,14 @@ TEST_F(QtCanvasPixels, FocusFrameTwiceRestoresThePicture) {
     EXPECT_EQ(image, before);
 }
 
+// A white surface of w x h pixels, ratio device pixels a pixel.
+QImage WhiteImage(int w, int h, double ratio) {
+    QImage image(static_cast<int>(w * ratio), static_cast<int>(h * ratio), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    return image;
+}
+
 // The frame's dots, pixel by pixel: on the top and bottom edges every other pixel from the
 // left corner on, on the sides every other pixel from the top corner on (from two below it),
 // inverted; nothing else. Also where only part of the frame can be seen, for a frame longer
@@ -182,9 +190,7 @@ TEST(QtCanvasFocusFrame, InvertsEveryOtherPixelOfItsEdgesFromTheCorner) {
     };
     for (const Case& c : cases) {
         const int w = 2200, h = 40;
-        QImage image(static_cast<int>(w * c.ratio), static_cast<int>(h * c.ratio), QImage::Format_RGB32);
-        image.setDevicePixelRatio(c.ratio);
-        image.fill(Qt::white);
+        QImage image = WhiteImage(w, h, c.ratio);
         {
             QPainter p(&image);
             QtCanvas canvas(&p);
@@ -220,10 +226,7 @@ TEST(QtCanvasFocusFrame, DesktopFrameIsTwoDevicePixelsOutsideTheRectangle) {
         int origin; // the painter moved this far right and down
     } cases[] = {{1, 0}, {2, 0}, {3, 0}, {1.5, 3}};
     for (const Case& c : cases) {
-        const int w = 50, h = 30;
-        QImage image(static_cast<int>(w * c.ratio), static_cast<int>(h * c.ratio), QImage::Format_RGB32);
-        image.setDevicePixelRatio(c.ratio);
-        image.fill(Qt::white);
+        QImage image = WhiteImage(50, 30, c.ratio);
         {
             QPainter p(&image);
             p.translate(c.origin, c.origin);
