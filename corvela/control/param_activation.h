@@ -15,8 +15,8 @@
 //       void WriteCaption(const std::string& caption) override;
 //       QWidget* EditorOwner() override;                  // parent of the editors, gets focus back
 //       TParamPlace PlaceOf(const TRect& hitRect) override; // the anchor on screen
-//       // optional host hooks: Click, PopupValues, ListValues, Prepare, Changing,
-//       // Selected, Changed, MenuItemChosen, Committed
+//       // optional: EditorFont (the owner's by default); host hooks: Click, PopupValues,
+//       // ListValues, Prepare, Changing, Selected, Changed, MenuItemChosen, Committed
 //   };
 //
 //   MySite site;                       // must outlive the activation
