@@ -305,7 +305,8 @@ TParamActivation::TParamActivation(TParamSite& site) : site_(site) {
     spin_ = std::make_unique<TPopupSpinEdit>(owner);
     edit_ = std::make_unique<TPopupEdit>(owner);
     const QFont font = site.EditorFont();
-    for (QWidget* editor : std::initializer_list<QWidget*>{list_.get(), date_.get(), spin_.get(), edit_.get()})
+    for (QWidget* editor :
+         std::initializer_list<QWidget*>{list_.get(), date_.get(), spin_.get(), edit_.get()})
         editor->setFont(font);
 }
 

@@ -40,8 +40,8 @@
 
 #include "platform/graphics/types.h"
 
-#include <QString>
 #include <QFont>
+#include <QString>
 
 #include <memory>
 #include <string>

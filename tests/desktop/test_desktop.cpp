@@ -237,7 +237,9 @@ TEST_F(Desktop, TheFocusedParamsFrameIsTwoDevicePixelsWide) {
     const Shot shot = ScreenOf(tree.viewport());
     SCOPED_TRACE("device pixel ratio " + std::to_string(shot.ratio));
     const TRect f = tree.CaptionLayout(brand)->Anchors().at(0).Frames.at(0);
-    const auto device = [&](double v, int origin) { return static_cast<int>(std::round((origin + v) * shot.ratio)); };
+    const auto device = [&](double v, int origin) {
+        return static_cast<int>(std::round((origin + v) * shot.ratio));
+    };
     const int y = device((f.Top + f.Bottom) / 2.0, shot.origin.y());
     for (const auto& [outside, step] : {std::pair{device(f.Left, shot.origin.x()) - 1, -1},
                                         std::pair{device(f.Right, shot.origin.x()), 1}}) {

@@ -238,8 +238,10 @@ void LineCall::TextRun(std::string_view run) {
         return;
     }
     Consume(n);
-    if (!fits && s.WordWrap) ls.lineDone = true;
-    else if (!fits && measuring) text.Pos = text.End; // no wrap: the block ends, drawn with an ellipsis
+    if (!fits && s.WordWrap)
+        ls.lineDone = true;
+    else if (!fits && measuring)
+        text.Pos = text.End; // no wrap: the block ends, drawn with an ellipsis
     ls.trailingSpace = run.back() == ' ' ? canvas.TextWidth(" ") : 0;
 }
 

@@ -1,10 +1,10 @@
 // Every param from the keyboard, on the real demo form: Tab through the params and out,
 // activation keys doing what a click does, the focus coming back from every editor, the
 // tree's own keys, and the focus frame. Keys only, except where a click is the yardstick.
-#include "corvela/markup/markup_layout.h"
 #include "corvela/control/corvela.h"
 #include "corvela/control/corvela_accessible.h"
 #include "corvela/editors/popup_editors.h"
+#include "corvela/markup/markup_layout.h"
 #include "demo/Utarnwick.h"
 #include "platform/forms/application.h"
 #include "platform/graphics/colors.h"
@@ -339,7 +339,8 @@ TEST_F(KeyboardDemo, TheFocusedParamHasAFrameThatStandsOutFromItsRow) {
     } cases[] = {{false, false, clHighlight}, {false, true, clHighlightText}, {true, false, clHighlight}};
     const QPalette saved = QApplication::palette();
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.dark ? "dark, " : "light, ") + (c.showSelection ? "ShowSelection" : "no ShowSelection"));
+        SCOPED_TRACE(std::string(c.dark ? "dark, " : "light, ") +
+                     (c.showSelection ? "ShowSelection" : "no ShowSelection"));
         if (c.dark) UseDarkPalette();
         ctl.SetShowSelection(c.showSelection);
         ASSERT_TRUE(ctl.FocusParam(Node(kBrand), 0));
@@ -353,7 +354,9 @@ TEST_F(KeyboardDemo, TheFocusedParamHasAFrameThatStandsOutFromItsRow) {
             const std::uint32_t rgb = ColorToRGB(c.colour);
             EXPECT_EQ(frame, QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
         }
-        EXPECT_GE(ContrastRatio(RGB(frame.red(), frame.green(), frame.blue()), RGB(row.red(), row.green(), row.blue())), 3.0);
+        EXPECT_GE(ContrastRatio(RGB(frame.red(), frame.green(), frame.blue()),
+                                RGB(row.red(), row.green(), row.blue())),
+                  3.0);
         for (const int x : {f.Left - 2, f.Right, f.Right + 1})
             EXPECT_EQ(image.pixelColor(x, y), frame) << "x " << x;
         EXPECT_NE(image.pixelColor(f.Right + 2, y), frame) << "two pixels wide";

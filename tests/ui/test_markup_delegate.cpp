@@ -15,9 +15,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QSortFilterProxyModel>
 #include <QSignalSpy>
-#include <QStyleFactory>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QStyleFactory>
 #include <QTableView>
@@ -271,7 +270,9 @@ int LinesOf(const QImage& image, int x0, int x1, int y0, int y1, const QColor& c
         int n = 0;
         for (int x = x0; x <= x1; ++x) {
             const QColor p = image.pixelColor(x, y);
-            n += std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue()) < 40;
+            n += std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) +
+                     std::abs(p.blue() - c.blue()) <
+                 40;
         }
         lines += n * 10 >= (x1 - x0 + 1) * 9;
     }
@@ -309,11 +310,12 @@ TEST_P(DelegateTest, TheFocusedParamHasAFrameThatStandsOutFromItsItem) {
         const QImage image = Grab();
         const Span mm = Find(1, "mm");
         ASSERT_GE(mm.left, 0);
-        const QColor want =
-            view->palette().color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Highlight);
+        const QColor want = view->palette().color(QPalette::Active,
+                                                  selected ? QPalette::HighlightedText : QPalette::Highlight);
         const auto count = [&](int x0, int x1) {
             int n = 0;
-            for (int x = x0; x <= x1; ++x) n += image.pixelColor(x, mm.y) == want;
+            for (int x = x0; x <= x1; ++x)
+                n += image.pixelColor(x, mm.y) == want;
             return n;
         };
         EXPECT_EQ(count(mm.left - 4, mm.left - 1), 2) << "left of the param";
@@ -1097,7 +1099,8 @@ INSTANTIATE_TEST_SUITE_P(Views, DelegateTest, ::testing::Values(ViewKind::Table,
 int Ink(const QImage& image, const QRect& r, QRgb bg) {
     int n = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) n += image.pixel(x, y) != bg;
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += image.pixel(x, y) != bg;
     return n;
 }
 
@@ -1111,10 +1114,13 @@ TEST_P(DelegateStyleTest, CaptionsArePaintedWhereTheirParamsAreFound) {
     std::unique_ptr<QStyle> style(QStyleFactory::create(QString::fromLatin1(styleName)));
     if (!style) GTEST_SKIP() << "no style " << styleName << " here";
     QStandardItemModel model;
-    for (const char* c : kCaptions) model.appendRow(new QStandardItem(QString::fromUtf8(c)));
+    for (const char* c : kCaptions)
+        model.appendRow(new QStandardItem(QString::fromUtf8(c)));
     std::unique_ptr<QAbstractItemView> view;
-    if (std::string_view(viewName) == "List") view = std::make_unique<QListView>();
-    else if (std::string_view(viewName) == "Tree") view = std::make_unique<QTreeView>();
+    if (std::string_view(viewName) == "List")
+        view = std::make_unique<QListView>();
+    else if (std::string_view(viewName) == "Tree")
+        view = std::make_unique<QTreeView>();
     else {
         auto table = std::make_unique<QTableView>();
         table->horizontalHeader()->setStretchLastSection(true);
@@ -1136,7 +1142,8 @@ TEST_P(DelegateStyleTest, CaptionsArePaintedWhereTheirParamsAreFound) {
         delegate.paramAt(view.get(), QPoint(x, cell.center().y()), nullptr, &param);
     ASSERT_TRUE(param.isValid()) << "the param is not found";
     EXPECT_GT(Ink(image, param, bg), 10) << "the param is not painted";
-    EXPECT_GT(Ink(image, QRect(cell.left(), param.top(), param.left() - cell.left() - 2, param.height()), bg), 20)
+    EXPECT_GT(Ink(image, QRect(cell.left(), param.top(), param.left() - cell.left() - 2, param.height()), bg),
+              20)
         << "the text before it is not painted";
     view->setItemDelegate(nullptr);
 }
@@ -1145,7 +1152,8 @@ INSTANTIATE_TEST_SUITE_P(Styles, DelegateStyleTest,
                          ::testing::Combine(::testing::Values("Fusion", "Windows", "Adwaita", "Adwaita-Dark"),
                                             ::testing::Values("List", "Table", "Tree")),
                          [](const auto& info) {
-                             std::string name = std::get<0>(info.param) + std::string(std::get<1>(info.param));
+                             std::string name =
+                                 std::get<0>(info.param) + std::string(std::get<1>(info.param));
                              std::erase(name, '-');
                              return name;
                          });

@@ -238,7 +238,8 @@ TEST(QtCanvasFocusFrame, DesktopFrameIsTwoDevicePixelsOutsideTheRectangle) {
             EXPECT_EQ(canvas.Pen.Color, clRed);
         }
         const auto device = [&](int v) { return static_cast<int>(std::round((v + c.origin) * c.ratio)); };
-        const QRect inner(QPoint(device(r.Left), device(r.Top)), QPoint(device(r.Right) - 1, device(r.Bottom) - 1));
+        const QRect inner(QPoint(device(r.Left), device(r.Top)),
+                          QPoint(device(r.Right) - 1, device(r.Bottom) - 1));
         const QRect outer = inner.adjusted(-2, -2, 2, 2);
         int wrong = 0;
         for (int y = 0; y < image.height(); ++y)
