@@ -253,10 +253,12 @@ MarkupDelegate::Layout MarkupDelegate::LayOut(const QStyleOptionViewItem& option
     QStyleOptionViewItem opt = option;
     opt.text.clear();
     const QStyle* style = StyleOf(option);
-    if (KnownStyleOf(style) == KnownStyle::None) opt.text = QString(std::max(option.rect.width(), 1), QLatin1Char('x'));
+    if (KnownStyleOf(style) == KnownStyle::None)
+        opt.text = QString(std::max(option.rect.width(), 1), QLatin1Char('x'));
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
     QRect text = d_->TextRect(style, opt);
-    if (opt.decorationPosition == QStyleOptionViewItem::Left || opt.decorationPosition == QStyleOptionViewItem::Right)
+    if (opt.decorationPosition == QStyleOptionViewItem::Left ||
+        opt.decorationPosition == QStyleOptionViewItem::Right)
         text.setCoords(text.left(), option.rect.top(), text.right(), option.rect.bottom());
     text.adjust(margin, 0, -margin, 0);
     if (forSize) {
