@@ -36,6 +36,10 @@
 
 namespace corvela {
 
+namespace {
+constexpr int kDefaultItemHeight = 16;
+}
+
 // ---------------------------------------------------------------------------------------
 // 1. Life cycle and properties
 // ---------------------------------------------------------------------------------------
@@ -44,7 +48,7 @@ TCorvela::TCorvela(TComponent* AOwner) : TCustomTreeView(AOwner) {
     FParamColor = clGreen;
     FSelectionColor = clHighlight;
     FSelectionFontColor = clHighlightText;
-    FItemHeight = 16;
+    FItemHeight = kDefaultItemHeight;
     FLastHScrollPos = -1;
     CreateParamActivation(); // the menu, then the editors
     TCustomTreeView::SetReadOnly(true); // captions are edited through their params only
@@ -91,8 +95,12 @@ void TCorvela::Notification(TComponent* AComponent, TOperation Operation) {
     TCustomTreeView::Notification(AComponent, Operation);
 }
 
+int TCorvela::RowHeight() const {
+    return FItemHeight == kDefaultItemHeight ? std::max(FItemHeight, DefaultItemHeight()) : FItemHeight;
+}
+
 void TCorvela::CreateWnd() {
-    TCustomTreeView::SetItemHeight(FItemHeight);
+    TCustomTreeView::SetItemHeight(RowHeight());
     ++FItemHeightUpdates;
 }
 
@@ -107,7 +115,7 @@ int TCorvela::ItemHeight() const { return TCustomTreeView::ItemHeight(); }
 void TCorvela::SetItemHeight(int value) {
     if (value == FItemHeight) return;
     FItemHeight = value;
-    TCustomTreeView::SetItemHeight(value);
+    TCustomTreeView::SetItemHeight(RowHeight());
     ++FItemHeightUpdates;
 }
 
@@ -162,7 +170,12 @@ void TCorvela::SetColor(TColor value) {
     InvalidateControl();
 }
 void TCorvela::SetFont(const TFont& value) {
-    TCustomTreeView::SetFont(value);
+    TCustomTreeView::SetFont(value); // repaints (DoFontChange)
+}
+
+void TCorvela::DoFontChange() {
+    // The platform's own height follows the font; the default one does too.
+    if (FItemHeight == kDefaultItemHeight) TCustomTreeView::SetItemHeight(RowHeight());
     InvalidateControl();
 }
 
@@ -217,7 +230,7 @@ TRect TCorvela::CaptionRect(TCanvas& canvas, TTreeNode* node, const TRect& row, 
 void TCorvela::CustomDrawItemPostPaint(TCanvas& canvas, TTreeNode* node, const TRect& row, unsigned itemState) {
     FCachedIndent = Indent();
     if (!node) return;
-    canvas.Font.Assign(Font());
+    canvas.Font.Assign(ShownFont());
     TRect r;
     const TRect t = CaptionRect(canvas, node, row, &r);
     const bool selected = (itemState & CDIS_SELECTED) != 0;
@@ -264,6 +277,14 @@ void TCorvela::CustomDrawItemPostPaint(TCanvas& canvas, TTreeNode* node, const T
     const int focusAnchor = node == Selected() && hasFocus() ? FFocusAnchor : -1;
     std::string focusHref;
     PaintCaption(canvas, node, t, focusAnchor, selectedLook, anchorColor, focusHref, under ? &*under : nullptr);
+    if (focusAnchor >= 0) {
+        // Around the dotted frame, the focus as the desktop shows it, in a colour that stands
+        // out from the row's (as much as a control's edge should: 3 to 1); within the row.
+        TClipGuard clip(canvas, r);
+        const TColor frame = selectedLook ? FSelectionFontColor : clHighlight;
+        DrawAnchorFocus(canvas, *CaptionLayout(node), focusAnchor,
+                        ReadableColor(frame, selectedLook ? FSelectionColor : background, 3.0));
+    }
 }
 
 int TCorvela::PaintCaption(TCanvas& canvas, TTreeNode* node, const TRect& t, int focusAnchor, bool selectedLook,
@@ -358,7 +379,7 @@ TTreeNode* TCorvela::GetParamAt(int X, int Y, std::string& href, TRect* hitRect)
     // Laid out exactly as painted: the same canvas font, origin and row edge.
     FCachedIndent = Indent();
     QtCanvas canvas;
-    canvas.Font.Assign(Font());
+    canvas.Font.Assign(ShownFont());
     const TRect t = CaptionRect(canvas, node, node->DisplayRect(false));
     // Only the lines that reach into the row can be under the point.
     TMarkupHit hit = LayoutOf(node).HitTest(canvas, t, ShapingStyle(FHTMLImages, true), X, Y, t.Bottom - t.Top);

@@ -188,6 +188,8 @@ public:
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // Runs whenever the view's window is (re)created: the stored item height is applied again.
+    // The default height, 16, is what the default font needs: rows in a larger font are as
+    // tall as that font needs.
     virtual void CreateWnd();
     // Drops the view's window state and creates it again, as a change of border style does.
     void RecreateWnd();
@@ -290,6 +292,7 @@ protected:
     void CustomDrawItemPostPaint(TCanvas& canvas, TTreeNode* node, const TRect& row,
                                  unsigned itemState) override;
     void DoSize() override;
+    void DoFontChange() override;
     void DoHScroll() override;
     void DoMouseMove(int x, int y, Qt::MouseButtons buttons) override;
     void DoLButtonDown(int x, int y) override;
@@ -314,6 +317,7 @@ public:
     TColor FSelectionColor = clHighlight;
     TColor FSelectionFontColor = clHighlightText;
     int FItemHeight = 16;
+    int RowHeight() const; // the height the rows get for FItemHeight
     TCustomImageList* FHTMLImages = nullptr;
     bool FParamListSorted = false;
     bool FShowSelection = false;

@@ -68,7 +68,7 @@ std::shared_ptr<const TCaptionLayout> TCorvela::CaptionLayout(TTreeNode* node) {
     }
     FCachedIndent = Indent();
     QtCanvas measuring;
-    measuring.Font.Assign(Font());
+    measuring.Font.Assign(ShownFont());
     const TRect t = CaptionRect(measuring, node, node->DisplayRect(false));
     auto layout = LayoutOf(node).Layout(measuring, t, ShapingStyle(FHTMLImages, true));
     FLayouts->Used(node->TextSerial());

@@ -146,6 +146,8 @@ public:
         if (written_) control_.WriteNodeCaption(written_, caption);
     }
     QWidget* EditorOwner() override { return &control_; }
+    // The rows' font, which the control itself need not have (its default is its own).
+    QFont EditorFont() override { return QtCanvas::ToQFont(control_.ShownFont()); }
     TParamPlace PlaceOf(const TRect& hit) override;
     bool SortedLists() const override { return control_.FParamListSorted; }
 
@@ -266,7 +268,7 @@ TParamPlace TCorvela::TNodeSite::PlaceOf(const TRect& hit) {
     } else {
         control_.FCachedIndent = control_.Indent();
         QtCanvas canvas;
-        canvas.Font.Assign(control_.Font());
+        canvas.Font.Assign(control_.ShownFont());
         x0 = control_.CaptionRect(canvas, node, node->DisplayRect(false)).Left + 1 + hit.Left;
     }
     QWidget* client = control_.viewport();

@@ -309,6 +309,10 @@ TParamActivation::TParamActivation(TParamSite& site) : site_(site) {
     date_ = std::make_unique<TPopupDatePicker>(owner);
     spin_ = std::make_unique<TPopupSpinEdit>(owner);
     edit_ = std::make_unique<TPopupEdit>(owner);
+    const QFont font = site.EditorFont();
+    for (QWidget* editor :
+         std::initializer_list<QWidget*>{list_.get(), date_.get(), spin_.get(), edit_.get()})
+        editor->setFont(font);
 }
 
 TParamActivation::~TParamActivation() {
@@ -342,6 +346,7 @@ bool TParamActivation::OpenEditor(Editor& editor, const std::string& href, std::
                                   std::string& start) {
     editor.FCancelled = false;
     editor.SetParentControl(site_.EditorOwner());
+    editor.setFont(site_.EditorFont());
     editor.FActivation = this;
     editor.FHref = href;
     const std::weak_ptr<const void> life = site_.Life();
@@ -469,6 +474,7 @@ void TParamActivation::ListStage(const std::string& href, const std::string& cls
     list.FActivation = this;
     list.FHref = href;
     list.SetParentControl(site_.EditorOwner());
+    list.setFont(site_.EditorFont());
     list.SetItems(values.Items());
     Prepare(href, v);
     if (life.expired()) return;
@@ -486,6 +492,11 @@ void TParamActivation::ListStage(const std::string& href, const std::string& cls
 // ---------------------------------------------------------------------------------------
 // 3. Menu items, preparing, closing
 // ---------------------------------------------------------------------------------------
+
+QFont TParamSite::EditorFont() {
+    QWidget* owner = EditorOwner();
+    return owner ? owner->font() : QFont();
+}
 
 void TParamSite::MenuItemChosen(TParamActivation& activation, const std::string& caption) {
     activation.MenuItemClick(caption);

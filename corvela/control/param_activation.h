@@ -15,8 +15,8 @@
 //       void WriteCaption(const std::string& caption) override;
 //       QWidget* EditorOwner() override;                  // parent of the editors, gets focus back
 //       TParamPlace PlaceOf(const TRect& hitRect) override; // the anchor on screen
-//       // optional host hooks: Click, PopupValues, ListValues, Prepare, Changing,
-//       // Selected, Changed, MenuItemChosen, Committed
+//       // optional: EditorFont (the owner's by default); host hooks: Click, PopupValues,
+//       // ListValues, Prepare, Changing, Selected, Changed, MenuItemChosen, Committed
 //   };
 //
 //   MySite site;                       // must outlive the activation
@@ -40,6 +40,7 @@
 
 #include "platform/graphics/types.h"
 
+#include <QFont>
 #include <QString>
 
 #include <memory>
@@ -85,6 +86,8 @@ public:
     virtual void WriteCaption(const std::string& caption) = 0;
     // The widget the editors belong to; it gets the focus back when an edit ends.
     virtual QWidget* EditorOwner() = 0;
+    // The font the editors show their value in: the owner's by default.
+    virtual QFont EditorFont();
     // The anchor found at hitRect by the host's hit test, on screen.
     virtual TParamPlace PlaceOf(const TRect& hitRect) = 0;
     // Whether value lists are sorted (case-insensitive, duplicates dropped).

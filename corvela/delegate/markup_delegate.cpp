@@ -54,21 +54,6 @@ QString Decoded(const std::string& stored) { return Q(DecodeParamValue(stored));
 
 TColor ToTColor(const QColor& c) { return c.isValid() ? RGB(c.red(), c.green(), c.blue()) : clNone; }
 
-// The view's font as the canvas describes fonts: whole points at 96 pixels per inch.
-TFont ToTFont(const QFont& f) {
-    TFont font;
-    font.SetName(Utf8(f.family()));
-    const int points = f.pointSize() > 0 ? f.pointSize() : (f.pixelSize() * 72 + 48) / 96;
-    font.SetSize(std::max(points, 1));
-    TFontStyles style = 0;
-    if (f.bold()) style |= fsBold;
-    if (f.italic()) style |= fsItalic;
-    if (f.underline()) style |= fsUnderline;
-    if (f.strikeOut()) style |= fsStrikeOut;
-    font.SetStyle(style);
-    return font;
-}
-
 const QStyle* StyleOf(const QStyleOptionViewItem& option) {
     return option.widget ? option.widget->style() : QApplication::style();
 }
@@ -218,7 +203,7 @@ struct MarkupDelegate::Private {
     const TFont& FontOf(const QFont& f) {
         if (!fontKnown || !(f == lastFont)) {
             lastFont = f;
-            lastTFont = ToTFont(f);
+            lastTFont = QtCanvas::FromQFont(f);
             fontKnown = true;
         }
         return lastTFont;
@@ -260,11 +245,21 @@ MarkupDelegate::Layout MarkupDelegate::LayOut(const QStyleOptionViewItem& option
     l.font = d_->FontOf(option.font);
     l.wrap = (option.features & QStyleOptionViewItem::WrapText) != 0;
 
+    // The style is not shown the markup, which is not what is painted. Some styles fit the
+    // text rectangle to the text (Adwaita does in list views): a style not known to give text
+    // the item's whole room is shown a stand-in as wide as the item, so that the caption has
+    // all the room the style gives text; beside an icon the caption has the item's height, as
+    // the known styles give it.
     QStyleOptionViewItem opt = option;
     opt.text.clear();
     const QStyle* style = StyleOf(option);
+    if (KnownStyleOf(style) == KnownStyle::None)
+        opt.text = QString(std::max(option.rect.width(), 1), QLatin1Char('x'));
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
     QRect text = d_->TextRect(style, opt);
+    if (opt.decorationPosition == QStyleOptionViewItem::Left ||
+        opt.decorationPosition == QStyleOptionViewItem::Right)
+        text.setCoords(text.left(), option.rect.top(), text.right(), option.rect.bottom());
     text.adjust(margin, 0, -margin, 0);
     if (forSize) {
         // Every line counts, and lines break at the view's width only when it wraps.
@@ -344,16 +339,17 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         style.HoverAnchor = hoverAnchor;
         style.FocusAnchor = FocusAnchor(qobject_cast<const QAbstractItemView*>(opt.widget), index) - 1;
         style.AsSelected = selected;
-        style.HoverOnly = true;
         style.WordWrap = l.wrap;
         // Params read on the palette's background whatever the palette; a background the
         // model gives (Qt::BackgroundRole) is the host's choice, with its colours as they are.
-        // A selection's colours are the palette's.
+        // A selection's colours are the palette's, and there params are told from the text
+        // around them by their underline.
         const auto readable = [&](const QColor& c) {
             return fromPalette ? d_->Readable(ToTColor(c), ToTColor(background)) : ToTColor(c);
         };
+        style.HoverOnly = !selected;
         style.AnchorColor = selected ? ToTColor(text) : readable(paramColor_);
-        style.HoverColor = readable(hoverColor_);
+        style.HoverColor = selected ? clNone : readable(hoverColor_);
         // Over one colour the caption is drawn from its picture, the same pixels as its runs. The
         // focus frame the style drew runs along the edges of its rectangle.
         std::optional<TPlainBackground> under;
@@ -366,8 +362,19 @@ void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                 under = TPlainBackground{ToTColor(*plain),
                                          TRect{area.left(), area.top(), area.right() + 1, area.bottom() + 1}};
         }
+        TMarkupLayout& laidOut = d_->LayoutFor(l.key, l.caption);
         TMarkupPaint out;
-        d_->LayoutFor(l.key, l.caption).Paint(canvas, l.rect, style, out, under ? &*under : nullptr, &cell);
+        laidOut.Paint(canvas, l.rect, style, out, under ? &*under : nullptr, &cell);
+        // Around the dotted frame, the focus as the style shows it, standing out from the cell
+        // as much as a control's edge should (3 to 1); laid out on a canvas that only
+        // measures, as the hit test lays it out.
+        if (style.FocusAnchor >= 0) {
+            QtCanvas measuring;
+            measuring.Font.Assign(l.font);
+            const QColor focus = selected ? text : opt.palette.color(group, QPalette::Highlight);
+            DrawAnchorFocus(canvas, *laidOut.Layout(measuring, l.rect, ShapingStyle(images_, l.wrap)),
+                            style.FocusAnchor, ReadableColor(ToTColor(focus), ToTColor(background), 3.0));
+        }
         d_->Used(l.key);
     }
     painter->restore();

@@ -265,4 +265,10 @@ void TCaptionLayout::Count() {
         bytes_ += HeapBytes(a.Target) + HeapBytes(a.Href) + a.Frames.capacity() * sizeof(TRect);
 }
 
+void DrawAnchorFocus(TCanvas& canvas, const TCaptionLayout& layout, int n, TColor color) {
+    if (const TCaptionAnchor* a = layout.Anchor(n))
+        for (const TRect& frame : a->Frames)
+            canvas.DrawFocusFrame(frame, color);
+}
+
 } // namespace corvela

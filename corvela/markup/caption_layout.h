@@ -14,6 +14,7 @@
 #include "corvela/corvela_export.h"
 
 #include "corvela/markup/render.h"
+#include "platform/graphics/canvas.h"
 #include "platform/graphics/types.h"
 
 #include <climits>
@@ -143,5 +144,9 @@ private:
     std::size_t bytes_ = sizeof(TCaptionLayout);
     std::string plain_;
 };
+
+// Anchor n (counted from 0) focused as desktops show focus, besides its dotted frames: a
+// frame in color around each of them (TCanvas::DrawFocusFrame). Nothing for no such anchor.
+CORVELA_EXPORT void DrawAnchorFocus(TCanvas& canvas, const TCaptionLayout& layout, int n, TColor color);
 
 } // namespace corvela

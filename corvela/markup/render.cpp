@@ -313,7 +313,12 @@ void LineCall::TextRun(std::string_view run) {
     // right edge does not, unless it is wider than the whole line (then nothing would).
     const int avail = lineRect.Width();
     const bool fits = avail > lineWidth || avail <= w;
-    if (!fits && s.WordWrap) {
+    // The blank a line breaks at ends that line, as a word's own blank does: the next line
+    // begins with the word after it.
+    //
+    //     "Sent <B>it</B> by"  ->  "Sent it " | "by",  not  "Sent it" | " by"
+    const bool blank = run == " ";
+    if (!fits && s.WordWrap && !blank) {
         ls.lineDone = true;
         lineWidth = SatSub(lineWidth, w);
         // The run begins the next line and is collected there: keep it out of this one.
@@ -322,7 +327,10 @@ void LineCall::TextRun(std::string_view run) {
     }
     Consume(n);
     TakePiece(resolved, pieceLeft, w);
-    if (!fits && measuring) text.Pos = text.End; // no wrap: the block ends, drawn with an ellipsis
+    if (!fits && s.WordWrap)
+        ls.lineDone = true;
+    else if (!fits && measuring)
+        text.Pos = text.End; // no wrap: the block ends, drawn with an ellipsis
     ls.trailingSpace = run.back() == ' ' ? canvas.TextWidth(" ") : 0;
 }
 

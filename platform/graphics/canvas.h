@@ -178,6 +178,21 @@ public:
     TPoint PenPos() const { return penPos_; }
     // Dotted frame drawn by inverting pixels: drawing it twice restores the picture.
     virtual void DrawFocusRect(const TRect& r) = 0;
+    // The keyboard focus as desktops show it: a frame in color around r, just outside it, two
+    // device pixels wide (here, on a canvas that knows no device pixels: two pixels).
+    // Brush and pen are left as they were.
+    virtual void DrawFocusFrame(const TRect& r, TColor color) {
+        const TBrush brush = Brush;
+        const TColor pen = Pen.Color;
+        Brush.SetColor(color);
+        Pen.Color = color;
+        Rectangle(r.Left - 2, r.Top - 2, r.Right + 2, r.Top);
+        Rectangle(r.Left - 2, r.Bottom, r.Right + 2, r.Bottom + 2);
+        Rectangle(r.Left - 2, r.Top, r.Left, r.Bottom);
+        Rectangle(r.Right, r.Top, r.Right + 2, r.Bottom);
+        Brush = brush;
+        Pen.Color = pen;
+    }
 
     virtual void Draw(int x, int y, const TBitmap& bitmap) = 0;
     virtual void StretchDraw(const TRect& r, const TBitmap& bitmap) = 0;

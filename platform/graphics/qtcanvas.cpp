@@ -72,6 +72,21 @@ QFont QtCanvas::ToQFont(const TFont& f) {
     return font;
 }
 
+TFont QtCanvas::FromQFont(const QFont& f) {
+    TFont font;
+    const QByteArray family = f.family().toUtf8();
+    font.SetName(std::string_view(family.constData(), static_cast<std::size_t>(family.size())));
+    const int points = f.pointSize() > 0 ? f.pointSize() : (f.pixelSize() * 72 + 48) / 96;
+    font.SetSize(std::max(points, 1));
+    TFontStyles style = 0;
+    if (f.bold()) style |= fsBold;
+    if (f.italic()) style |= fsItalic;
+    if (f.underline()) style |= fsUnderline;
+    if (f.strikeOut()) style |= fsStrikeOut;
+    font.SetStyle(style);
+    return font;
+}
+
 QString QtCanvas::DecodeText(std::string_view bytes) {
     bool ascii = true;
     for (char c : bytes)
@@ -495,6 +510,29 @@ void QtCanvas::DrawFocusRect(const TRect& r) {
     if (r.Bottom - 1 > r.Top) edge(TRect{r.Left, r.Bottom - 1, r.Right, r.Bottom}, true, r.Left);
     edge(TRect{r.Left, SatAdd(r.Top, 2), SatAdd(r.Left, 1), r.Bottom - 1}, false, r.Top);
     if (r.Right - 1 > r.Left) edge(TRect{r.Right - 1, SatAdd(r.Top, 2), r.Right, r.Bottom - 1}, false, r.Top);
+    painter_->restore();
+}
+
+void QtCanvas::DrawFocusFrame(const TRect& r, TColor color) {
+    if (!painter_ || r.Right <= r.Left || r.Bottom <= r.Top) return;
+    // In whole device pixels, wherever the painter's origin falls on the device: r's edges
+    // there, rounded, and two pixels out.
+    const QTransform toDevice = painter_->deviceTransform();
+    if (!toDevice.isInvertible() || toDevice.isRotating()) return;
+    const QTransform back = toDevice.inverted();
+    const QRectF on = toDevice.mapRect(QRectF(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+    const qreal l = std::round(on.left()), t = std::round(on.top()), rt = std::round(on.right()),
+                b = std::round(on.bottom());
+    const QColor c = ToQColor(color);
+    const auto fill = [&](qreal x1, qreal y1, qreal x2, qreal y2) {
+        painter_->fillRect(back.mapRect(QRectF(QPointF(x1, y1), QPointF(x2, y2))), c);
+    };
+    painter_->save();
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    fill(l - 2, t - 2, rt + 2, t);
+    fill(l - 2, b, rt + 2, b + 2);
+    fill(l - 2, t, l, b);
+    fill(rt, t, rt + 2, b);
     painter_->restore();
 }
 

@@ -34,6 +34,7 @@ public:
     void Rectangle(int x1, int y1, int x2, int y2) override;
     void LineTo(int x, int y) override;
     void DrawFocusRect(const TRect& r) override;
+    void DrawFocusFrame(const TRect& r, TColor color) override;
     void Draw(int x, int y, const TBitmap& bitmap) override;
     void StretchDraw(const TRect& r, const TBitmap& bitmap) override;
     void PushClipRect(const TRect& r) override;
@@ -56,6 +57,9 @@ public:
     static QFont ToQFont(const TFont& font);
     // A rectangle (Right and Bottom the first pixels outside) as Qt writes it.
     static QRect ToQtRect(const TRect& r);
+    // A Qt font (a view's, the application's) as a font description: its family, its size in
+    // whole points at 96 pixels per inch, its style; the colour is the description's default.
+    static TFont FromQFont(const QFont& font);
     // Caption bytes as display text: UTF-8 when valid, else Windows-1252.
     static QString DecodeText(std::string_view bytes);
 

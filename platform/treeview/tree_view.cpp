@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -99,7 +100,8 @@ int CompareAsciiNoCase(std::string_view a, std::string_view b) {
 TCustomTreeView::TCustomTreeView(TComponent* owner)
     : QTreeView(owner ? owner->AsWidget() : nullptr), TComponent(owner),
       items_(std::make_unique<TTreeNodes>(this)), measure_(std::make_unique<QtCanvas>()) {
-    measure_->Font.Assign(font_);
+    shownFont_.Assign(WantedFont());
+    measure_->Font.Assign(shownFont_);
     itemHeight_ = DefaultItemHeight();
     delegate_ = new TreeDelegate(this);
     setItemDelegate(delegate_);
@@ -118,7 +120,6 @@ TCustomTreeView::TCustomTreeView(TComponent* owner)
     setAllColumnsShowFocus(false);
     setAnimated(false);
     viewport()->setMouseTracking(true);
-    setFont(QtCanvas::ToQFont(font_));
     SetColor(color_);
 
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -413,12 +414,48 @@ void TCustomTreeView::SetColor(TColor c) {
 
 void TCustomTreeView::SetFont(const TFont& f) {
     font_.Assign(f);
-    measure_->Font.Assign(f);
+    fontSet_ = true;
+    UpdateShownFont(true);
+    setFont(QtCanvas::ToQFont(f)); // children inherit it
+}
+
+void TCustomTreeView::SetParentFont(bool v) {
+    parentFont_ = v;
+    if (v) {
+        fontSet_ = false;
+        setFont(QFont()); // inherits again
+    } else {
+        setFont(QtCanvas::ToQFont(font_));
+    }
+    UpdateShownFont();
+}
+
+TFont TCustomTreeView::WantedFont() const {
+    TFont shown;
+    shown.Assign(font_);
+    if (fontSet_ || !parentFont_) return shown;
+    // A font is chosen when an ancestor has one set or the program set the application's.
+    const QFont inherited = font();
+    const bool chosen = inherited.resolveMask() != 0 ||
+                        QApplication::font(this) != QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    // The parent may show Font itself (a form stores the same default): Font keeps its name.
+    if (chosen && inherited != QtCanvas::ToQFont(font_)) {
+        shown = QtCanvas::FromQFont(inherited);
+        shown.SetColor(font_.Color());
+    }
+    return shown;
+}
+
+void TCustomTreeView::UpdateShownFont(bool force) {
+    const TFont shown = WantedFont();
+    if (!force && shown.SameShape(shownFont_) && shown.Color() == shownFont_.Color()) return;
+    shownFont_.Assign(shown);
+    measure_->Font.Assign(shown);
     LabelsChanged(); // the widths
-    setFont(QtCanvas::ToQFont(f));
     if (!itemHeightSet_) itemHeight_ = DefaultItemHeight();
     ApplyItemHeight();
     ColumnWidthChanged();
+    DoFontChange();
 }
 
 void TCustomTreeView::SetCursor(TCursor c) {
@@ -647,7 +684,7 @@ void TCustomTreeView::PaintRow(QPainter& p, TTreeNode* node, const QRect& row) c
     if (selected) state |= CDIS_SELECTED;
     if (node->Selected() && focused) state |= CDIS_FOCUS;
 
-    TColor textColor = font_.Color();
+    TColor textColor = shownFont_.Color();
     TColor backColor = color_;
     if (selected) {
         // Without the focus a kept selection shows in the quieter button face colour.
@@ -733,7 +770,7 @@ void TCustomTreeView::PaintRow(QPainter& p, TTreeNode* node, const QRect& row) c
     // Text in its own background colour cannot be seen (a derived view that paints the
     // caption itself asks for that): it is not shaped and drawn only to vanish.
     if (ColorToRGB(textColor) != ColorToRGB(backColor)) {
-        canvas.Font.Assign(font_);
+        canvas.Font.Assign(shownFont_);
         canvas.Font.SetColor(textColor);
         canvas.Brush.SetStyle(TBrushStyle::bsClear);
         const int th = canvas.TextHeight("Wg");
@@ -888,6 +925,12 @@ void TCustomTreeView::updateGeometries() {
     QTreeView::updateGeometries();
     layoutDeferred_ = false;
     ++rowsSerial_;
+}
+
+void TCustomTreeView::changeEvent(QEvent* e) {
+    QTreeView::changeEvent(e);
+    // What the view inherits changes with the application's font, the parent's, or the parent.
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::ParentChange) UpdateShownFont();
 }
 
 void TCustomTreeView::showEvent(QShowEvent* e) {

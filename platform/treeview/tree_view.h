@@ -160,8 +160,14 @@ class CORVELA_EXPORT TCustomTreeView : public QTreeView, public TComponent {
 
     TColor Color() const { return color_; }
     void SetColor(TColor c);
+    // The Font property, as a stored form holds it.
     const TFont& Font() const { return font_; }
     void SetFont(const TFont& f);
+    // The font the rows are measured and painted in. Font, once it is set (by a stored form
+    // or the host) or while ParentFont is off; otherwise, as any widget's, the font chosen
+    // for the view's parent or for the application, and Font while nobody chose one (the
+    // platform's own default font is no choice: layouts rely on Font's default).
+    const TFont& ShownFont() const { return shownFont_; }
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor c);
 
@@ -197,8 +203,10 @@ class CORVELA_EXPORT TCustomTreeView : public QTreeView, public TComponent {
     void SetParentColor(bool v) { parentColor_ = v; }
     bool ParentCtl3D() const { return parentCtl3D_; }
     void SetParentCtl3D(bool v) { parentCtl3D_ = v; }
+    // On, the view shows the font chosen for its parent until Font is set; switched on again
+    // it takes that font back.
     bool ParentFont() const { return parentFont_; }
-    void SetParentFont(bool v) { parentFont_ = v; }
+    void SetParentFont(bool v);
 
     // Events. OnEditing and OnEdited are never raised (no label editing in place), nor are
     // the drag events (the view starts no drags).
@@ -304,6 +312,8 @@ class CORVELA_EXPORT TCustomTreeView : public QTreeView, public TComponent {
 
     // After the view has been resized.
     virtual void DoSize() {}
+    // After ShownFont changed (the rows are measured again already).
+    virtual void DoFontChange() {}
     // After the horizontal scroll position changed.
     virtual void DoHScroll() {}
     // Mouse, in client coordinates, after the view's own handling (selection, buttons).
@@ -348,6 +358,7 @@ class CORVELA_EXPORT TCustomTreeView : public QTreeView, public TComponent {
     bool viewportEvent(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void updateGeometries() override;
+    void changeEvent(QEvent* e) override;
 
   private:
     friend class TTreeNode;
@@ -372,6 +383,10 @@ class CORVELA_EXPORT TCustomTreeView : public QTreeView, public TComponent {
     TTreeNode* NodeOf(const QModelIndex& index) const;
     void PaintRow(QPainter& p, TTreeNode* node, const QRect& row) const;
     void ApplyItemHeight();
+    // ShownFont as Font, ParentFont and the font the widget inherits make it.
+    TFont WantedFont() const;
+    // Takes it, and measures the rows again, when it changed (always with force).
+    void UpdateShownFont(bool force = false);
     void ApplyAlign();
     void ApplyFrame();
     // The answer of OnChanging / OnExpanding / OnCollapsing (true without a handler).
@@ -428,6 +443,8 @@ class CORVELA_EXPORT TCustomTreeView : public QTreeView, public TComponent {
     int stateImagesHandler_ = 0;
     TColor color_ = clWindow;
     TFont font_;
+    TFont shownFont_;
+    bool fontSet_ = false; // Font was set: it wins over what the view inherits
     TCursor cursor_ = crDefault;
     TAlign align_ = TAlign::alNone;
     bool ctl3D_ = true;

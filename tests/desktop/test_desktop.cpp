@@ -2,6 +2,7 @@
 // (run_desktop.sh starts one and runs this program at several scale factors), read back
 // from the screen, and in a dark palette.
 #include "corvela/delegate/markup_delegate.h"
+#include "corvela/markup/caption_layout.h"
 #include "corvela/markup/markup_layout.h"
 #include "demo/Utarnwick.h"
 #include "platform/forms/application.h"
@@ -220,6 +221,33 @@ TEST_F(Desktop, DelegatePicturesShowWhatItsRunsShow) {
         EXPECT_GT(TMarkupLayout::PixelBytes(), 0u);
     }
     EXPECT_EQ(pictures.image, runs.image);
+}
+
+// The focused param's desktop frame as the screen shows it: two device pixels of one colour
+// that stands out from the row (3 to 1), just outside the param's dotted frame, at every scale
+// factor, whole or not.
+TEST_F(Desktop, TheFocusedParamsFrameIsTwoDevicePixelsWide) {
+    TForm1 form;
+    Show(*form.AsWidget());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.AsWidget()));
+    TCorvela& tree = *form.Corvela1;
+    tree.setFocus();
+    TTreeNode* brand = tree.Items().Item(4);
+    ASSERT_TRUE(tree.FocusParam(brand, 0));
+    const Shot shot = ScreenOf(tree.viewport());
+    SCOPED_TRACE("device pixel ratio " + std::to_string(shot.ratio));
+    const TRect f = tree.CaptionLayout(brand)->Anchors().at(0).Frames.at(0);
+    const auto device = [&](double v, int origin) {
+        return static_cast<int>(std::round((origin + v) * shot.ratio));
+    };
+    const int y = device((f.Top + f.Bottom) / 2.0, shot.origin.y());
+    for (const auto& [outside, step] : {std::pair{device(f.Left, shot.origin.x()) - 1, -1},
+                                        std::pair{device(f.Right, shot.origin.x()), 1}}) {
+        const QRgb frame = shot.image.pixel(outside, y), row = shot.image.pixel(outside + 2 * step, y);
+        EXPECT_EQ(shot.image.pixel(outside + step, y), frame) << "at " << outside;
+        EXPECT_NE(row, frame) << "at " << outside << ": wider than two pixels";
+        EXPECT_GE(ContrastRatio(Rgb(frame), Rgb(row)), 3.0) << "at " << outside;
+    }
 }
 
 // ---- a dark palette

@@ -3,7 +3,8 @@
 // target paint, measure and hit-test every input both ways and want the same answers. The
 // library does not use it, and nothing here is to be fixed or improved: it stays the
 // renderer that the current one must still agree with, wherever the current one has not
-// been changed on purpose (right-to-left text).
+// been changed on purpose (right-to-left text; the blank a wrapped line breaks at, changed
+// in both).
 //
 // A copy of corvela/markup/render.cpp at that time, in its own namespace, with the drawing
 // state it shared with the line renderer moved in here. Left out are only what the kept
@@ -227,7 +228,9 @@ void LineCall::TextRun(std::string_view run) {
     // right edge does not, unless it is wider than the whole line (then nothing would).
     const int avail = lineRect.Width();
     const bool fits = avail > lineWidth || avail <= w;
-    if (!fits && s.WordWrap) {
+    // Changed on purpose in both: the blank a line breaks at ends that line.
+    const bool blank = run == " ";
+    if (!fits && s.WordWrap && !blank) {
         ls.lineDone = true;
         lineWidth = SatSub(lineWidth, w);
         // The run begins the next line and is collected there: keep it out of this one.
@@ -235,7 +238,10 @@ void LineCall::TextRun(std::string_view run) {
         return;
     }
     Consume(n);
-    if (!fits && measuring) text.Pos = text.End; // no wrap: the block ends, drawn with an ellipsis
+    if (!fits && s.WordWrap)
+        ls.lineDone = true;
+    else if (!fits && measuring)
+        text.Pos = text.End; // no wrap: the block ends, drawn with an ellipsis
     ls.trailingSpace = run.back() == ' ' ? canvas.TextWidth(" ") : 0;
 }
 

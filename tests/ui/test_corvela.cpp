@@ -130,6 +130,64 @@ TEST(CorvelaControl, OddItemHeightsReadBackLoweredToEven) {
     }
 }
 
+// A control made in code shows the font the program chose, as any widget does, whenever it
+// is chosen: its rows grow and its editors show it. A Font set on the control (as a stored
+// form sets one) wins over it; a parent's font wins over the application's.
+TEST(CorvelaControl, FollowsTheApplicationsFontUnlessItsOwnIsSet) {
+    struct Case {
+        const char* name;
+        bool appFontFirst; // set before the control is made
+        bool ownFont;      // the control's Font set, to the default a form stores
+        int parentPoints;  // the parent's own font, 0: none
+        double points;     // what the rows and the editor show
+    };
+    const Case cases[] = {
+        {"application font, then the control", true, false, 0, 20},
+        {"the control, then the application font", false, false, 0, 20},
+        {"a Font of its own", true, true, 0, 8},
+        {"a parent's font", false, false, 12, 12},
+    };
+    const QFont saved = QApplication::font();
+    QFont big = saved;
+    big.setPointSize(20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.appFontFirst) QApplication::setFont(big);
+        QWidget window;
+        if (c.parentPoints) window.setFont(QFont(QStringLiteral("DejaVu Sans"), c.parentPoints));
+        auto* ctl = new TCorvela;
+        ctl->setParent(&window);
+        ctl->resize(300, 200);
+        if (c.ownFont) ctl->SetFont(TFont());
+        TTreeNode* node = ctl->Items().Add(nullptr, R"(Name : <A href="n" class="EDIT">Bob</A>)");
+        if (!c.appFontFirst) QApplication::setFont(big);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+
+        const int textHeight = QFontMetrics(QtCanvas::ToQFont(ctl->ShownFont())).height();
+        EXPECT_NEAR(QFontInfo(QtCanvas::ToQFont(ctl->ShownFont())).pointSizeF(), c.points, 0.5);
+        EXPECT_GE(ctl->ItemHeight(), textHeight);
+        EXPECT_EQ(node->DisplayRect(false).Height(), ctl->ItemHeight());
+        EXPECT_EQ(ctl->ItemHeight() > 16, c.points > 8) << ctl->ItemHeight();
+        EXPECT_TRUE(ctl->Font().SameShape(TFont())) << "the Font property reads as a form stores it";
+
+        const TRect row = node->DisplayRect(false);
+        const int y = (row.Top + row.Bottom) / 2;
+        int x = row.Left;
+        for (std::string href; x < row.Right && href.empty(); ++x)
+            ctl->GetParamAt(x, y, href);
+        ASSERT_LT(x, row.Right) << "no param found";
+        QTest::mouseClick(ctl->viewport(), Qt::LeftButton, {}, QPoint(x + 2, y));
+        TPopupEdit& edit = *ctl->ParamEdit();
+        ASSERT_TRUE(edit.isVisible());
+        EXPECT_NEAR(QFontInfo(edit.font()).pointSizeF(), c.points, 0.5);
+        QTest::keyClick(&edit, Qt::Key_Escape);
+        QApplication::setFont(saved);
+        QApplication::processEvents();
+    }
+}
+
 TEST(CorvelaControl, TextRequestAnswersTheStrippedCaptionAndImagesComeFromTheNode) {
     Probe c;
     struct Case {

@@ -1,12 +1,13 @@
 // Every param from the keyboard, on the real demo form: Tab through the params and out,
 // activation keys doing what a click does, the focus coming back from every editor, the
 // tree's own keys, and the focus frame. Keys only, except where a click is the yardstick.
-#include "corvela/markup/markup_layout.h"
 #include "corvela/control/corvela.h"
 #include "corvela/control/corvela_accessible.h"
 #include "corvela/editors/popup_editors.h"
+#include "corvela/markup/markup_layout.h"
 #include "demo/Utarnwick.h"
 #include "platform/forms/application.h"
+#include "platform/graphics/colors.h"
 #include "platform/text/strings.h"
 
 #include <QAccessible>
@@ -324,6 +325,44 @@ TEST_F(KeyboardDemo, TheFocusedParamIsFramedOnlyWhileTheControlHasTheFocus) {
     // No other node carries a frame.
     const TRect caseFrame = ctl.CaptionLayout(Node(kCase))->Anchors().at(0).Frames.at(0);
     EXPECT_EQ(focused.pixelColor(caseFrame.Left, caseFrame.Top), QColor(Qt::white));
+}
+
+// Around the dotted frame the focused param has the desktop's frame, two pixels wide, in the
+// palette's highlight colour on its row, and in the selection's text colour on a selected
+// row painted in the selection's colours, where the highlight would not show; in a dark
+// palette too, in a shade that stands out from the row (3 to 1).
+TEST_F(KeyboardDemo, TheFocusedParamHasAFrameThatStandsOutFromItsRow) {
+    const struct Case {
+        bool dark;
+        bool showSelection;
+        TColor colour;
+    } cases[] = {{false, false, clHighlight}, {false, true, clHighlightText}, {true, false, clHighlight}};
+    const QPalette saved = QApplication::palette();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dark ? "dark, " : "light, ") +
+                     (c.showSelection ? "ShowSelection" : "no ShowSelection"));
+        if (c.dark) UseDarkPalette();
+        ctl.SetShowSelection(c.showSelection);
+        ASSERT_TRUE(ctl.FocusParam(Node(kBrand), 0));
+        QApplication::processEvents();
+        const QImage image = ctl.viewport()->grab().toImage();
+        const TRect f = ctl.CaptionLayout(Node(kBrand))->Anchors().at(0).Frames.at(0);
+        const int y = (f.Top + f.Bottom) / 2;
+        const QColor frame = image.pixelColor(f.Left - 1, y), row = image.pixelColor(f.Left - 3, y);
+        if (!c.dark) {
+            const TPaletteScope palette(form.palette());
+            const std::uint32_t rgb = ColorToRGB(c.colour);
+            EXPECT_EQ(frame, QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
+        }
+        EXPECT_GE(ContrastRatio(RGB(frame.red(), frame.green(), frame.blue()),
+                                RGB(row.red(), row.green(), row.blue())),
+                  3.0);
+        for (const int x : {f.Left - 2, f.Right, f.Right + 1})
+            EXPECT_EQ(image.pixelColor(x, y), frame) << "x " << x;
+        EXPECT_NE(image.pixelColor(f.Right + 2, y), frame) << "two pixels wide";
+        EXPECT_EQ(image.pixelColor(f.Left + 2, f.Top - 1), frame) << "above the dotted frame";
+    }
+    QApplication::setPalette(saved);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -13,9 +13,10 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
-#include <QSortFilterProxyModel>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QStyleFactory>
 #include <QTableView>
@@ -30,6 +31,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace corvela {
@@ -219,17 +222,6 @@ TEST_P(DelegateTest, ARightToLeftViewPaintsAndFindsCaptionsFromTheCellsRightEdge
     list->hide();
 }
 
-TEST_P(DelegateTest, ASelectedItemPaintsItsParamsInTheHighlightedTextColour) {
-    view->setCurrentIndex(Index(1));
-    QApplication::processEvents();
-    const QImage image = Grab();
-    const QRect row1 = view->visualRect(Index(1));
-    const Span mm = Find(1, "mm");
-    const QColor highlighted = view->palette().color(QPalette::Active, QPalette::HighlightedText);
-    EXPECT_EQ(CountColour(image, row1, mm.left, mm.right, kParam), 0);
-    EXPECT_GT(CountColour(image, row1, mm.left, mm.right, highlighted), 10);
-}
-
 // Where the cell is known to be one colour the delegate draws a caption from its picture, and
 // shows exactly what drawing its runs shows: on the base and on an alternate row, over an
 // item's background colour, selected, with a param hovered and one framed by the keys, with
@@ -269,6 +261,67 @@ TEST_P(DelegateTest, PicturesShowWhatTheRunsShow) {
             EXPECT_EQ(render(), runs);
             view->setStyle(nullptr);
         }
+}
+
+// The rows of pixels in [y0, y1] along which nearly all of [x0, x1] is within a few levels of c.
+int LinesOf(const QImage& image, int x0, int x1, int y0, int y1, const QColor& c) {
+    int lines = 0;
+    for (int y = y0; y <= y1; ++y) {
+        int n = 0;
+        for (int x = x0; x <= x1; ++x) {
+            const QColor p = image.pixelColor(x, y);
+            n += std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) +
+                     std::abs(p.blue() - c.blue()) <
+                 40;
+        }
+        lines += n * 10 >= (x1 - x0 + 1) * 9;
+    }
+    return lines;
+}
+
+// On a selected item the params are in the highlighted text colour as the rest, and are told
+// from it by their underline.
+TEST_P(DelegateTest, ASelectedItemPaintsItsParamsInTheHighlightedTextColourUnderlined) {
+    view->setCurrentIndex(Index(1));
+    QApplication::processEvents();
+    const QImage image = Grab();
+    const QRect row1 = view->visualRect(Index(1));
+    const Span mm = Find(1, "mm");
+    ASSERT_GE(mm.left, 0);
+    const QColor highlighted = view->palette().color(QPalette::Active, QPalette::HighlightedText);
+    EXPECT_EQ(CountColour(image, row1, mm.left, mm.right, kParam), 0);
+    EXPECT_GT(CountColour(image, row1, mm.left, mm.right, highlighted), 10);
+    EXPECT_GE(LinesOf(image, mm.left + 1, mm.right - 1, row1.top(), row1.bottom(), highlighted), 1);
+    // "Brand" is not underlined.
+    EXPECT_EQ(LinesOf(image, row1.left() + 6, mm.left - 12, row1.top(), row1.bottom(), highlighted), 0);
+}
+
+// The param the keys are on has the style's frame around its dotted one, two pixels wide: in
+// the highlight colour on the current item, in the highlighted text colour where the item is
+// selected too.
+TEST_P(DelegateTest, TheFocusedParamHasAFrameThatStandsOutFromItsItem) {
+    for (const bool selected : {true, false}) {
+        SCOPED_TRACE(selected ? "selected" : "current only");
+        view->setFocus();
+        view->setCurrentIndex(Index(1));
+        if (!selected) view->selectionModel()->clearSelection();
+        QTest::keyClick(view.get(), Qt::Key_Tab);
+        QApplication::processEvents();
+        const QImage image = Grab();
+        const Span mm = Find(1, "mm");
+        ASSERT_GE(mm.left, 0);
+        const QColor want = view->palette().color(QPalette::Active,
+                                                  selected ? QPalette::HighlightedText : QPalette::Highlight);
+        const auto count = [&](int x0, int x1) {
+            int n = 0;
+            for (int x = x0; x <= x1; ++x)
+                n += image.pixelColor(x, mm.y) == want;
+            return n;
+        };
+        EXPECT_EQ(count(mm.left - 4, mm.left - 1), 2) << "left of the param";
+        EXPECT_EQ(count(mm.right + 1, mm.right + 4), 2) << "right of it";
+        QTest::keyClick(view.get(), Qt::Key_Backtab); // the keys leave the param
+    }
 }
 
 TEST_P(DelegateTest, SizeHintFollowsTheMeasuredCaption) {
@@ -1037,6 +1090,73 @@ TEST(DelegateDeleted, AHookOrSlotThatDeletesTheViewOrTheDelegateEndsEverythingCl
 
 INSTANTIATE_TEST_SUITE_P(Views, DelegateTest, ::testing::Values(ViewKind::Table, ViewKind::Tree),
                          [](const auto& info) { return info.param == ViewKind::Table ? "Table" : "Tree"; });
+
+// ---------------------------------------------------------------------------------------
+// Desktop styles
+// ---------------------------------------------------------------------------------------
+
+// Pixels of r that are not the background colour bg.
+int Ink(const QImage& image, const QRect& r, QRgb bg) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += image.pixel(x, y) != bg;
+    return n;
+}
+
+// Every view paints its captions in every style, light and dark: the text before a param
+// and the param itself, where the hit test finds it. (Adwaita fits a list item's text
+// rectangle to the item's text, which the delegate does not show it.)
+class DelegateStyleTest : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+
+TEST_P(DelegateStyleTest, CaptionsArePaintedWhereTheirParamsAreFound) {
+    const auto [styleName, viewName] = GetParam();
+    std::unique_ptr<QStyle> style(QStyleFactory::create(QString::fromLatin1(styleName)));
+    if (!style) GTEST_SKIP() << "no style " << styleName << " here";
+    QStandardItemModel model;
+    for (const char* c : kCaptions)
+        model.appendRow(new QStandardItem(QString::fromUtf8(c)));
+    std::unique_ptr<QAbstractItemView> view;
+    if (std::string_view(viewName) == "List")
+        view = std::make_unique<QListView>();
+    else if (std::string_view(viewName) == "Tree")
+        view = std::make_unique<QTreeView>();
+    else {
+        auto table = std::make_unique<QTableView>();
+        table->horizontalHeader()->setStretchLastSection(true);
+        view = std::move(table);
+    }
+    view->setStyle(style.get());
+    view->setPalette(style->standardPalette());
+    view->setModel(&model);
+    MarkupDelegate delegate;
+    view->setItemDelegate(&delegate);
+    view->resize(360, 200);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    const QImage image = view->viewport()->grab().toImage();
+    const QRect cell = view->visualRect(model.index(1, 0));
+    const QRgb bg = image.pixel(cell.right() - 2, cell.top() + 2);
+    QRect param;
+    for (int x = cell.left(); x <= cell.right() && !param.isValid(); ++x)
+        delegate.paramAt(view.get(), QPoint(x, cell.center().y()), nullptr, &param);
+    ASSERT_TRUE(param.isValid()) << "the param is not found";
+    EXPECT_GT(Ink(image, param, bg), 10) << "the param is not painted";
+    EXPECT_GT(Ink(image, QRect(cell.left(), param.top(), param.left() - cell.left() - 2, param.height()), bg),
+              20)
+        << "the text before it is not painted";
+    view->setItemDelegate(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, DelegateStyleTest,
+                         ::testing::Combine(::testing::Values("Fusion", "Windows", "Adwaita", "Adwaita-Dark"),
+                                            ::testing::Values("List", "Table", "Tree")),
+                         [](const auto& info) {
+                             std::string name =
+                                 std::get<0>(info.param) + std::string(std::get<1>(info.param));
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 } // namespace
 } // namespace corvela

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <functional>
 #include <limits>
 #include <memory>
@@ -162,6 +164,14 @@ TEST_F(QtCanvasPixels, FocusFrameTwiceRestoresThePicture) {
     EXPECT_EQ(image, before);
 }
 
+// A white surface of w x h pixels, ratio device pixels a pixel.
+QImage WhiteImage(int w, int h, double ratio) {
+    QImage image(static_cast<int>(w * ratio), static_cast<int>(h * ratio), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    return image;
+}
+
 // The frame's dots, pixel by pixel: on the top and bottom edges every other pixel from the
 // left corner on, on the sides every other pixel from the top corner on (from two below it),
 // inverted; nothing else. Also where only part of the frame can be seen, for a frame longer
@@ -180,9 +190,7 @@ TEST(QtCanvasFocusFrame, InvertsEveryOtherPixelOfItsEdgesFromTheCorner) {
     };
     for (const Case& c : cases) {
         const int w = 2200, h = 40;
-        QImage image(static_cast<int>(w * c.ratio), static_cast<int>(h * c.ratio), QImage::Format_RGB32);
-        image.setDevicePixelRatio(c.ratio);
-        image.fill(Qt::white);
+        QImage image = WhiteImage(w, h, c.ratio);
         {
             QPainter p(&image);
             QtCanvas canvas(&p);
@@ -204,6 +212,43 @@ TEST(QtCanvasFocusFrame, InvertsEveryOtherPixelOfItsEdgesFromTheCorner) {
                     ADD_FAILURE() << c.name << ": pixel " << x << "," << y << (dot ? " not inverted" : " inverted");
             }
         EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
+// The desktop's focus frame: every device pixel in the two-pixel band just outside the
+// rectangle is in its colour, nothing else is touched, and brush and pen stay as they were;
+// also where the painter's origin falls between device pixels (a widget inside a window at a
+// fractional scale factor).
+TEST(QtCanvasFocusFrame, DesktopFrameIsTwoDevicePixelsOutsideTheRectangle) {
+    const TRect r{10, 6, 31, 17};
+    const struct Case {
+        double ratio;
+        int origin; // the painter moved this far right and down
+    } cases[] = {{1, 0}, {2, 0}, {3, 0}, {1.5, 3}};
+    for (const Case& c : cases) {
+        QImage image = WhiteImage(50, 30, c.ratio);
+        {
+            QPainter p(&image);
+            p.translate(c.origin, c.origin);
+            QtCanvas canvas(&p);
+            canvas.Brush.SetStyle(TBrushStyle::bsClear);
+            canvas.Pen.Color = clRed;
+            canvas.DrawFocusFrame(r, RGB(0, 0, 255));
+            EXPECT_EQ(canvas.Brush.Style(), TBrushStyle::bsClear);
+            EXPECT_EQ(canvas.Pen.Color, clRed);
+        }
+        const auto device = [&](int v) { return static_cast<int>(std::round((v + c.origin) * c.ratio)); };
+        const QRect inner(QPoint(device(r.Left), device(r.Top)),
+                          QPoint(device(r.Right) - 1, device(r.Bottom) - 1));
+        const QRect outer = inner.adjusted(-2, -2, 2, 2);
+        int wrong = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const bool band = outer.contains(x, y) && !inner.contains(x, y);
+                if (image.pixel(x, y) != (band ? qRgb(0, 0, 255) : qRgb(255, 255, 255)) && wrong++ < 5)
+                    ADD_FAILURE() << "ratio " << c.ratio << ": device pixel " << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0) << "ratio " << c.ratio;
     }
 }
 

@@ -87,6 +87,32 @@ TEST(Render, WrappedWordIsCollectedOnceInPlainText) {
     EXPECT_EQ(r.plain, "aaa bbb");
 }
 
+// A blank after a tag is a run of its own; where the line breaks at it, it ends that line
+// and the next begins with its word ("Sent it" | "by you", not " by you").
+TEST(Render, TheBlankALineBreaksAtEndsThatLine) {
+    for (const char* markup : {"Sent <I>it</I> by you", R"(Sent <A href="x">it</A> by you)"}) {
+        SCOPED_TRACE(markup);
+        FixedCanvas c;
+        // 48 pixels: "Sent it" (42) fits, the blank after it would end on the edge.
+        Options o;
+        o.rect = {0, 0, 1 + 48, 100};
+        const Result r = Render(c, markup, o);
+        EXPECT_EQ(r.height, 26);
+        EXPECT_EQ(r.width, 42);
+        EXPECT_EQ(r.plain, "Sent it by you");
+        std::string second;
+        int left = -1;
+        for (const auto& t : c.texts)
+            if (t.rect.Top >= 13 && !t.text.empty()) {
+                if (left < 0) left = t.rect.Left;
+                second += t.text;
+            }
+        EXPECT_EQ(second, "by you");
+        EXPECT_EQ(left, 1);
+        EXPECT_EQ(Render(c, markup, Measure({0, 0, 1 + 48, 100})).height, r.height);
+    }
+}
+
 TEST(Render, SubscriptDeepensLineAndSuperscriptRaisesIt) {
     // A quarter of the run's 13-pixel height: 3 pixels.
     FixedCanvas sub;
