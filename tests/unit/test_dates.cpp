@@ -26,11 +26,13 @@ TEST(LocaleDates, ShortDateFormatKeepsTheLocalesOrderWithAFourDigitYear) {
         {"ja_JP", "yyyy/mm/dd"},
         {"C", "dd/mm/yyyy"},
     };
-    const char* expected = std::getenv("CORVELA_TEST_LOCALE");
-    if (!expected) GTEST_SKIP() << "run by the per-locale ctest entries";
+    // Outside the per-locale entries, the locale the run has, when the table knows it.
+    const char* asked = std::getenv("CORVELA_TEST_LOCALE");
+    const std::string expected = asked ? asked : QLocale::system().name().toStdString();
     ASSERT_EQ(QLocale::system().name().toStdString(), expected);
     const Case* c = std::find_if(std::begin(cases), std::end(cases),
-                                 [&](const Case& k) { return std::string(k.locale) == expected; });
+                                 [&](const Case& k) { return k.locale == expected; });
+    if (!asked && c == std::end(cases)) GTEST_SKIP() << "no case for " << expected;
     ASSERT_NE(c, std::end(cases)) << "no case for " << expected;
     EXPECT_EQ(ShortDateFormat(), c->format);
 }
