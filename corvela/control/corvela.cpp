@@ -61,7 +61,9 @@ TCorvela::TCorvela(TComponent* AOwner) : TCustomTreeView(AOwner) {
 
 TMarkupLayout& TCorvela::LayoutOf(TTreeNode* node) {
     if (!FLayouts) FLayouts = std::make_unique<TMarkupLayoutCache>();
-    return FLayouts->Get(node->TextSerial(), node->Text());
+    // One layout per node: a caption's earlier layouts (and their pictures) are of no further
+    // use, and keyed by caption serial they would stay until the budget pushed them out.
+    return FLayouts->Get(reinterpret_cast<std::uintptr_t>(node), node->Text(), true);
 }
 
 void TCorvela::InvalidateLayouts() {
@@ -223,7 +225,7 @@ TRect TCorvela::CaptionRect(TCanvas& canvas, TTreeNode* node, const TRect& row, 
     // cannot change where it starts. Two pixels in; a right-to-left control reads it from the
     // row's right edge.
     const TRect t = LayoutOf(node).Place(canvas, r, FHTMLImages, true, r.Bottom - r.Top, 2, isRightToLeft());
-    FLayouts->Used(node->TextSerial());
+    FLayouts->Used(reinterpret_cast<std::uintptr_t>(node));
     return t;
 }
 
@@ -298,7 +300,7 @@ int TCorvela::PaintCaption(TCanvas& canvas, TTreeNode* node, const TRect& t, int
     style.ShadowColor = FShadowColor;
     TMarkupPaint out;
     LayoutOf(node).Paint(canvas, t, style, out, under);
-    FLayouts->Used(node->TextSerial());
+    FLayouts->Used(reinterpret_cast<std::uintptr_t>(node));
     focusHref = std::move(out.FocusHref);
     return out.AnchorCount;
 }
@@ -383,7 +385,7 @@ TTreeNode* TCorvela::GetParamAt(int X, int Y, std::string& href, TRect* hitRect)
     const TRect t = CaptionRect(canvas, node, node->DisplayRect(false));
     // Only the lines that reach into the row can be under the point.
     TMarkupHit hit = LayoutOf(node).HitTest(canvas, t, ShapingStyle(FHTMLImages, true), X, Y, t.Bottom - t.Top);
-    FLayouts->Used(node->TextSerial());
+    FLayouts->Used(reinterpret_cast<std::uintptr_t>(node));
     href = std::move(hit.Href);
     if (!href.empty() && hitRect) *hitRect = hit.Rect;
     return node;

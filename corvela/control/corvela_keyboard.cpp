@@ -71,7 +71,7 @@ std::shared_ptr<const TCaptionLayout> TCorvela::CaptionLayout(TTreeNode* node) {
     measuring.Font.Assign(ShownFont());
     const TRect t = CaptionRect(measuring, node, node->DisplayRect(false));
     auto layout = LayoutOf(node).Layout(measuring, t, ShapingStyle(FHTMLImages, true));
-    FLayouts->Used(node->TextSerial());
+    FLayouts->Used(reinterpret_cast<std::uintptr_t>(node));
     return layout;
 }
 

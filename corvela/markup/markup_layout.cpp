@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <unordered_map>
 
 namespace corvela {
 
@@ -74,6 +75,24 @@ PictureCache& Pictures() {
     thread_local PictureCache cache(TMarkupLayout::kDefaultPixelBudget);
     return cache;
 }
+// The keys each painting put in the cache: a painting that is gone (its look painted anew,
+// its layout ended) can never be asked for again, so its pictures go with it instead of
+// filling the budget with pixels nobody will draw.
+std::unordered_multimap<std::uint64_t, PictureKey>& PictureKeys() {
+    thread_local std::unordered_multimap<std::uint64_t, PictureKey> keys;
+    return keys;
+}
+void PutPicture(const PictureKey& key, std::shared_ptr<const Picture> picture, std::size_t bytes) {
+    if (!Pictures().Find(key)) PictureKeys().emplace(key.painting, key);
+    Pictures().Put(key, std::move(picture), bytes);
+}
+void DropPictures(std::uint64_t painting) {
+    if (painting == 0) return;
+    auto [first, last] = PictureKeys().equal_range(painting);
+    for (auto it = first; it != last; ++it)
+        Pictures().Erase(it->second);
+    PictureKeys().erase(first, last);
+}
 
 // Far enough from the ends of int and of a double's whole numbers for device pixels.
 constexpr double kFarPixel = 1 << 24;
@@ -94,6 +113,11 @@ std::size_t TMarkupLayout::PixelBytes() {
 }
 
 TMarkupLayout::TMarkupLayout(std::string markup) : markup_(std::move(markup)) {}
+
+TMarkupLayout::~TMarkupLayout() {
+    for (const Look& look : looks_)
+        DropPictures(look.id);
+}
 
 const std::string& TMarkupLayout::Resolved() {
     if (!resolvedValid_) {
@@ -344,6 +368,8 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
         if (!look.valid || look.used < slot->used) slot = &look;
     Look& look = *slot;
     look.valid = false;
+    DropPictures(look.id);
+    look.id = 0;
     clipRuns();
     std::vector<TMarkupAnchorFrames> frames;
     const Context context = ContextOf(canvas);
@@ -430,7 +456,7 @@ bool TMarkupLayout::DrawPicture(TCanvas& target, const Look& look, int dx, int d
     if (!found) { // a row painted once this way (a selection passing by) costs no picture
         auto asked = std::make_shared<Picture>();
         asked->asked = true;
-        Pictures().Put(key, std::move(asked), sizeof(Picture));
+        PutPicture(key, std::move(asked), sizeof(Picture));
         return false;
     }
     if (!(*found)->asked) {
@@ -481,7 +507,7 @@ bool TMarkupLayout::DrawPicture(TCanvas& target, const Look& look, int dx, int d
             made->setsPen = made->pen.style() != Qt::NoPen;
         }
         picture = made;
-        Pictures().Put(key, picture, fits ? bytes + sizeof(Picture) : sizeof(Picture));
+        PutPicture(key, picture, fits ? bytes + sizeof(Picture) : sizeof(Picture));
     }
     if (picture->image.isNull()) return false; // the painting reaches past the plain place
     painter->drawImage(QPointF(place.Left, place.Top), picture->image);

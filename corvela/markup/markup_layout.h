@@ -46,6 +46,9 @@ CORVELA_EXPORT TMarkupStyle ShapingStyle(TImageListRef images, bool wordWrap);
 class CORVELA_EXPORT TMarkupLayout {
 public:
     explicit TMarkupLayout(std::string markup);
+    ~TMarkupLayout();
+    TMarkupLayout(const TMarkupLayout&) = delete;
+    TMarkupLayout& operator=(const TMarkupLayout&) = delete;
 
     // Where the caption stands in the place a row or a cell gives it, as the control and the
     // delegate both place it: measured in place (only as far down as limit), moved indent

@@ -5,21 +5,64 @@
 # step the demo must still run and every one of its eight params must be in its caption,
 # readable: `<A href="id" ...>value</A>` with a value that holds no markup of its own. At the
 # end the demo must still answer: its "Get customer name" button shows the name param.
+# The demo's resident memory is sampled every 10 s; its output must hold no accessibility
+# warning.
 #
-# Usage: soak_demo.sh <tarnwick> [seconds=60] [steps=100000] [seed=random]
+# With --atspi the demo runs with its accessibility bridge on, in a private D-Bus session
+# with the accessibility bus, while an AT-SPI client (atspi_walker.py) reads every row and
+# every param's name and value in a loop; every param must expose its value. A run of 10
+# minutes or more also fails when the memory at minute 10 exceeds that at minute 5 by
+# more than 2 MB (shorter runs report the figures only: the first minutes still warm up).
+#
+# Usage: soak_demo.sh [--atspi] <tarnwick> [seconds=60] [steps=100000] [seed=random]
 # The run stops at whichever bound comes first. A failure names the seed and the step, and
 # prints the last steps and what the demo showed. Exit 77 (skipped) when Xvfb or xdotool
-# is missing.
+# is missing; with --atspi a missing D-Bus or AT-SPI component fails the run.
 set -euo pipefail
 
-demo=${1:?usage: soak_demo.sh <tarnwick> [seconds] [steps] [seed]}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+atspi=0
+if [[ ${1:-} == --atspi ]]; then
+    atspi=1
+    shift
+fi
+demo=${1:?usage: soak_demo.sh [--atspi] <tarnwick> [seconds] [steps] [seed]}
 seconds=${2:-60}
 max_steps=${3:-100000}
 seed=${4:-$((($$ + $(date +%s)) % 32768))}
 # shellcheck source=x11_demo.sh
+py=/usr/bin/python3
+if ((atspi)) && [[ -z ${CORVELA_SOAK_SESSION:-} ]]; then
+    missing=()
+    for tool in dbus-run-session "$py"; do
+        command -v "$tool" >/dev/null || missing+=("$tool")
+    done
+    [[ -x /usr/libexec/at-spi-bus-launcher ]] || missing+=("at-spi2-core (/usr/libexec/at-spi-bus-launcher)")
+    "$py" -c 'import pyatspi' 2>/dev/null || missing+=("python3-pyatspi")
+    if ((${#missing[@]})); then
+        echo "FAIL: missing: ${missing[*]} (bash scripts/install-deps.sh installs them)" >&2
+        exit 1
+    fi
+    # The same run inside a session bus of its own, which starts the accessibility bus on
+    # the first request; the seed is fixed here so that a failure names it.
+    CORVELA_SOAK_SESSION=1 exec dbus-run-session -- bash "${BASH_SOURCE[0]}" --atspi "$demo" "$seconds" "$max_steps" "$seed"
+fi
+# shellcheck source=x11_demo.sh
 source "$(dirname "${BASH_SOURCE[0]}")/x11_demo.sh"
+walker_pid=""
+# shellcheck disable=SC2086 # empty when not started
+trap 'stop_pids $walker_pid; cleanup' EXIT
 start_xvfb
+if ((atspi)); then
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
+    unset NO_AT_BRIDGE
+fi
 start_demo "$demo"
+if ((atspi)); then
+    walked=$work/walked
+    "$py" "$here/atspi_walker.py" "$(basename "$demo")" "$walked" >"$work/walker.log" 2>&1 &
+    walker_pid=$!
+fi
 RANDOM=$seed
 
 # The eight params: node index and href.
@@ -111,9 +154,18 @@ act_key() {
 
 wait_for "the demo wrote no param places" grep -q '^param 10 drivers ' "$state"
 rss_start=$(rss_kb)
-echo "soak: seed $seed, at most $seconds s and $max_steps steps"
+echo "soak: seed $seed, at most $seconds s and $max_steps steps$( ((atspi)) && echo ", AT-SPI client walking")"
+# rss[t] is the resident memory in kB at t seconds, every 10 s.
+declare -A rss=()
+sample_rss() {
+    local t=$((SECONDS / 10 * 10))
+    [[ -n ${rss[$t]:-} ]] && return
+    rss[$t]=$(rss_kb)
+    echo "rss ${t}s ${rss[$t]} kB"
+}
 SECONDS=0
 while ((SECONDS < seconds && step < max_steps)); do
+    sample_rss
     step=$((step + 1))
     act
     sleep 0.05
@@ -136,4 +188,24 @@ decoded_name() {
 wait_for "nothing left open after Escape" eval 'lacks list && lacks spin'
 click_at "$(centre_of 'button Button1')"
 wait_for "the demo does not answer the button at the end" eval 'has "label $(decoded_name)"'
+sample_rss
+
+warnings=$(grep -E 'Cannot create accessible|Fix my children|QAccessible' "$work/demo.log" || true)
+[[ -z $warnings ]] || soak_fail "$(wc -l <<<"$warnings") accessibility warnings, the first:
+$(head -n 5 <<<"$warnings")"
+
+if ((atspi)); then
+    kill -0 "$walker_pid" 2>/dev/null || soak_fail "the AT-SPI client ended: $(cat "$work/walker.log")"
+    read -r _ passes _ read_params _ stale _ bad <"$walked" || soak_fail "the AT-SPI client wrote nothing"
+    ((passes > 0 && read_params > 0)) || soak_fail "the AT-SPI client never read the tree: $(cat "$walked")"
+    ((bad == 0)) || soak_fail "the AT-SPI client read $bad params without a value: $(sed -n 2p "$walked")"
+    echo "AT-SPI client: $passes walks, $read_params params read, $stale walks cut short by a change"
+fi
+
+# Memory after the warm-up: minute 5 against minute 10.
+if [[ -n ${rss[300]:-} && -n ${rss[600]:-} ]]; then
+    growth=$((rss[600] - rss[300]))
+    echo "rss minute 5 ${rss[300]} kB, minute 10 ${rss[600]} kB: ${growth} kB more"
+    ((growth <= 2048)) || soak_fail "resident memory grew by $growth kB between minute 5 and minute 10"
+fi
 echo "PASS: $step random steps in $SECONDS s, seed $seed; resident memory ${rss_start} kB at start, $(rss_kb) kB at the end"

@@ -79,5 +79,27 @@ TEST(KeptRows, TheWindowShowsWhatTheRendererDrawsAfresh) {
     EXPECT_GT(keptBytes, freshBytes);
 }
 
+// A long session rewrites captions all the time (a soak of the demo): the control keeps one
+// layout per row (a layout's pictures end with it), so what is kept does not grow with the
+// number of captions a row has had.
+TEST(KeptRows, ACaptionRewrittenKeepsOneLayout) {
+    TCorvela ctl;
+    ctl.resize(320, 120);
+    TTreeNode* row = ctl.Items().Add(nullptr, "Name : <A href=\"name\">Ann</A>");
+    ctl.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctl));
+    const auto rewrite = [&](int i) {
+        row->SetText("Name : <A href=\"name\">Ann " + std::to_string(i) + "</A>");
+        for (int k = 0; k < 2; ++k)
+            ctl.viewport()->repaint();
+    };
+    rewrite(0);
+    const std::size_t layouts = ctl.LayoutBytes();
+    ASSERT_GT(layouts, 0u);
+    for (int i = 1; i <= 100; ++i)
+        rewrite(i);
+    EXPECT_LE(ctl.LayoutBytes(), layouts + layouts / 2);
+}
+
 } // namespace
 } // namespace corvela

@@ -253,5 +253,18 @@ TEST_F(CaptionPictures, StayWithinTheirBudget) {
     EXPECT_EQ(TMarkupLayout::PixelBytes(), 0u);
 }
 
+// A layout's pictures end with it: nothing could ask for them again.
+TEST_F(CaptionPictures, EndWithTheirLayout) {
+    const Surface s = On(QImage::Format_ARGB32_Premultiplied);
+    {
+        TMarkupLayout layout(R"(Name : <A href="name">Ann</A>)");
+        QImage image = Make(s);
+        for (int i = 0; i < 4; ++i)
+            PaintRow(image, s, layout, kRowA, clWhite, Look());
+        ASSERT_TRUE(Kept());
+    }
+    EXPECT_EQ(TMarkupLayout::PixelBytes(), 0u);
+}
+
 } // namespace
 } // namespace corvela
