@@ -63,7 +63,7 @@ TMarkupLayout& TCorvela::LayoutOf(TTreeNode* node) {
     if (!FLayouts) FLayouts = std::make_unique<TMarkupLayoutCache>();
     // One layout per node: a caption's earlier layouts (and their pictures) are of no further
     // use, and keyed by caption serial they would stay until the budget pushed them out.
-    return FLayouts->Get(reinterpret_cast<std::uintptr_t>(node), node->Text(), true);
+    return FLayouts->Get(reinterpret_cast<std::uintptr_t>(node), node->TextSerial(), node->Text());
 }
 
 void TCorvela::InvalidateLayouts() {

@@ -549,27 +549,41 @@ std::size_t TMarkupLayout::Bytes() const {
 // ---------------------------------------------------------------------------------------
 
 TMarkupLayout& TMarkupLayoutCache::Get(std::uint64_t key, const std::string& markup, bool compareMarkup) {
-    if (std::optional<std::shared_ptr<TMarkupLayout>> kept = cache_.Find(key)) {
-        const std::string& was = (*kept)->Markup();
-        if (was.size() == markup.size() && (!compareMarkup || was == markup)) {
-            current_ = std::move(*kept);
+    return Find(key, 0, markup, compareMarkup);
+}
+
+TMarkupLayout& TMarkupLayoutCache::Get(std::uint64_t key, std::uint64_t version, const std::string& markup) {
+    return Find(key, version, markup, false);
+}
+
+TMarkupLayout& TMarkupLayoutCache::Find(std::uint64_t key, std::uint64_t version, const std::string& markup,
+                                        bool compareMarkup) {
+    const auto same = [&](const TMarkupLayout& layout, std::uint64_t was) {
+        return was == version && layout.Markup().size() == markup.size() &&
+               (!compareMarkup || layout.Markup() == markup);
+    };
+    if (std::optional<Kept> kept = cache_.Find(key)) {
+        if (same(*kept->layout, kept->version)) {
+            current_ = std::move(kept->layout);
+            currentKey_ = key;
+            currentVersion_ = version;
             return *current_;
         }
         cache_.Erase(key);
-    } else if (current_ && currentKey_ == key && current_->Markup().size() == markup.size() &&
-               (!compareMarkup || current_->Markup() == markup)) {
+    } else if (current_ && currentKey_ == key && same(*current_, currentVersion_)) {
         return *current_; // larger than the budget, asked for again
     }
     currentKey_ = key;
+    currentVersion_ = version;
     current_ = std::make_shared<TMarkupLayout>(markup);
-    cache_.Put(key, current_, current_->Bytes());
+    cache_.Put(key, Kept{current_, version}, current_->Bytes());
     return *current_;
 }
 
 // The layout has been used: it goes too when it alone is larger than the budget.
 void TMarkupLayoutCache::Used(std::uint64_t key) {
-    if (std::optional<std::shared_ptr<TMarkupLayout>> kept = cache_.Find(key)) {
-        const std::size_t bytes = (*kept)->Bytes();
+    if (std::optional<Kept> kept = cache_.Find(key)) {
+        const std::size_t bytes = kept->layout->Bytes();
         cache_.Put(key, std::move(*kept), bytes);
     }
 }

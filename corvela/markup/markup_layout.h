@@ -200,6 +200,10 @@ public:
     // names one markup for good (a node's caption serial); with compareMarkup, a layout kept
     // for other markup under the key (a hash that collided) is made again.
     TMarkupLayout& Get(std::uint64_t key, const std::string& markup, bool compareMarkup = false);
+    // The layout kept under key (a node) for the given version of its markup (the caption's
+    // serial): one layout per key, made again when the version moves, so a node's earlier
+    // captions leave at once and a long caption is never compared to find its layout.
+    TMarkupLayout& Get(std::uint64_t key, std::uint64_t version, const std::string& markup);
     // Call after using a layout: its size may have grown. Afterwards the cache holds at
     // most its budget, so a layout larger than the budget is not kept in it; the one handed
     // out last stays beside it until another key is asked for (a caption of 100,000 params
@@ -223,9 +227,15 @@ public:
 private:
     // Shared, so that the layout handed out last stays whole until the next call even when
     // it alone is larger than the budget.
-    TLruCache<std::uint64_t, std::shared_ptr<TMarkupLayout>> cache_;
+    struct Kept {
+        std::shared_ptr<TMarkupLayout> layout;
+        std::uint64_t version = 0;
+    };
+    TMarkupLayout& Find(std::uint64_t key, std::uint64_t version, const std::string& markup, bool compareMarkup);
+    TLruCache<std::uint64_t, Kept> cache_;
     std::shared_ptr<TMarkupLayout> current_;
     std::uint64_t currentKey_ = 0;
+    std::uint64_t currentVersion_ = 0;
 };
 
 } // namespace corvela
