@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListView>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -167,6 +168,59 @@ struct MarkupDelegate::Private {
     std::vector<std::weak_ptr<UndoRow>> rows;
     std::vector<QPointer<QAbstractItemModel>> models; // watched for the host's changes
 
+    // The last cells the pointer was over, laid out: a pointer going to and fro between
+    // cells finds their layouts without building each item's style option again. An entry
+    // holds while the view's option for the cell, its caption and the generation match; the
+    // generation moves with any change of the views' models (their other roles shape the
+    // option too) and of what the delegate lays out with.
+    struct KeptCell {
+        const QWidget* view = nullptr;
+        QModelIndex index;
+        QRect rect;
+        QStyle::State state;
+        QStyleOptionViewItem::ViewItemFeatures features;
+        QFont font;
+        QSize decorationSize;
+        Qt::LayoutDirection direction{};
+        const QStyle* style = nullptr;
+        QString caption;
+        std::uint64_t generation = 0;
+        Layout layout;
+        // All but the state, which the two kinds compare each their way.
+        bool Holds(const QModelIndex& i, const QStyleOptionViewItem& o, const QString& c,
+                   std::uint64_t g) const {
+            return index == i && view == o.widget && generation == g && rect == o.rect &&
+                   features == o.features && decorationSize == o.decorationSize && direction == o.direction &&
+                   style == StyleOf(o) && font == o.font && caption == c;
+        }
+    };
+    std::array<KeptCell, 2> hitCells{};
+    std::size_t hitNext = 0;
+    // The hovered cell and the cell the pointer left, as last painted: hover paints them
+    // again and again in the same option. Only those two are kept, so a page painted
+    // anew keeps nothing.
+    struct PaintCell : KeptCell {
+        QStyleOptionViewItem::Position decorationPosition{};
+        Qt::Alignment decorationAlignment, displayAlignment;
+        Qt::CheckState checkState{};
+        qint64 icon = 0;
+        // The state chooses the icon's mode alone, as for the text rectangle.
+        bool Matches(const QModelIndex& i, const QStyleOptionViewItem& o, const QString& c,
+                     std::uint64_t g) const {
+            return Holds(i, o, c, g) && (icon == 0 || state == o.state) &&
+                   decorationPosition == o.decorationPosition &&
+                   decorationAlignment == o.decorationAlignment && displayAlignment == o.displayAlignment &&
+                   checkState == o.checkState && icon == o.icon.cacheKey();
+        }
+    };
+    std::array<PaintCell, 2> paintCells{};
+    std::size_t paintNext = 0;
+    QPersistentModelIndex leftIndex; // the cell the pointer was over before the hovered one
+    std::uint64_t generation = 1;
+    std::vector<QPointer<QAbstractItemModel>> hitModels;
+    void Changed() { ++generation; }
+    int enteredListeners = 0; // paramEntered's connections, more or less (see connectNotify)
+
     // The style's text rectangle of an item. A known style finds it from the option alone, the
     // same for every item of a column laid out alike: it is asked once, and moved to the
     // item's place after.
@@ -286,6 +340,7 @@ MarkupDelegate::Layout MarkupDelegate::LayOut(const QStyleOptionViewItem& option
 
 void MarkupDelegate::setCaptionRole(int role) {
     captionRole_ = role;
+    d_->Changed();
     emit sizeHintChanged(QModelIndex());
 }
 
@@ -295,14 +350,50 @@ void MarkupDelegate::setHoverColor(const QColor& color) { hoverColor_ = color; }
 void MarkupDelegate::setImages(const TCustomImageList* images) {
     images_ = images;
     d_->layouts.Clear(); // layouts know the list by its address
+    d_->Changed();
     emit sizeHintChanged(QModelIndex());
+}
+
+const MarkupDelegate::Layout* MarkupDelegate::PaintLayout(const QStyleOptionViewItem& opt,
+                                                          const QModelIndex& index) const {
+    Private& d = *d_;
+    if (index != d.hoverIndex && index != d.leftIndex) return nullptr;
+    const QString caption = index.data(captionRole_).toString();
+    const auto cell =
+        std::find_if(d.paintCells.begin(), d.paintCells.end(), [&](const Private::PaintCell& c) {
+            return c.Matches(index, opt, caption, d.generation);
+        });
+    if (cell != d.paintCells.end()) return &cell->layout;
+    Private::PaintCell& fill = d.paintCells[d.paintNext];
+    d.paintNext = (d.paintNext + 1) % d.paintCells.size();
+    fill = {{opt.widget,
+             index,
+             opt.rect,
+             opt.state,
+             opt.features,
+             opt.font,
+             opt.decorationSize,
+             opt.direction,
+             StyleOf(opt),
+             caption,
+             d.generation,
+             {}},
+            opt.decorationPosition,
+            opt.decorationAlignment,
+            opt.displayAlignment,
+            opt.checkState,
+            opt.icon.cacheKey()};
+    fill.layout = LayOut(opt, index, false);
+    return &fill.layout;
 }
 
 void MarkupDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     Watch(opt.widget);
-    const Layout l = LayOut(opt, index, false);
+    const Layout* kept = PaintLayout(opt, index);
+    const Layout own = kept ? Layout{} : LayOut(opt, index, false);
+    const Layout& l = kept ? *kept : own;
 
     // The style draws the item without its text: background, selection, check, icon, focus.
     opt.text.clear();
@@ -425,7 +516,7 @@ struct MarkupDelegate::Hit {
     int anchor = -1;  // the renderer's number of the anchor (1-based)
     QRect rect;       // viewport coordinates
     QRect bounds;     // all of its lines (ParamOf only)
-    Layout layout;
+    QRect cell;       // the item's rectangle (HitAt only)
 };
 
 namespace {
@@ -438,10 +529,44 @@ MarkupDelegate::Hit MarkupDelegate::HitAt(const QAbstractItemView* view, const Q
     Hit hit;
     hit.index = view->indexAt(pos);
     if (!hit.index.isValid()) return hit;
+    Private& d = *d_;
+    if (QAbstractItemModel* model = view->model();
+        model &&
+        std::none_of(d.hitModels.begin(), d.hitModels.end(), [model](const auto& m) { return m == model; })) {
+        std::erase_if(d.hitModels, [](const auto& m) { return m.isNull(); });
+        d.hitModels.emplace_back(model);
+        auto* self = const_cast<MarkupDelegate*>(this);
+        const auto changed = [self] { self->d_->Changed(); };
+        connect(model, &QAbstractItemModel::dataChanged, self, changed);
+        connect(model, &QAbstractItemModel::modelReset, self, changed);
+        connect(model, &QAbstractItemModel::layoutChanged, self, changed);
+        connect(model, &QAbstractItemModel::rowsInserted, self, changed);
+        connect(model, &QAbstractItemModel::rowsRemoved, self, changed);
+        connect(model, &QAbstractItemModel::rowsMoved, self, changed);
+        connect(model, &QAbstractItemModel::columnsInserted, self, changed);
+        connect(model, &QAbstractItemModel::columnsRemoved, self, changed);
+        connect(model, &QAbstractItemModel::columnsMoved, self, changed);
+        connect(model, &QObject::destroyed, self, changed);
+    }
     QStyleOptionViewItem opt = ViewAccess::OptionFor(view, hit.index);
-    initStyleOption(&opt, hit.index);
-    hit.layout = LayOut(opt, hit.index, false);
-    const Layout& l = hit.layout;
+    const QString caption = hit.index.data(captionRole_).toString();
+    hit.cell = opt.rect;
+    // Here the option is the view's alone: its state is compared whole.
+    const auto cell = std::find_if(d.hitCells.begin(), d.hitCells.end(), [&](const Private::KeptCell& c) {
+        return c.Holds(hit.index, opt, caption, d.generation) && c.state == opt.state;
+    });
+    const Private::KeptCell* kept = cell != d.hitCells.end() ? &*cell : nullptr;
+    if (!kept) {
+        Private::KeptCell& fill = d.hitCells[d.hitNext];
+        d.hitNext = (d.hitNext + 1) % d.hitCells.size();
+        fill = {view,         hit.index, opt.rect,           opt.state,
+                opt.features, opt.font,  opt.decorationSize, opt.direction,
+                StyleOf(opt), caption,   d.generation,       {}};
+        initStyleOption(&opt, hit.index);
+        fill.layout = LayOut(opt, hit.index, false);
+        kept = &fill;
+    }
+    const Layout& l = kept->layout;
     QtCanvas canvas;
     canvas.Font.Assign(l.font);
     TMarkupHit found = d_->LayoutFor(l.key, l.caption).HitTest(canvas, l.rect, ShapingStyle(images_, l.wrap), pos.x(), pos.y(), INT_MAX);
@@ -462,8 +587,7 @@ MarkupDelegate::Hit MarkupDelegate::ParamOf(const QAbstractItemView* view, const
     hit.index = index;
     QStyleOptionViewItem opt = ViewAccess::OptionFor(view, index);
     initStyleOption(&opt, index);
-    hit.layout = LayOut(opt, index, false);
-    const Layout& l = hit.layout;
+    const Layout l = LayOut(opt, index, false);
     const std::string wanted = Utf8(href);
     QtCanvas canvas;
     canvas.Font.Assign(l.font);
@@ -847,14 +971,47 @@ void MarkupDelegate::Watch(const QWidget* widget) const {
     view->viewport()->setMouseTracking(true);
 }
 
-void MarkupDelegate::SetHover(QAbstractItemView* view, const QModelIndex& index, int anchor) {
+namespace {
+// What the view's update(index) does, for items whose rectangles are known. Two items side
+// by side, a pointer's usual way, are one rectangle (with the grid line between them).
+void UpdateItems(QAbstractItemView* view, QRect a, QRect b) {
+    const QRect shown = view->viewport()->rect();
+    if (!a.intersects(shown)) a = QRect();
+    if (!b.intersects(shown)) b = QRect();
+    const QRect both = a | b;
+    const auto near = [](int end, int start) { return start - end == 1 || start - end == 2; };
+    const bool oneRect = a.isNull() || b.isNull() || a == b ||
+                         (a.left() == b.left() && a.width() == b.width() &&
+                          (near(a.bottom(), b.top()) || near(b.bottom(), a.top()))) ||
+                         (a.top() == b.top() && a.height() == b.height() &&
+                          (near(a.right(), b.left()) || near(b.right(), a.left())));
+    if (oneRect) {
+        if (!both.isNull()) view->viewport()->update(both);
+        return;
+    }
+    view->viewport()->update(a);
+    view->viewport()->update(b);
+}
+} // namespace
+
+void MarkupDelegate::SetHover(QAbstractItemView* view, const QModelIndex& index, int anchor,
+                              const QRect* rect) {
     Private& d = *d_;
     if (d.hoverView != view || d.hoverIndex != index || d.hoverAnchor != anchor) {
-        if (d.hoverView && d.hoverIndex.isValid()) d.hoverView->update(d.hoverIndex);
+        const QRect left =
+            d.hoverView && d.hoverIndex.isValid() ? d.hoverView->visualRect(d.hoverIndex) : QRect();
+        const QRect entered = !view || !index.isValid() ? QRect() : rect ? *rect : view->visualRect(index);
+        if (d.hoverView == view && view)
+            UpdateItems(view, left, entered);
+        else {
+            if (d.hoverView) UpdateItems(d.hoverView, left, QRect());
+            if (view) UpdateItems(view, entered, QRect());
+        }
+        // Swapped, so that going back to the cell left reuses its persistent index.
+        if (d.hoverIndex != index) std::swap(d.leftIndex, d.hoverIndex);
+        if (d.hoverIndex != index) d.hoverIndex = index;
         d.hoverView = view;
-        d.hoverIndex = index;
         d.hoverAnchor = anchor;
-        if (view && index.isValid()) view->update(index);
     }
     QWidget* viewport = anchor > 0 && view ? view->viewport() : nullptr;
     if (d.handOn == viewport) return;
@@ -948,8 +1105,22 @@ bool MarkupDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }
 
+// Counted rather than asked at every move. A receiver deleted without a disconnect may
+// leave the count high: the value is then found for nobody, as it was before.
+void MarkupDelegate::connectNotify(const QMetaMethod& signal) {
+    if (signal == QMetaMethod::fromSignal(&MarkupDelegate::paramEntered)) ++d_->enteredListeners;
+}
+void MarkupDelegate::disconnectNotify(const QMetaMethod& signal) {
+    // An invalid method: all connections went at once.
+    if (!signal.isValid() || signal == QMetaMethod::fromSignal(&MarkupDelegate::paramEntered))
+        d_->enteredListeners =
+            isSignalConnected(QMetaMethod::fromSignal(&MarkupDelegate::paramEntered)) ? 1 : 0;
+}
+
 bool MarkupDelegate::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    // Paints and the rest pass by untouched, and first.
+    if (type != QEvent::KeyPress && type != QEvent::MouseMove && type != QEvent::Leave) return false;
     if (auto* view = qobject_cast<QAbstractItemView*>(watched)) {
         return type == QEvent::KeyPress && KeyPress(view, static_cast<QKeyEvent*>(event));
     }
@@ -960,13 +1131,16 @@ bool MarkupDelegate::eventFilter(QObject* watched, QEvent* event) {
             const Hit hit = HitAt(view, static_cast<QMouseEvent*>(event)->position().toPoint());
             // Nothing opens on an item that cannot be edited: no hand, no hovered look.
             const bool live = hit.anchor > 0 && Editable(hit.index);
-            SetHover(view, hit.index, live ? hit.anchor : -1);
+            SetHover(view, hit.index, live ? hit.anchor : -1, &hit.cell);
             if (live) {
-                std::string value;
-                FindParamValue(hit.layout.caption, hit.href, value);
-                const QPointer<QWidget> alive(viewport);
-                emit paramEntered(hit.index, Q(hit.href), Decoded(value));
-                if (!alive) return true; // a slot deleted the view: the move goes nowhere
+                // The value is found only for someone who listens.
+                if (d_->enteredListeners > 0) {
+                    std::string value;
+                    FindParamValue(CaptionOf(hit.index), hit.href, value);
+                    const QPointer<QWidget> alive(viewport);
+                    emit paramEntered(hit.index, Q(hit.href), Decoded(value));
+                    if (!alive) return true; // a slot deleted the view: the move goes nowhere
+                }
             }
         } else if (type == QEvent::Leave) {
             SetHover(view, QModelIndex(), -1);

@@ -142,6 +142,8 @@ protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
 
 private:
     // The accessibility of the cells it paints reads their params and opens them.
@@ -152,6 +154,8 @@ private:
     class Session;
     struct Private;
     Layout LayOut(const QStyleOptionViewItem& option, const QModelIndex& index, bool forSize) const;
+    // The kept layout of a hovered cell (or of the one the pointer left); null for others.
+    const Layout* PaintLayout(const QStyleOptionViewItem& option, const QModelIndex& index) const;
     Hit HitAt(const QAbstractItemView* view, const QPoint& pos) const;
     // The param href of the item (the first when empty), or its param number anchor (1-based)
     // when that is given; count receives how many anchors the item has.
@@ -170,7 +174,8 @@ private:
     void DropCommands(QUndoStack& stack, const std::function<bool(const ChangeCommand&)>& drop);
     bool Activate(QAbstractItemView* view, const Hit& hit);
     void Watch(const QWidget* widget) const;
-    void SetHover(QAbstractItemView* view, const QModelIndex& index, int anchor);
+    // rect: where the item is in the viewport, when known.
+    void SetHover(QAbstractItemView* view, const QModelIndex& index, int anchor, const QRect* rect = nullptr);
 
     int captionRole_ = Qt::DisplayRole;
     QColor paramColor_ = QColor(0, 0x80, 0);

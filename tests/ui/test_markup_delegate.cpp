@@ -382,6 +382,32 @@ TEST_P(DelegateTest, HandCursorAndHoveredLookOverAParamOnly) {
     EXPECT_EQ(Grab(), before);
 }
 
+// The pointer going to and fro between two cells, then over a cell whose caption changed
+// under it: each cell shows its own look again, and the hit is the new caption's.
+TEST_P(DelegateTest, HoverFollowsThePointerBackAndForthAndAChangedCaption) {
+    Viewport()->setCursor(Qt::CrossCursor);
+    const QImage before = Grab();
+    const Span mm = Find(1, "mm");
+    const Span os = Find(2, "os");
+    for (int i = 0; i < 4; ++i)
+        MoveTo(i % 2 ? os.Centre() : mm.Centre());
+    QApplication::processEvents();
+    MoveTo(QPoint(view->visualRect(Index(0)).left() + 3, view->visualRect(Index(0)).center().y()));
+    QApplication::processEvents();
+    EXPECT_EQ(Grab(), before) << "both cells back to their plain look";
+
+    MoveTo(mm.Centre());
+    EXPECT_EQ(Viewport()->cursor().shape(), Qt::PointingHandCursor);
+    model.item(1)->setText(R"(Brand, as the shop names it : <A href="mm">IBM</A>)");
+    MoveTo(mm.Centre() + QPoint(1, 0));
+    EXPECT_NE(Viewport()->cursor().shape(), Qt::PointingHandCursor) << "plain text is there now";
+    EXPECT_TRUE(delegate->paramAt(view.get(), mm.Centre()).isEmpty());
+    const Span moved = Find(1, "mm");
+    ASSERT_GE(moved.left, 0);
+    MoveTo(moved.Centre());
+    EXPECT_EQ(Viewport()->cursor().shape(), Qt::PointingHandCursor);
+}
+
 // ---------------------------------------------------------------------------------------
 // Params by id
 // ---------------------------------------------------------------------------------------
