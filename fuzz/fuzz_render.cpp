@@ -44,6 +44,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 using namespace corvela;
 using corvela::testing::FixedCanvas;
@@ -440,7 +441,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Painting goes into an image that covers the rectangle's visible part.
         const int w = std::clamp(p.R.Right, 1, 640), h = std::clamp(p.R.Bottom, 1, 480);
         MapFonts(markup);
-        QImage image(w, h, QImage::Format_RGB32);
+        // Over one buffer kept for the run: a new image of this size is mapped and faulted in
+        // afresh by the sanitizer's allocator on every input.
+        static std::vector<uchar> pixels(640 * 480 * 4);
+        QImage image(pixels.data(), w, h, w * 4, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter;
         if (p.Mode == 0) painter.begin(&image);
