@@ -27,10 +27,16 @@
 #include "tests/oracle/oracle_compare.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QSaveFile>
+#include <QStringList>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -38,6 +44,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 using namespace corvela;
 using corvela::testing::FixedCanvas;
@@ -160,16 +167,122 @@ bool Sampled(const std::uint8_t* data, std::size_t size) {
     return h % kSampled == 0;
 }
 
+// Real fonts cost: the Qt target's markup, repeated or not, is kept to 8 KB (a hundred
+// lines and more, enough for wrapping, many anchors and evicted fonts; very long captions
+// are the benchmarks' to measure).
+constexpr std::size_t kMaxQtMarkup = 8 * 1024;
+
+// A small set of fonts for the Qt target, so that the font states (a font engine and a
+// shaper table each) made for one input serve the next ones: a new size or family name
+// builds both, which costs more than the render, and an input naming many of them under the
+// small cache builds them again and again. The base size and every SIZE and FACE value in the markup map
+// into these sets by their bytes; the reading of the values is fuzz_render's to cover.
+constexpr int kSizes[] = {0, 7, 9, 12, 20, 36};
+constexpr std::string_view kFaces[] = {
+    "DejaVu Serif", "dejavu SANS mono", "Noto Naskh Arabic",  "Noto Sans Hebrew",
+    "Symbol",       "NoSuchFont",       "Noto Nastaliq Urdu", "Tahoma"};
+int MinimalSize(unsigned v) {
+    return kSizes[v % std::size(kSizes)];
+}
+
+bool IsWordAt(const std::string& s, std::size_t i, std::string_view word) {
+    if (i + word.size() > s.size()) return false;
+    for (std::size_t k = 0; k < word.size(); ++k)
+        if ((s[i + k] | 0x20) != word[k]) return false;
+    return true;
+}
+
+void MapFonts(std::string& markup) {
+    std::string out;
+    out.reserve(markup.size());
+    std::size_t i = 0;
+    while (i < markup.size()) {
+        const bool size = IsWordAt(markup, i, "size"), face = !size && IsWordAt(markup, i, "face");
+        if (!size && !face) {
+            const std::size_t next = markup.find_first_of("sSfF", i + 1);
+            const std::size_t end = next == std::string::npos ? markup.size() : next;
+            out.append(markup, i, end - i);
+            i = end;
+            continue;
+        }
+        out.append(markup, i, 4);
+        i += 4;
+        // The '=', blanks, quotes and a size's sign stay; the value becomes one of the set.
+        while (i < markup.size() && std::string_view("= \"'+-$").find(markup[i]) != std::string_view::npos)
+            out += markup[i++];
+        unsigned h = 0;
+        const std::size_t start = i;
+        if (size)
+            while (i < markup.size() && std::isxdigit(static_cast<unsigned char>(markup[i])))
+                h = h * 31 + markup[i++];
+        else
+            while (i < markup.size() && std::string_view("\"'> ").find(markup[i]) == std::string_view::npos)
+                h = h * 31 + static_cast<unsigned char>(markup[i++]);
+        if (i == start) continue;
+        if (size)
+            out += std::to_string(MinimalSize(h));
+        else
+            out += kFaces[h % std::size(kFaces)];
+    }
+    markup = std::move(out);
+}
+
 } // namespace
 
 #if CORVELA_FUZZ_QT_CANVAS
 // No leak checks for the Qt target, wherever it is run: each runs an input again, and a Qt
 // render costs much more than the fixed canvas's (fuzz_render checks the same code for leaks).
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+// Qt allocates much per render: allocation stacks of 8 frames (still enough to find a freed
+// block's owner) instead of 30, whose unwinding took a third of the time.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0:malloc_context_size=8";
+}
 #endif
+
+// A font setup of its own for the Qt target: the DejaVu faces and a few Noto ones for the
+// scripts that join or run right to left, so that matching a family and finding a fallback
+// for a character go through a dozen files instead of every font on the machine. A
+// FONTCONFIG_FILE given by the caller wins.
+void UseFuzzFonts() {
+    if (qEnvironmentVariableIsSet("FONTCONFIG_FILE")) return;
+    const QDir dir(QStringLiteral("/tmp/corvela-fuzz/fonts"));
+    dir.mkpath(QStringLiteral("."));
+    const QString dejavu = QStringLiteral("/usr/share/fonts/truetype/dejavu/"),
+                  noto = QStringLiteral("/usr/share/fonts/truetype/noto/");
+    QStringList files;
+    for (const QString& f : QDir(dejavu).entryList({QStringLiteral("*.ttf")}, QDir::Files))
+        files << dejavu + f;
+    for (const char* f :
+         {"NotoSans-Regular.ttf", "NotoSans-Bold.ttf", "NotoSansArabic-Regular.ttf",
+          "NotoNaskhArabic-Regular.ttf", "NotoNastaliqUrdu-Regular.ttf", "NotoSansHebrew-Regular.ttf",
+          "NotoSansDevanagari-Regular.ttf", "NotoSansThai-Regular.ttf"})
+        files << noto + QLatin1String(f);
+    files << QStringLiteral("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"); // CJK
+    int found = 0;
+    for (const QString& f : files) {
+        if (!QFile::exists(f)) continue;
+        ++found;
+        QFile::link(f, dir.filePath(QFileInfo(f).fileName())); // there already when another run made it
+    }
+    if (found == 0) return; // another machine's fonts: keep the system setup
+    const QByteArray conf = "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" + dir.path().toUtf8() +
+                            "</dir>\n  <cachedir>/tmp/corvela-fuzz/fontcache</cachedir>\n"
+                            "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n</fontconfig>\n";
+    const QString path = QStringLiteral("/tmp/corvela-fuzz/fonts.conf");
+    QFile old(path);
+    if (!old.open(QIODevice::ReadOnly) || old.readAll() != conf) {
+        QSaveFile f(path); // whole or not at all: several runs may start at once
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(conf);
+            f.commit();
+        }
+    }
+    qputenv("FONTCONFIG_FILE", path.toLocal8Bit());
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (kQtCanvas) UseFuzzFonts();
     static int argc = 1;
     static char name[] = "fuzz_render";  // both targets: the name plays no part
     static char* argv[] = {name, nullptr};
@@ -316,18 +429,22 @@ void CheckOracle(const std::string& markup, const TParams& p, const TCustomImage
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < kHeader) return -1;
-    const TParams p = ReadParams(data, kQtCanvas);
     if (NamesSpecialFiles(std::string_view(reinterpret_cast<const char*>(data) + kHeader, size - kHeader))) return -1;
+    TParams p = ReadParams(data, kQtCanvas);
+    if (p.QtCanvas) p.FontSize = MinimalSize(static_cast<unsigned>(p.FontSize));
     // The fast target keeps to short markup (a few lines of captions); long markup is the Qt target's.
-    std::string markup = InputMarkup(data, size, p);
+    std::string markup = InputMarkup(data, size, p, p.QtCanvas ? kMaxQtMarkup : 0);
     static const std::unique_ptr<TImageList> images = MakeImages();
     const TCustomImageList* list = p.WithImages ? images.get() : nullptr;
 
     if (p.QtCanvas) {
         // Painting goes into an image that covers the rectangle's visible part.
         const int w = std::clamp(p.R.Right, 1, 640), h = std::clamp(p.R.Bottom, 1, 480);
-        if (markup.size() > 64 * 1024) markup.resize(64 * 1024); // real fonts: keep runs quick
-        QImage image(w, h, QImage::Format_RGB32);
+        MapFonts(markup);
+        // Over one buffer kept for the run: a new image of this size is mapped and faulted in
+        // afresh by the sanitizer's allocator on every input.
+        static std::vector<uchar> pixels(640 * 480 * 4);
+        QImage image(pixels.data(), w, h, w * 4, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter;
         if (p.Mode == 0) painter.begin(&image);

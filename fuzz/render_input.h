@@ -111,11 +111,13 @@ inline bool NamesSpecialFiles(std::string_view markup) {
 
 // The markup of an input: what follows the header, repeated as the header says, up to the
 // target's most (the Qt target's is longer; the fast target keeps to short markup, whose
-// speed is what lets a run reach millions of inputs).
-inline std::string InputMarkup(const std::uint8_t* data, std::size_t size, const TParams& p) {
+// speed is what lets a run reach millions of inputs). A caller that cuts the markup shorter
+// gives its own most, so that no longer markup is built first.
+inline std::string InputMarkup(const std::uint8_t* data, std::size_t size, const TParams& p,
+                               std::size_t most = 0) {
     const std::string_view once(reinterpret_cast<const char*>(data) + kHeader, size - kHeader);
     std::string markup;
-    const std::size_t most = p.QtCanvas ? kMaxMarkup : kMaxFastMarkup;
+    if (most == 0) most = p.QtCanvas ? kMaxMarkup : kMaxFastMarkup;
     for (int i = 0; i < p.Repeat && markup.size() + once.size() <= most; ++i) markup += once;
     if (markup.empty()) markup = once.substr(0, most);
     return markup;
