@@ -11,9 +11,13 @@
 //   cursor hand|other                           the control's cursor
 //   param <index> <href> <x> <y> <w> <h>        each visible param, screen coordinates
 //   button <name> <x> <y> <w> <h>               the form's two buttons
+//   window <x> <y> <w> <h>                      the form's client area
 //   list <x> <y> <w> <h> <current row>          the value list, while it is open
 //   item <row> <x> <y> <w> <h> <text>           its items that are in view
+//   menu <x> <y> <w> <h>                        the value menu, while it is open
+//   action <row> <x> <y> <w> <h> <text>         its items
 //   spin <x> <y> <w> <h> <text>                 the spin editor, while it is open
+//   date <x> <y> <w> <h> <text>                 the date editor, while it is open
 //   focus tree <index> <href>                   where the keys go: the tree and its focused
 //   focus <name>|editor|other|none                param (href empty: none), a named control
 //                                               of the form, an editor or menu, or elsewhere
@@ -105,6 +109,7 @@ void WatchState(TForm1& form, const QString& path) {
         text += QStringLiteral("hover %1\n").arg(*hover);
         text += QStringLiteral("cursor %1\n").arg(tree.Cursor() == crHandPoint ? "hand" : "other");
         text += places->second;
+        text += QStringLiteral("window %1\n").arg(Rect(&form, form.rect()));
         for (TButton* b : {form.Button1, form.Button2})
             text += QStringLiteral("button %1 %2\n").arg(QString::fromStdString(b->Name())).arg(Rect(b, b->rect()));
         if (TPopupListBox* list = tree.ParamListBox(); list && list->isVisible()) {
@@ -118,8 +123,19 @@ void WatchState(TForm1& form, const QString& path) {
                                 .arg(list->item(i)->text());
             }
         }
+        if (QMenu* menu = tree.ParamMenu(); menu && menu->isVisible()) {
+            text += QStringLiteral("menu %1\n").arg(Rect(menu->geometry()));
+            const QList<QAction*> actions = menu->actions();
+            for (int i = 0; i < actions.size(); ++i)
+                text += QStringLiteral("action %1 %2 %3\n")
+                            .arg(i)
+                            .arg(Rect(menu, menu->actionGeometry(actions[i])))
+                            .arg(actions[i]->text());
+        }
         if (TPopupSpinEdit* spin = tree.ParamSpinEdit(); spin && spin->isVisible())
-            text += QStringLiteral("spin %1 %2\n").arg(Rect(spin->geometry())).arg(spin->text());
+            text += QStringLiteral("spin %1 %2\n").arg(Rect(spin, spin->rect())).arg(spin->text());
+        if (TPopupDatePicker* date = tree.ParamDatePicker(); date && date->isVisible())
+            text += QStringLiteral("date %1 %2\n").arg(Rect(date, date->rect())).arg(date->text());
         text += QStringLiteral("focus %1\n").arg(FocusRecord(form));
         const QByteArray bytes = text.toUtf8();
         if (bytes == *written) return;

@@ -138,29 +138,43 @@ TEST_F(ParamTest, PrepareEventSetsTheValueAnEditorStartsWith) {
     EXPECT_EQ(Param(kName, "name"), "?"); // the caption is not touched
 }
 
-TEST_F(ParamTest, ListWidthFitsItsItemsPlusTheScrollBarWhenTheyScroll) {
+// As tall as its items, up to what the screen holds below the param; as wide as its widest
+// item plus the scroll bar when they scroll. Items never wrap.
+TEST_F(ParamTest, ListFitsItsItemsUpToTheScreen) {
     TPopupListBox& list = *ctl.ParamListBox();
     const QFontMetrics fm = list.fontMetrics();
     const int bar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+    std::string many;
+    for (int i = 1; i <= 200; ++i)
+        many += std::to_string(i) + ",";
     struct Case {
-        const char* props;
+        std::string props;
         bool scrolls;
     };
     // Kerned pairs, accented letters and other scripts measure as the font measures them.
-    for (const Case c : {Case{"a,Compaq,IBM", false}, Case{"1,2,3,4,5,6,7,8,9,10,Eleventh", true},
-                         Case{"AVAV,WAWA,Tokyo,LTA", false}, Case{"caf\xC3\xA9,na\xC3\xAFve,\xC3\x86r\xC3\xB8", false},
-                         Case{"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D,\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7,fi", false}}) {
+    for (const Case& c : {Case{"a,Compaq,IBM", false}, Case{many + "Eleventh", true},
+                          Case{"AVAV,WAWA,Tokyo,LTA", false}, Case{"caf\xC3\xA9,na\xC3\xAFve,\xC3\x86r\xC3\xB8", false},
+                          Case{"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D,\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7,fi", false}}) {
         SCOPED_TRACE(c.props);
         int widest = 0;
-        for (const QString& item : QString::fromUtf8(c.props).split(','))
+        for (const QString& item : QString::fromStdString(c.props).split(','))
             widest = std::max(widest, fm.horizontalAdvance(item));
-        Node(kBrand)->SetText(std::string("Brand : <A href=\"mm\" class=\"LIST\" props=\"") + c.props +
-                              "\">x</A>");
+        Node(kBrand)->SetText("Brand : <A href=\"mm\" class=\"LIST\" props=\"" + c.props + "\">x</A>");
         ClickParam(kBrand, "mm");
         ASSERT_TRUE(list.isVisible());
         EXPECT_EQ(list.width(), widest + 10 + (c.scrolls ? bar : 0));
         QApplication::processEvents();
         EXPECT_EQ(list.verticalScrollBar()->maximum() > 0, c.scrolls);
+        const QRect rows = list.visualItemRect(list.item(0)).united(list.visualItemRect(list.item(list.count() - 1)));
+        const QRect screen = list.screen()->availableGeometry();
+        if (c.scrolls) {
+            EXPECT_LE(list.geometry().bottom(), screen.bottom());
+            EXPECT_GT(list.height(), screen.height() / 2) << "a screen's worth, not seven rows";
+        } else {
+            EXPECT_EQ(list.viewport()->height(), rows.height()) << "no empty room under the items";
+            for (int i = 0; i < list.count(); ++i)
+                EXPECT_LT(list.visualItemRect(list.item(i)).height(), 2 * fm.height()) << "one line an item";
+        }
         Key(&list, Qt::Key_Escape);
     }
 }
@@ -261,13 +275,18 @@ TEST_F(EditorTest, AClickElsewhereCommitsOnce) {
     }
 }
 
-TEST_F(EditorTest, EditorsStandOverTheParam) {
+// Children of the viewport (a window of their own would be placed by the platform, not at
+// the param), back with the control once closed.
+TEST_F(EditorTest, EditorsStandOverTheParamInTheViewport) {
     for (const EditorCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         QWidget* editor = Open(c);
         const Anchor a = Find(c.node, c.href);
-        EXPECT_EQ(editor->pos(), Global(a.left + 2, a.hit.Top - 2));
+        EXPECT_FALSE(editor->isWindow());
+        EXPECT_EQ(editor->parentWidget(), ctl.viewport());
+        EXPECT_EQ(editor->pos(), QPoint(a.left + 2, a.hit.Top - 2));
         Key(editor, Qt::Key_Escape);
+        EXPECT_EQ(editor->parentWidget(), &ctl);
     }
 }
 
