@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# The demo and a delegate table on a Wayland compositor, as on a Wayland desktop: weston with
+# a seat (its X11 backend, in a private Xvfb, so that xdotool's input reaches the clients as
+# a user's would: an xdg_popup needs a seat and the serial of a click), its kiosk shell
+# showing each program's window at the output's top-left, QT_QPA_PLATFORM=wayland and a
+# private XDG_RUNTIME_DIR.
+#
+# Each kind of editor is opened by a click on its param: the menu and the list must stand
+# below the param, the date, spin and edit editors over it (as the programs report their
+# places), the editor's own painting must be found there in a screenshot of the
+# compositor's output (so the compositor put it where it was asked to), and a value chosen
+# in it must be written into the caption.
+#
+# Usage: test_wayland.sh <tarnwick> <views_state> <corvela-grab> <png_find>
+# With CORVELA_SHOT_DIR set, the screenshots are kept there.
+set -euo pipefail
+
+demo=${1:?usage: test_wayland.sh <tarnwick> <views_state> <corvela-grab> <png_find>}
+views=${2:?views_state}
+grab=${3:?corvela-grab}
+find_png=${4:?png_find}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+missing=()
+command -v weston >/dev/null || missing+=(weston)
+qt_plugins=$(dirname "$(dirname "$(find /usr/lib -path '*qt6/plugins/platforms/libqxcb.so' -print -quit 2>/dev/null)")" 2>/dev/null || true)
+[[ -n $qt_plugins && -e $qt_plugins/platforms/libqwayland-generic.so ]] || missing+=(qt6-wayland)
+if ((${#missing[@]})); then
+    echo "FAIL: missing: ${missing[*]} (bash scripts/install-deps.sh installs them)" >&2
+    exit 1
+fi
+
+# shellcheck source=x11_demo.sh
+source "$here/x11_demo.sh"
+weston_pid=""
+cleanup() {
+    # shellcheck disable=SC2086 # empty when not started
+    stop_pids $demo_pid $weston_pid $xvfb_pid
+    rm -rf "$work"
+}
+start_xvfb
+
+# ---- the compositor, on a runtime directory of its own
+export XDG_RUNTIME_DIR=$work/xdg
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+weston --no-config --backend=x11-backend.so --use-pixman --shell=kiosk-shell.so --socket=corvela-wl \
+    --width=800 --height=600 --idle-time=0 >"$work/weston.log" 2>&1 &
+weston_pid=$!
+compositor_up() { [[ -S $XDG_RUNTIME_DIR/corvela-wl ]] && xdotool search --classname '^weston' >/dev/null 2>&1; }
+wait_for "weston did not start (its log follows)" compositor_up
+output=$(xdotool search --classname '^weston' | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$output")"
+ox=$X oy=$Y # the output's top-left on the X screen
+
+# ---- a program on it, reporting what it shows into $state and its open editor into $picture
+picture=$work/editor.png
+shots=${CORVELA_SHOT_DIR:-$work}
+mkdir -p "$shots"
+start_program() { # PROGRAM NAME
+    stop_pids $demo_pid
+    rm -f "$state" "$picture"
+    QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=corvela-wl CORVELA_DEMO_STATE=$state CORVELA_DEMO_PICTURE=$picture \
+        "$1" >"$work/demo.log" 2>&1 &
+    demo_pid=$!
+    name=$2
+    wait_for "$name: the program reports no params" grep -qs '^param ' "$state"
+}
+
+# Screen position of a point the program reports (Qt's screen coordinates): the kiosk shell
+# shows the window at the output's top-left, wherever Qt believes it is.
+screen_x() { echo $(($1 - $(field window 1) + ox)); }
+screen_y() { echo $(($1 - $(field window 2) + oy)); }
+click_record() { # the middle of the first record that starts with the given words
+    local x y
+    read -r x y <<<"$(centre_of "$1")"
+    [[ -n $x ]] || fail "$name: no '$1' to click"
+    xdotool mousemove --sync "$(screen_x "$x")" "$(screen_y "$y")" click 1
+}
+near() { (($1 - $2 <= 4 && $2 - $1 <= 4)); }
+
+# The editor's own painting, found in a screenshot at the place the program reports for it.
+painted_at() { # KIND SHOT
+    local x y got
+    [[ -s $picture ]] || return 1
+    QT_QPA_PLATFORM=xcb "$grab" -o "$2" 2>/dev/null || return 1
+    x=$(screen_x "$(field "$1" 1)") y=$(screen_y "$(field "$1" 2)")
+    read -r gx gy match <<<"$("$find_png" "$2" "$picture" "$x" "$y" 8)"
+    near "$gx" "$x" && near "$gy" "$y" && awk -v m="$match" 'BEGIN { exit !(m >= 0.95) }'
+}
+
+# open KIND PARAM-RECORD DX DY WHERE: a click on the param opens the editor of that kind at
+# (param left + DX, param top or bottom + DY); its painting is on the screen there.
+open_editor() {
+    local kind=$1 param=$2 dx=$3 dy=$4 where=$5 px py pw ph
+    read -r px py pw ph <<<"$(field "$param" 1) $(field "$param" 2) $(field "$param" 3) $(field "$param" 4)"
+    [[ -n $px ]] || fail "$name: $param is not reported"
+    click_record "$param"
+    wait_for "$name: a click on $param opened no $kind" grep -qs "^$kind " "$state"
+    local ey=$((where == 0 ? py + dy : py + ph + dy))
+    near "$(field "$kind" 1)" "$((px + dx))" && near "$(field "$kind" 2)" "$ey" ||
+        fail "$name: the $kind stands at $(field "$kind" 1),$(field "$kind" 2), not at its param ($((px + dx)),$ey)"
+    # The pointer out of the way, on the window's empty corner.
+    xdotool mousemove --sync "$((ox + 790))" "$((oy + 590))"
+    local shot=$shots/$name-$kind.png
+    wait_for "$name: the $kind's painting is not on the screen at its place (best match: ${gx:-?},${gy:-?} ${match:-?})" \
+        painted_at "$kind" "$shot"
+    echo "$name: $kind at its param, painted there ($shot: $gx,$gy match $match)"
+}
+caption_is() { has "$1"; }
+closed() { lacks "$1"; }
+commit_check() { # KIND RECORD
+    wait_for "$name: the caption does not read '$2'" caption_is "$2"
+    wait_for "$name: the $1 stayed open after its commit" closed "$1"
+}
+
+# ---- the demo: menu, list, date and spin
+start_program "$demo" demo
+open_editor menu 'param 1 case' 0 2 1
+click_record 'action 1'
+commit_check menu 'node 1 Case : <U><A href="case">Midi tower</A></U>'
+
+open_editor list 'param 4 mm' 0 0 1
+[[ $(field list 5) == 2 ]] || fail "demo: IBM is not the list's current item"
+[[ $(grep -c '^item ' "$state") == 3 ]] || fail "demo: the list does not show its 3 items whole"
+click_record 'item 1'
+commit_check list 'node 4 Brand : <U><A href="mm" class="LIST" props="Compaq,Dell,IBM ">Dell</A></u>'
+
+open_editor date 'param 9 date' 2 -2 0
+xdotool key Up
+wait_for "demo: Up does not change the date" eval '[[ $(field date 5) != 17/07/2001 ]]'
+day=$(field date 5)
+xdotool key Return
+commit_check date "node 9 Order date : <U><A href=\"date\" class=\"DATE\">$day</A></u>"
+
+open_editor spin 'param 10 drivers' 2 -2 0
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 50 4
+wait_for "demo: the spin editor does not show the typed 4" eval '[[ $(field spin 5) == 4 ]]'
+xdotool key Return
+commit_check spin 'node 10 Number of users : <U><A href="drivers" class="SPIN">4</A></u>'
+
+# ---- the delegate table: all five
+start_program "$views" table
+open_editor list 'param 0 carrier' 0 0 1
+click_record 'item 0'
+commit_check list 'cell 0 Send by <A href="carrier" class="LIST" props="post,courier,pick-up">post</A>'
+
+open_editor date 'param 1 day' 2 -2 0
+before=$(field date 5)
+xdotool key Up
+wait_for "table: Up does not change the date" eval '[[ $(field date 5) != "$before" ]]'
+day=$(field date 5)
+xdotool key Return
+commit_check date "cell 1 Deliver on <A href=\"day\" class=\"DATE\">$day</A>"
+
+open_editor spin 'param 2 qty' 2 -2 0
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 50 7
+xdotool key Return
+commit_check spin 'cell 2 Order <A href="qty" class="SPIN">7</A> boxes of <A href="item" class="MENU" props="paper,toner,staples">paper</A>'
+
+open_editor menu 'param 2 item' 0 2 1
+click_record 'action 2'
+commit_check menu 'cell 2 Order <A href="qty" class="SPIN">7</A> boxes of <A href="item" class="MENU" props="paper,toner,staples">staples</A>'
+
+open_editor edit 'param 3 who' 2 -2 0
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 50 desk
+xdotool key Return
+commit_check edit 'cell 3 Leave it with <B><A href="who" class="EDIT">desk</A></B>'
+
+echo "PASS: menu, list, date, spin and edit open at their params on Wayland and commit, in the demo and in a delegate table"
