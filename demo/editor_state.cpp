@@ -4,6 +4,7 @@
 
 #include <QMenu>
 #include <QPixmap>
+#include <QSaveFile>
 
 namespace corvela {
 
@@ -44,7 +45,11 @@ QString EditorRecords(const std::vector<QWidget*>& editors, const QString& pictu
             out += QStringLiteral("%1 %2 %3\n").arg(QLatin1String(kind), StateRect(w, w->rect()), text);
         }
     }
-    if (shown && !picture.isEmpty()) const_cast<QWidget*>(shown)->grab().save(picture, "PNG");
+    if (shown && !picture.isEmpty()) {
+        // Whole or not at all: a test reads it while it is rewritten.
+        QSaveFile f(picture);
+        if (f.open(QIODevice::WriteOnly) && const_cast<QWidget*>(shown)->grab().save(&f, "PNG")) f.commit();
+    }
     return out;
 }
 

@@ -11,14 +11,18 @@
 # compositor's output (so the compositor put it where it was asked to), and a value chosen
 # in it must be written into the caption.
 #
-# Usage: test_wayland.sh <tarnwick> <views_state> <corvela-grab> <png_find>
-# With CORVELA_SHOT_DIR set, the screenshots are kept there.
+# Usage: test_wayland.sh <tarnwick> <views_state> <corvela-grab> <png_find> [scale factor ...]
+# Runs once at each of the scale factors given (QT_SCALE_FACTOR; by default 1 and 2). With
+# CORVELA_SHOT_DIR set, the screenshots are kept there.
 set -euo pipefail
 
 demo=${1:?usage: test_wayland.sh <tarnwick> <views_state> <corvela-grab> <png_find>}
 views=${2:?views_state}
 grab=${3:?corvela-grab}
 find_png=${4:?png_find}
+shift 4
+scales=("$@")
+[[ ${#scales[@]} -gt 0 ]] || scales=(1 2)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 missing=()
@@ -44,7 +48,7 @@ start_xvfb
 export XDG_RUNTIME_DIR=$work/xdg
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 weston --no-config --backend=x11-backend.so --use-pixman --shell=kiosk-shell.so --socket=corvela-wl \
-    --width=800 --height=600 --idle-time=0 >"$work/weston.log" 2>&1 &
+    --width=1000 --height=740 --idle-time=0 >"$work/weston.log" 2>&1 &
 weston_pid=$!
 compositor_up() { [[ -S $XDG_RUNTIME_DIR/corvela-wl ]] && xdotool search --classname '^weston' >/dev/null 2>&1; }
 wait_for "weston did not start (its log follows)" compositor_up
@@ -59,17 +63,18 @@ mkdir -p "$shots"
 start_program() { # PROGRAM NAME
     stop_pids $demo_pid
     rm -f "$state" "$picture"
-    QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=corvela-wl CORVELA_DEMO_STATE=$state CORVELA_DEMO_PICTURE=$picture \
-        "$1" >"$work/demo.log" 2>&1 &
+    QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=corvela-wl QT_SCALE_FACTOR=$scale CORVELA_DEMO_STATE=$state \
+        CORVELA_DEMO_PICTURE=$picture "$1" >"$work/demo.log" 2>&1 &
     demo_pid=$!
-    name=$2
+    name="$2 at $scale" tag=$2-$scale
     wait_for "$name: the program reports no params" grep -qs '^param ' "$state"
 }
 
-# Screen position of a point the program reports (Qt's screen coordinates): the kiosk shell
-# shows the window at the output's top-left, wherever Qt believes it is.
-screen_x() { echo $(($1 - $(field window 1) + ox)); }
-screen_y() { echo $(($1 - $(field window 2) + oy)); }
+# Screen position of a point the program reports (Qt's screen coordinates, in pixels of the
+# scale factor): the kiosk shell shows the window at the output's top-left, wherever Qt
+# believes it is.
+screen_x() { awk -v p="$1" -v w="$(field window 1)" -v s="$scale" -v o="$ox" 'BEGIN { printf "%d", (p - w) * s + o }'; }
+screen_y() { awk -v p="$1" -v w="$(field window 2)" -v s="$scale" -v o="$oy" 'BEGIN { printf "%d", (p - w) * s + o }'; }
 click_record() { # the middle of the first record that starts with the given words
     local x y
     read -r x y <<<"$(centre_of "$1")"
@@ -84,8 +89,8 @@ painted_at() { # KIND SHOT
     [[ -s $picture ]] || return 1
     QT_QPA_PLATFORM=xcb "$grab" -o "$2" 2>/dev/null || return 1
     x=$(screen_x "$(field "$1" 1)") y=$(screen_y "$(field "$1" 2)")
-    read -r gx gy match <<<"$("$find_png" "$2" "$picture" "$x" "$y" 8)"
-    near "$gx" "$x" && near "$gy" "$y" && awk -v m="$match" 'BEGIN { exit !(m >= 0.95) }'
+    read -r gx gy match <<<"$("$find_png" "$2" "$picture" "$x" "$y" 8 2>/dev/null)"
+    [[ -n $match ]] && near "$gx" "$x" && near "$gy" "$y" && awk -v m="$match" 'BEGIN { exit !(m >= 0.95) }'
 }
 
 # open KIND PARAM-RECORD DX DY WHERE: a click on the param opens the editor of that kind at
@@ -100,8 +105,8 @@ open_editor() {
     near "$(field "$kind" 1)" "$((px + dx))" && near "$(field "$kind" 2)" "$ey" ||
         fail "$name: the $kind stands at $(field "$kind" 1),$(field "$kind" 2), not at its param ($((px + dx)),$ey)"
     # The pointer out of the way, on the window's empty corner.
-    xdotool mousemove --sync "$((ox + 790))" "$((oy + 590))"
-    local shot=$shots/$name-$kind.png
+    xdotool mousemove --sync "$((ox + 990))" "$((oy + 730))"
+    local shot=$shots/$tag-$kind.png
     wait_for "$name: the $kind's painting is not on the screen at its place (best match: ${gx:-?},${gy:-?} ${match:-?})" \
         painted_at "$kind" "$shot"
     echo "$name: $kind at its param, painted there ($shot: $gx,$gy match $match)"
@@ -113,6 +118,7 @@ commit_check() { # KIND RECORD
     wait_for "$name: the $1 stayed open after its commit" closed "$1"
 }
 
+for scale in "${scales[@]}"; do
 # ---- the demo: menu, list, date and spin
 start_program "$demo" demo
 open_editor menu 'param 1 case' 0 2 1
@@ -169,4 +175,5 @@ xdotool type --delay 50 desk
 xdotool key Return
 commit_check edit 'cell 3 Leave it with <B><A href="who" class="EDIT">desk</A></B>'
 
+done
 echo "PASS: menu, list, date, spin and edit open at their params on Wayland and commit, in the demo and in a delegate table"
