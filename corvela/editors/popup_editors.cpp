@@ -122,7 +122,7 @@ void TPopupEditorState::Hide() {
         if (parent_ && focus && (focus == self_ || self_->isAncestorOf(focus))) parent_->setFocus(Qt::OtherFocusReason);
         self_->hide();
         // Closed, the editor belongs to its owner again (a viewport may be replaced).
-        if (owner_ && self_->parentWidget() != owner_) self_->setParent(owner_);
+        if (owner_ && !withWindow_ && self_->parentWidget() != owner_) self_->setParent(owner_);
         return;
     }
     self_->hide();
@@ -139,6 +139,14 @@ void TPopupEditorState::FocusLeft(const QFocusEvent* e) {
     const QWidget* now = QApplication::focusWidget();
     if (now && Within(now, self_)) return;
     WMActivate(false);
+}
+
+void TPopupEditorState::HiddenWithWindow(const QEvent* e, const std::function<void()>& leave) {
+    if (e->type() != QEvent::Hide || !open_) return;
+    const std::weak_ptr<const void> life = Life();
+    withWindow_ = true;
+    leave();
+    if (!life.expired()) withWindow_ = false; // else a handler deleted the host, and this editor
 }
 
 bool TPopupEditorState::FocusParent() {
@@ -478,7 +486,10 @@ void TPopupDatePicker::focusOutEvent(QFocusEvent* e) {
 
 bool TPopupDatePicker::event(QEvent* e) {
     const bool result = QDateEdit::event(e);
-    if (e->type() == QEvent::WindowDeactivate && open_) WMActivate(false);
+    if (e->type() == QEvent::WindowDeactivate && open_)
+        WMActivate(false); // this editor may be gone after it: nothing more here
+    else
+        HiddenWithWindow(e, [this] { DoExit(); }); // also with the calendar down
     return result;
 }
 
@@ -567,7 +578,10 @@ void TPopupSpinEdit::focusOutEvent(QFocusEvent* e) {
 
 bool TPopupSpinEdit::event(QEvent* e) {
     const bool result = QSpinBox::event(e);
-    if (e->type() == QEvent::WindowDeactivate && open_) WMActivate(false);
+    if (e->type() == QEvent::WindowDeactivate && open_)
+        WMActivate(false); // this editor may be gone after it: nothing more here
+    else
+        HiddenWithWindow(e, [this] { WMActivate(false); });
     return result;
 }
 
@@ -621,7 +635,10 @@ void TPopupEdit::focusOutEvent(QFocusEvent* e) {
 
 bool TPopupEdit::event(QEvent* e) {
     const bool result = QLineEdit::event(e);
-    if (e->type() == QEvent::WindowDeactivate && open_) WMActivate(false);
+    if (e->type() == QEvent::WindowDeactivate && open_)
+        WMActivate(false); // this editor may be gone after it: nothing more here
+    else
+        HiddenWithWindow(e, [this] { WMActivate(false); });
     return result;
 }
 

@@ -115,6 +115,9 @@ protected:
     void Open(int left, int top, int width, int height);
     // A child editor's focus went to another widget of the window: a deactivation.
     void FocusLeft(const QFocusEvent* e);
+    // A child editor hidden while open, with its window (closed, minimized): it is left as
+    // by a deactivation, so that nothing typed is lost.
+    void HiddenWithWindow(const QEvent* e, const std::function<void()>& leave);
     // Focus to Parent: the editor's own deactivation runs first, as the platform would run it.
     // False when that deleted the host (and this editor).
     virtual bool FocusParent();
@@ -145,6 +148,7 @@ protected:
     // The value this edit committed last, once a commit went through: the same value
     // committed again is a repeat (TParamActivation::RepeatedCommit).
     std::optional<std::string> landed_;
+    bool withWindow_ = false; // hidden as a part of its window: it stays where it is
     TOutsideClickWatch watch_;
 };
 

@@ -290,6 +290,25 @@ TEST_F(EditorTest, EditorsStandOverTheParamInTheViewport) {
     }
 }
 
+// The window closed (or minimized) with an editor open: what the user typed is kept, as
+// when the editor loses activation.
+TEST_F(EditorTest, ClosingTheWindowKeepsWhatTheOpenEditorHolds) {
+    for (const EditorCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        QWidget* editor = Open(c);
+        c.change(editor);
+        ctl.close();
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_EQ(Param(c.node, c.href), c.value);
+        EXPECT_EQ(events.size(), 2u) << "one select and the change";
+        ctl.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctl));
+        ctl.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&ctl));
+        EXPECT_FALSE(editor->isVisible()) << "it does not come back with the window";
+    }
+}
+
 TEST_F(EditorTest, SpinCommitsItsTextAsAnIntegerOrTheMinimum) {
     struct Case {
         const char* name;
