@@ -179,6 +179,35 @@ TEST_F(ParamTest, ListFitsItsItemsUpToTheScreen) {
     }
 }
 
+// Near the bottom of the screen a list that does not fit below its param opens above it,
+// whole; one that fits stays below.
+TEST_F(ParamTest, ListNearTheScreensBottomOpensAboveItsParam) {
+    TPopupListBox& list = *ctl.ParamListBox();
+    const QRect screen = ctl.screen()->availableGeometry();
+    ctl.move(ctl.x(), screen.bottom() - ctl.height() + 40);
+    QApplication::processEvents();
+    std::string many;
+    for (int i = 1; i <= 30; ++i)
+        many += std::to_string(i) + ",";
+    for (const bool fits : {true, false}) {
+        SCOPED_TRACE(fits ? "3 items" : "30 items");
+        Node(kBrand)->SetText("Brand : <A href=\"mm\" class=\"LIST\" props=\"" + (fits ? std::string("a,b,c") : many) +
+                              "\">x</A>");
+        const Anchor a = Find(kBrand, "mm");
+        ASSERT_GE(a.left, 0);
+        Click(a.Centre());
+        ASSERT_TRUE(list.isVisible());
+        EXPECT_EQ(list.count(), fits ? 3 : 30);
+        if (fits)
+            EXPECT_EQ(list.pos(), Global(a.left, a.hit.Bottom));
+        else
+            EXPECT_EQ(list.geometry().bottomLeft(), Global(a.left, a.hit.Top - 1));
+        EXPECT_TRUE(screen.contains(list.geometry()));
+        EXPECT_EQ(list.verticalScrollBar()->maximum(), 0) << "every item in view";
+        Key(&list, Qt::Key_Escape);
+    }
+}
+
 TEST_F(ParamTest, ListEndsByEnterEscapeOrAClickElsewhere) {
     struct Case {
         const char* name;
