@@ -111,6 +111,23 @@ open_editor() {
         painted_at "$kind" "$shot"
     echo "$name: $kind at its param, painted there ($shot: $gx,$gy match $match)"
 }
+# The date editor one day on (Up on its day, then Enter); sets day to the date it showed.
+next_day() {
+    local before
+    before=$(field date 5)
+    xdotool key Up
+    wait_for "$name: Up does not change the date" eval '[[ $(field date 5) != "$before" ]]'
+    day=$(field date 5)
+    xdotool key Return
+}
+# TEXT typed over the spin or edit editor's selected start value, then Enter.
+type_over() { # KIND TEXT
+    local kind=$1 text=$2
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 50 "$text"
+    wait_for "$name: the $kind editor does not show the typed $text" eval '[[ $(field "$kind" 5) == "$text" ]]'
+    xdotool key Return
+}
 caption_is() { has "$1"; }
 closed() { lacks "$1"; }
 commit_check() { # KIND RECORD
@@ -126,23 +143,17 @@ click_record 'action 1'
 commit_check menu 'node 1 Case : <U><A href="case">Midi tower</A></U>'
 
 open_editor list 'param 4 mm' 0 0 1
-[[ $(field list 5) == 2 ]] || fail "demo: IBM is not the list's current item"
-[[ $(grep -c '^item ' "$state") == 3 ]] || fail "demo: the list does not show its 3 items whole"
+[[ $(field list 5) == 2 ]] || fail "$name: IBM is not the list's current item"
+[[ $(grep -c '^item ' "$state") == 3 ]] || fail "$name: the list does not show its 3 items whole"
 click_record 'item 1'
 commit_check list 'node 4 Brand : <U><A href="mm" class="LIST" props="Compaq,Dell,IBM ">Dell</A></u>'
 
 open_editor date 'param 9 date' 2 -2 0
-xdotool key Up
-wait_for "demo: Up does not change the date" eval '[[ $(field date 5) != 17/07/2001 ]]'
-day=$(field date 5)
-xdotool key Return
+next_day
 commit_check date "node 9 Order date : <U><A href=\"date\" class=\"DATE\">$day</A></u>"
 
 open_editor spin 'param 10 drivers' 2 -2 0
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 50 4
-wait_for "demo: the spin editor does not show the typed 4" eval '[[ $(field spin 5) == 4 ]]'
-xdotool key Return
+type_over spin 4
 commit_check spin 'node 10 Number of users : <U><A href="drivers" class="SPIN">4</A></u>'
 
 # ---- the delegate table: all five
@@ -152,17 +163,11 @@ click_record 'item 0'
 commit_check list 'cell 0 Send by <A href="carrier" class="LIST" props="post,courier,pick-up">post</A>'
 
 open_editor date 'param 1 day' 2 -2 0
-before=$(field date 5)
-xdotool key Up
-wait_for "table: Up does not change the date" eval '[[ $(field date 5) != "$before" ]]'
-day=$(field date 5)
-xdotool key Return
+next_day
 commit_check date "cell 1 Deliver on <A href=\"day\" class=\"DATE\">$day</A>"
 
 open_editor spin 'param 2 qty' 2 -2 0
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 50 7
-xdotool key Return
+type_over spin 7
 commit_check spin 'cell 2 Order <A href="qty" class="SPIN">7</A> boxes of <A href="item" class="MENU" props="paper,toner,staples">paper</A>'
 
 open_editor menu 'param 2 item' 0 2 1
@@ -170,9 +175,7 @@ click_record 'action 2'
 commit_check menu 'cell 2 Order <A href="qty" class="SPIN">7</A> boxes of <A href="item" class="MENU" props="paper,toner,staples">staples</A>'
 
 open_editor edit 'param 3 who' 2 -2 0
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 50 desk
-xdotool key Return
+type_over edit desk
 commit_check edit 'cell 3 Leave it with <B><A href="who" class="EDIT">desk</A></B>'
 
 done

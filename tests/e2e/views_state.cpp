@@ -1,5 +1,5 @@
 // A delegate table for the tests that drive a window with real input (test_wayland.sh): the
-// rows of examples/param_views in a QTableView painted by MarkupDelegate, reporting what it
+// order of examples/param_views in a QTableView painted by MarkupDelegate, reporting what it
 // shows into the file named by CORVELA_DEMO_STATE on a 200 ms timer (and the open editor's
 // own painting into CORVELA_DEMO_PICTURE). One record a line, screen coordinates:
 //
@@ -10,10 +10,9 @@
 #include "corvela/delegate/markup_delegate.h"
 #include "corvela/editors/popup_editors.h"
 #include "demo/editor_state.h"
-#include "platform/text/strings.h"
+#include "examples/order_rows.h"
 
 #include <QApplication>
-#include <QDate>
 #include <QHeaderView>
 #include <QMenu>
 #include <QSaveFile>
@@ -55,31 +54,11 @@ QString ParamPlaces(const MarkupDelegate& delegate, QTableView& table, const QAb
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QString day = QString::fromStdString(DateToStr(QDate(2026, 7, 17)));
-    const QString rows[][2] = {
-        {"Shipping", R"(Send by <A href="carrier" class="LIST" props="post,courier,pick-up">courier</A>)"},
-        {"Date", "Deliver on <A href=\"day\" class=\"DATE\">" + day + "</A>"},
-        {"Quantity",
-         R"(Order <A href="qty" class="SPIN">3</A> boxes of <A href="item" class="MENU" props="paper,toner,staples">paper</A>)"},
-        {"Note", R"(Leave it with <B><A href="who" class="EDIT">reception</A></B>)"},
-        {"Priority", R"(<FONT color="clRed">Priority</FONT> : <A href="prio" class="LIST" props="low,normal,high">normal</A>)"},
-    };
-    QStandardItemModel model(0, 2);
-    model.setHorizontalHeaderLabels({"Field", "Order"});
-    for (const auto& row : rows) {
-        auto* field = new QStandardItem(row[0]);
-        field->setEditable(false);
-        model.appendRow({field, new QStandardItem(row[1])});
-    }
+    QStandardItemModel model;
+    FillOrderModel(model);
     QTableView table;
     table.setWindowTitle("Params in a table");
-    table.setModel(&model);
-    auto* delegate = new MarkupDelegate(&table);
-    table.setItemDelegate(delegate);
-    table.horizontalHeader()->setStretchLastSection(true);
-    table.verticalHeader()->hide();
-    table.resizeColumnToContents(0);
-    table.resizeRowsToContents();
+    MarkupDelegate* delegate = ShowOrderIn(table, model);
     table.resize(480, 220);
 
     const QString path = qEnvironmentVariable("CORVELA_DEMO_STATE");
