@@ -304,8 +304,8 @@ template <class T, class Read> bool ReadStart(TPopupEditorState& editor, T& out,
 } // namespace
 
 TParamActivation::TParamActivation(TParamSite& site) : site_(site) {
-    // All of them the owner's: the menu and the list are popups whose transient parent is
-    // the owner's window (Qt takes it from the parent), the other editors its child widgets.
+    // The list is a popup of the owner (Qt makes the owner's window its transient parent),
+    // the other editors its child widgets; the menu is given that window as it opens.
     QWidget* owner = site.EditorOwner();
     menu_.reset(new QMenu());
     list_.reset(new TPopupListBox(owner));

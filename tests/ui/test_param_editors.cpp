@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStyle>
@@ -316,6 +317,24 @@ TEST_F(EditorTest, EditorsStandOverTheParamInTheViewport) {
         EXPECT_EQ(editor->pos(), QPoint(a.left + 2, a.hit.Top - 2));
         Key(editor, Qt::Key_Escape);
         EXPECT_EQ(editor->parentWidget(), &ctl);
+    }
+}
+
+// The focus going to another widget of the window (a host's setFocus, a shortcut) leaves
+// the editor as a click elsewhere does.
+TEST_F(EditorTest, FocusMovingToAnotherWidgetCommitsOnce) {
+    QLineEdit other(&ctl);
+    other.setGeometry(0, 0, 40, 20);
+    other.show();
+    for (const EditorCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        QWidget* editor = Open(c);
+        c.change(editor);
+        other.setFocus(Qt::OtherFocusReason);
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_EQ(Param(c.node, c.href), c.value);
+        EXPECT_EQ(events, (Strings{Select(c), Changed(c)}));
+        EXPECT_TRUE(other.hasFocus());
     }
 }
 
