@@ -12,7 +12,8 @@
 # in it must be written into the caption.
 #
 # Usage: test_wayland.sh <tarnwick> <views_state> <corvela-grab> <png_find> [scale factor ...]
-# Runs once at each of the scale factors given (QT_SCALE_FACTOR; by default 1 and 2). With
+# Runs once at each of the scale factors given (QT_SCALE_FACTOR; by default 1 and 2: at a
+# fractional one a child editor's own picture is smoothed otherwise than on screen). With
 # CORVELA_SHOT_DIR set, the screenshots are kept there.
 set -euo pipefail
 
@@ -107,8 +108,12 @@ open_editor() {
     # The pointer out of the way, on the window's empty corner.
     xdotool mousemove --sync "$((ox + 990))" "$((oy + 730))"
     local shot=$shots/$tag-$kind.png
-    wait_for "$name: the $kind's painting is not on the screen at its place (best match: ${gx:-?},${gy:-?} ${match:-?})" \
-        painted_at "$kind" "$shot"
+    local tries
+    for tries in $(seq 50); do
+        painted_at "$kind" "$shot" && break
+        ((tries < 50)) || fail "$name: the $kind's painting is not on the screen at its place (best match: ${gx:-?},${gy:-?} ${match:-?}; $shot)"
+        sleep 0.2
+    done
     echo "$name: $kind at its param, painted there ($shot: $gx,$gy match $match)"
 }
 # The date editor one day on (Up on its day, then Enter); sets day to the date it showed.
