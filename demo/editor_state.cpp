@@ -24,7 +24,10 @@ QString EditorRecords(const std::vector<QWidget*>& editors, const QString& pictu
             for (int i = 0; i < list->count(); ++i) {
                 const QRect r = list->visualItemRect(list->item(i));
                 if (r.intersects(list->viewport()->rect()))
-                    out += QStringLiteral("item %1 %2 %3\n").arg(i).arg(StateRect(list->viewport(), r)).arg(list->item(i)->text());
+                    out += QStringLiteral("item %1 %2 %3\n")
+                               .arg(i)
+                               .arg(StateRect(list->viewport(), r))
+                               .arg(list->item(i)->text());
             }
         } else if (auto* menu = qobject_cast<QMenu*>(w)) {
             out += QStringLiteral("menu %1\n").arg(StateRect(menu, menu->rect()));
@@ -35,13 +38,13 @@ QString EditorRecords(const std::vector<QWidget*>& editors, const QString& pictu
                            .arg(StateRect(menu, menu->actionGeometry(actions[i])))
                            .arg(actions[i]->text());
         } else {
-            const char* kind = dynamic_cast<TPopupDatePicker*>(w)   ? "date"
+            const char* kind = dynamic_cast<TPopupDatePicker*>(w) ? "date"
                                : dynamic_cast<TPopupSpinEdit*>(w) ? "spin"
                                : dynamic_cast<TPopupEdit*>(w)     ? "edit"
                                                                   : nullptr;
             if (!kind) continue;
             const QString text = dynamic_cast<TPopupEdit*>(w) ? static_cast<TPopupEdit*>(w)->text()
-                                                               : static_cast<QAbstractSpinBox*>(w)->text();
+                                                              : static_cast<QAbstractSpinBox*>(w)->text();
             out += QStringLiteral("%1 %2 %3\n").arg(QLatin1String(kind), StateRect(w, w->rect()), text);
         }
     }

@@ -100,9 +100,11 @@ void WatchState(TForm1& form, const QString& path, const QString& picture) {
         text += places->second;
         text += QStringLiteral("window %1\n").arg(StateRect(&form, form.rect()));
         for (TButton* b : {form.Button1, form.Button2})
-            text += QStringLiteral("button %1 %2\n").arg(QString::fromStdString(b->Name())).arg(StateRect(b, b->rect()));
-        text += EditorRecords({tree.ParamListBox(), tree.ParamMenu(), tree.ParamDatePicker(), tree.ParamSpinEdit(),
-                               tree.ParamEdit()},
+            text += QStringLiteral("button %1 %2\n")
+                        .arg(QString::fromStdString(b->Name()))
+                        .arg(StateRect(b, b->rect()));
+        text += EditorRecords({tree.ParamListBox(), tree.ParamMenu(), tree.ParamDatePicker(),
+                               tree.ParamSpinEdit(), tree.ParamEdit()},
                               picture);
         text += QStringLiteral("focus %1\n").arg(FocusRecord(form));
         const QByteArray bytes = text.toUtf8();

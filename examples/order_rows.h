@@ -21,7 +21,8 @@ inline void FillOrderModel(QStandardItemModel& model) {
         {"Quantity", R"(Order <A href="qty" class="SPIN">3</A> boxes of <A href="item" class="MENU" props="paper,toner,staples">paper</A> by <A href="by" class="DATE">)" +
                          day + "</A>"},
         {"Note", R"(Leave it with <B><A href="who" class="EDIT">reception</A></B>)"},
-        {"Priority", R"(<FONT color="clRed">Priority</FONT> : <A href="prio" class="LIST" props="low,normal,high">normal</A>)"},
+        {"Priority",
+         R"(<FONT color="clRed">Priority</FONT> : <A href="prio" class="LIST" props="low,normal,high">normal</A>)"},
     };
     model.setColumnCount(2);
     model.setHorizontalHeaderLabels({"Field", "Order"});

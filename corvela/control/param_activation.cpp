@@ -15,8 +15,8 @@
 #include "platform/text/translate.h"
 
 #include <QMenu>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <exception>

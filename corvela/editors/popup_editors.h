@@ -247,7 +247,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
-    bool focusNextPrevChild(bool) override { return false; } // Tab is a key of the box, as in a window of its own
+    // Tab is a key of the box, as in a window of its own.
+    bool focusNextPrevChild(bool) override { return false; }
     bool event(QEvent* e) override;
     // Plain digits: what Value reads back is what is shown, for every int.
     QString textFromValue(int value) const override;
@@ -275,7 +276,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
-    bool focusNextPrevChild(bool) override { return false; } // Tab is a key of the box, as in a window of its own
+    // Tab is a key of the box, as in a window of its own.
+    bool focusNextPrevChild(bool) override { return false; }
     bool event(QEvent* e) override;
     bool Untouched() const override { return text() == startText_; }
 

@@ -34,14 +34,16 @@ QString ParamPlaces(const MarkupDelegate& delegate, QTableView& table, const QAb
         for (int x = cell.left(); x <= cell.right() + 1; ++x) {
             QModelIndex at;
             QRect r;
-            const QString href = x <= cell.right() ? delegate.paramAt(&table, QPoint(x, y), &at, &r) : QString();
+            const QString href =
+                x <= cell.right() ? delegate.paramAt(&table, QPoint(x, y), &at, &r) : QString();
             if (href == run) continue;
             if (!run.isEmpty()) {
                 QRect found;
                 delegate.paramAt(&table, QPoint(start, y), nullptr, &found);
                 out += QStringLiteral("param %1 %2 %3\n")
                            .arg(row)
-                           .arg(run, StateRect(table.viewport(), QRect(start, found.top(), x - start, found.height())));
+                           .arg(run, StateRect(table.viewport(),
+                                               QRect(start, found.top(), x - start, found.height())));
             }
             run = href;
             start = x;

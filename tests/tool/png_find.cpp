@@ -12,7 +12,8 @@
 
 namespace {
 bool Close(QRgb a, QRgb b) {
-    return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 && std::abs(qBlue(a) - qBlue(b)) <= 8;
+    return std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 8;
 }
 } // namespace
 
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
     part = part.convertToFormat(QImage::Format_RGB32);
     const int x0 = std::atoi(argv[3]), y0 = std::atoi(argv[4]), radius = std::atoi(argv[5]);
     constexpr int kBorder = 3;
-    const long total = static_cast<long>(std::max(0, part.width() - 2 * kBorder)) * std::max(0, part.height() - 2 * kBorder);
+    const long total =
+        static_cast<long>(std::max(0, part.width() - 2 * kBorder)) * std::max(0, part.height() - 2 * kBorder);
     long best = -1;
     int bx = x0, by = y0;
     for (int dy = -radius; dy <= radius; ++dy)

@@ -166,7 +166,8 @@ TEST_F(ParamTest, ListFitsItsItemsUpToTheScreen) {
         EXPECT_EQ(list.width(), widest + 10 + (c.scrolls ? bar : 0));
         QApplication::processEvents();
         EXPECT_EQ(list.verticalScrollBar()->maximum() > 0, c.scrolls);
-        const QRect rows = list.visualItemRect(list.item(0)).united(list.visualItemRect(list.item(list.count() - 1)));
+        const QRect rows =
+            list.visualItemRect(list.item(0)).united(list.visualItemRect(list.item(list.count() - 1)));
         const QRect screen = list.screen()->availableGeometry();
         if (c.scrolls) {
             EXPECT_LE(list.geometry().bottom(), screen.bottom());
@@ -192,8 +193,8 @@ TEST_F(ParamTest, ListNearTheScreensBottomOpensAboveItsParam) {
         many += std::to_string(i) + ",";
     for (const bool fits : {true, false}) {
         SCOPED_TRACE(fits ? "3 items" : "30 items");
-        Node(kBrand)->SetText("Brand : <A href=\"mm\" class=\"LIST\" props=\"" + (fits ? std::string("a,b,c") : many) +
-                              "\">x</A>");
+        Node(kBrand)->SetText("Brand : <A href=\"mm\" class=\"LIST\" props=\"" +
+                              (fits ? std::string("a,b,c") : many) + "\">x</A>");
         const Anchor a = Find(kBrand, "mm");
         ASSERT_GE(a.left, 0);
         Click(a.Centre());
