@@ -12,7 +12,7 @@
 //   cursor hand|other                           the control's cursor
 //   param <index> <href> <x> <y> <w> <h>        each visible param, screen coordinates
 //   button <name> <x> <y> <w> <h>               the form's two buttons
-//   window <x> <y> <w> <h>                      the form's client area
+//   window <x> <y> <w> <h>                      the form's client area, once it is on the screen
 //   list, item, menu, action, date, spin, edit  the open menu or editor (demo/editor_state.h)
 //   focus tree <index> <href>                   where the keys go: the tree and its focused
 //   focus <name>|editor|other|none                param (href empty: none), a named control
@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QSaveFile>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -98,7 +99,8 @@ void WatchState(TForm1& form, const QString& path, const QString& picture) {
         text += QStringLiteral("hover %1\n").arg(*hover);
         text += QStringLiteral("cursor %1\n").arg(tree.Cursor() == crHandPoint ? "hand" : "other");
         text += places->second;
-        text += QStringLiteral("window %1\n").arg(StateRect(&form, form.rect()));
+        if (form.windowHandle() && form.windowHandle()->isExposed())
+            text += QStringLiteral("window %1\n").arg(StateRect(&form, form.rect()));
         for (TButton* b : {form.Button1, form.Button2})
             text += QStringLiteral("button %1 %2\n")
                         .arg(QString::fromStdString(b->Name()))

@@ -68,6 +68,7 @@ start_program() { # PROGRAM NAME
         CORVELA_DEMO_PICTURE=$picture "$1" >"$work/demo.log" 2>&1 &
     demo_pid=$!
     name="$2 at $scale" tag=$2-$scale
+    wait_for "$name: the program's window is not on the screen" grep -qs '^window ' "$state"
     wait_for "$name: the program reports no params" grep -qs '^param ' "$state"
 }
 

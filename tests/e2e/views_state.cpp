@@ -3,7 +3,7 @@
 // shows into the file named by CORVELA_DEMO_STATE on a 200 ms timer (and the open editor's
 // own painting into CORVELA_DEMO_PICTURE). One record a line, screen coordinates:
 //
-//   window <x> <y> <w> <h>                      the window's client area
+//   window <x> <y> <w> <h>                      the window's client area, once it is on the screen
 //   cell <row> <caption markup>                 each caption of the "Order" column
 //   param <row> <href> <x> <y> <w> <h>          each param, found with the delegate's hit test
 //   list, item, menu, action, date, spin, edit  the open menu or editor (demo/editor_state.h)
@@ -19,6 +19,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
+#include <QWindow>
 
 using namespace corvela;
 
@@ -68,7 +69,9 @@ int main(int argc, char** argv) {
     QByteArray written;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        QString text = QStringLiteral("window %1\n").arg(StateRect(&table, table.rect()));
+        QString text;
+        if (table.windowHandle() && table.windowHandle()->isExposed())
+            text += QStringLiteral("window %1\n").arg(StateRect(&table, table.rect()));
         for (int row = 0; row < model.rowCount(); ++row)
             text += QStringLiteral("cell %1 %2\n").arg(row).arg(model.index(row, 1).data().toString());
         text += ParamPlaces(*delegate, table, model);
