@@ -9,7 +9,7 @@
 # below the param, the date, spin and edit editors over it (as the programs report their
 # places), the editor's own painting must be found there in a screenshot of the
 # compositor's output (so the compositor put it where it was asked to), and a value chosen
-# in it must be written into the caption.
+# in it must be written into the caption. The demo's list is opened from the keys once too.
 #
 # Usage: test_wayland.sh <tarnwick> <views_state> <corvela-grab> <png_find> [scale factor ...]
 # Runs once at each of the scale factors given (QT_SCALE_FACTOR; by default 1 and 2: at a
@@ -108,14 +108,16 @@ open_editor() {
         fail "$name: the $kind stands at $(field "$kind" 1),$(field "$kind" 2), not at its param ($((px + dx)),$ey)"
     # The pointer out of the way, on the window's empty corner.
     xdotool mousemove --sync "$((ox + 990))" "$((oy + 730))"
-    local shot=$shots/$tag-$kind.png
+    wait_painted "$kind" "$shots/$tag-$kind.png"
+}
+wait_painted() { # KIND SHOT
     local tries
     for tries in $(seq 50); do
-        painted_at "$kind" "$shot" && break
-        ((tries < 50)) || fail "$name: the $kind's painting is not on the screen at its place (best match: ${gx:-?},${gy:-?} ${match:-?}; $shot)"
+        painted_at "$1" "$2" && break
+        ((tries < 50)) || fail "$name: the $1's painting is not on the screen at its place (best match: ${gx:-?},${gy:-?} ${match:-?}; $2)"
         sleep 0.2
     done
-    echo "$name: $kind at its param, painted there ($shot: $gx,$gy match $match)"
+    echo "$name: $1 at its param, painted there ($2: $gx,$gy match $match)"
 }
 # The date editor one day on (Up on its day, then Enter); sets day to the date it showed.
 next_day() {
@@ -161,6 +163,18 @@ commit_check date "node 9 Order date : <U><A href=\"date\" class=\"DATE\">$day</
 open_editor spin 'param 10 drivers' 2 -2 0
 type_over spin 4
 commit_check spin 'node 10 Number of users : <U><A href="drivers" class="SPIN">4</A></u>'
+
+# From the keys (the popup then comes with a key's serial): back to the brand, Enter opens
+# its list at the param, Up and Enter choose Compaq.
+wait_for "$name: the focus is not back on the number of users" has "focus tree 10 drivers"
+for _ in 1 2 3 4; do xdotool key shift+Tab; done
+wait_for "$name: four Shift+Tabs back do not reach the brand" has "focus tree 4 mm"
+xdotool key Return
+wait_for "$name: Enter on the brand opened no list" grep -qs '^list ' "$state"
+near "$(field list 1)" "$(field 'param 4 mm' 1)" || fail "$name: the list opened by Enter is not at its param"
+wait_painted list "$shots/$tag-list-by-keys.png"
+xdotool key Up Return
+commit_check list 'node 4 Brand : <U><A href="mm" class="LIST" props="Compaq,Dell,IBM ">Compaq</A></u>'
 
 # ---- the delegate table: all five
 start_program "$views" table
