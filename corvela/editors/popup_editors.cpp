@@ -119,8 +119,11 @@ void TPopupEditorState::Hide() {
         // A hidden focus widget would hand the focus on to the next widget of the window:
         // it goes back where an edit that ends gives it.
         const QWidget* focus = QApplication::focusWidget();
-        if (parent_ && focus && (focus == self_ || self_->isAncestorOf(focus)))
-            parent_->setFocus(Qt::OtherFocusReason);
+        if (parent_ && focus && (focus == self_ || self_->isAncestorOf(focus))) {
+            const std::weak_ptr<const void> life = Life();
+            parent_->setFocus(Qt::OtherFocusReason); // the host hears of it (OnEnter)
+            if (life.expired()) return;
+        }
         self_->hide();
         // Closed, the editor belongs to its owner again (a viewport may be replaced).
         if (owner_ && !withWindow_ && self_->parentWidget() != owner_) self_->setParent(owner_);
