@@ -489,11 +489,12 @@ void TPopupDatePicker::focusOutEvent(QFocusEvent* e) {
 }
 
 bool TPopupDatePicker::event(QEvent* e) {
+    // A key's handling may commit, and a host handler delete this editor: only the events
+    // below, which commit nothing on the way, go on to touch it.
+    const QEvent::Type type = e->type();
     const bool result = QDateEdit::event(e);
-    if (e->type() == QEvent::WindowDeactivate && open_)
-        WMActivate(false); // this editor may be gone after it: nothing more here
-    else
-        HiddenWithWindow(e, [this] { DoExit(); }); // also with the calendar down
+    if (type == QEvent::WindowDeactivate && open_) WMActivate(false);
+    if (type == QEvent::Hide) HiddenWithWindow(e, [this] { DoExit(); }); // also with the calendar down
     return result;
 }
 
@@ -581,11 +582,12 @@ void TPopupSpinEdit::focusOutEvent(QFocusEvent* e) {
 }
 
 bool TPopupSpinEdit::event(QEvent* e) {
+    // A key's handling may commit, and a host handler delete this editor: only the events
+    // below, which commit nothing on the way, go on to touch it.
+    const QEvent::Type type = e->type();
     const bool result = QSpinBox::event(e);
-    if (e->type() == QEvent::WindowDeactivate && open_)
-        WMActivate(false); // this editor may be gone after it: nothing more here
-    else
-        HiddenWithWindow(e, [this] { WMActivate(false); });
+    if (type == QEvent::WindowDeactivate && open_) WMActivate(false);
+    if (type == QEvent::Hide) HiddenWithWindow(e, [this] { WMActivate(false); });
     return result;
 }
 
@@ -638,11 +640,12 @@ void TPopupEdit::focusOutEvent(QFocusEvent* e) {
 }
 
 bool TPopupEdit::event(QEvent* e) {
+    // A key's handling may commit, and a host handler delete this editor: only the events
+    // below, which commit nothing on the way, go on to touch it.
+    const QEvent::Type type = e->type();
     const bool result = QLineEdit::event(e);
-    if (e->type() == QEvent::WindowDeactivate && open_)
-        WMActivate(false); // this editor may be gone after it: nothing more here
-    else
-        HiddenWithWindow(e, [this] { WMActivate(false); });
+    if (type == QEvent::WindowDeactivate && open_) WMActivate(false);
+    if (type == QEvent::Hide) HiddenWithWindow(e, [this] { WMActivate(false); });
     return result;
 }
 

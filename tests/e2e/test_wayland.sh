@@ -77,12 +77,13 @@ start_program() { # PROGRAM NAME
 # believes it is.
 screen_x() { awk -v p="$1" -v w="$(field window 1)" -v s="$scale" -v o="$ox" 'BEGIN { printf "%d", (p - w) * s + o }'; }
 screen_y() { awk -v p="$1" -v w="$(field window 2)" -v s="$scale" -v o="$oy" 'BEGIN { printf "%d", (p - w) * s + o }'; }
-click_record() { # the middle of the first record that starts with the given words
+point_at() { # the middle of the first record that starts with the given words
     local x y
     read -r x y <<<"$(centre_of "$1")"
-    [[ -n $x ]] || fail "$name: no '$1' to click"
-    xdotool mousemove --sync "$(screen_x "$x")" "$(screen_y "$y")" click 1
+    [[ -n $x ]] || fail "$name: no '$1' to point at"
+    xdotool mousemove --sync "$(screen_x "$x")" "$(screen_y "$y")"
 }
+click_record() { point_at "$1" && xdotool click 1; }
 near() { (($1 - $2 <= 4 && $2 - $1 <= 4)); }
 
 # The editor's own painting, found in a screenshot at the place the program reports for it.
@@ -101,8 +102,12 @@ open_editor() {
     local kind=$1 param=$2 dx=$3 dy=$4 where=$5 px py pw ph
     read -r px py pw ph <<<"$(field "$param" 1) $(field "$param" 2) $(field "$param" 3) $(field "$param" 4)"
     [[ -n $px ]] || fail "$name: $param is not reported"
-    click_record "$param"
+    # The button is let go once the popup is up: a client asks for an xdg_popup with the
+    # serial of the press, which a release read together with it would replace.
+    point_at "$param"
+    xdotool mousedown 1
     wait_for "$name: a click on $param opened no $kind" grep -qs "^$kind " "$state"
+    xdotool mouseup 1
     local ey=$((where == 0 ? py + dy : py + ph + dy))
     near "$(field "$kind" 1)" "$((px + dx))" && near "$(field "$kind" 2)" "$ey" ||
         fail "$name: the $kind stands at $(field "$kind" 1),$(field "$kind" 2), not at its param ($((px + dx)),$ey)"
@@ -169,8 +174,9 @@ commit_check spin 'node 10 Number of users : <U><A href="drivers" class="SPIN">4
 wait_for "$name: the focus is not back on the number of users" has "focus tree 10 drivers"
 for _ in 1 2 3 4; do xdotool key shift+Tab; done
 wait_for "$name: four Shift+Tabs back do not reach the brand" has "focus tree 4 mm"
-xdotool key Return
+xdotool keydown Return
 wait_for "$name: Enter on the brand opened no list" grep -qs '^list ' "$state"
+xdotool keyup Return
 near "$(field list 1)" "$(field 'param 4 mm' 1)" || fail "$name: the list opened by Enter is not at its param"
 wait_painted list "$shots/$tag-list-by-keys.png"
 xdotool key Up Return
