@@ -81,6 +81,8 @@ point_at() { # the middle of the first record that starts with the given words
     local x y
     read -r x y <<<"$(centre_of "$1")"
     [[ -n $x ]] || fail "$name: no '$1' to point at"
+    # A param on its first line: a cell's param rectangle may be as tall as the cell.
+    [[ $1 != param* ]] || y=$(($(field "$1" 2) + ($(field "$1" 4) < 16 ? $(field "$1" 4) / 2 : 8)))
     xdotool mousemove --sync "$(screen_x "$x")" "$(screen_y "$y")"
 }
 click_record() { point_at "$1" && xdotool click 1; }
@@ -184,6 +186,7 @@ commit_check list 'node 4 Brand : <U><A href="mm" class="LIST" props="Compaq,Del
 
 # ---- the delegate table: all five
 start_program "$views" table
+quantity=$(grep '^cell 2 ' "$state") # the Quantity cell as it starts (its last param a date)
 open_editor list 'param 0 carrier' 0 0 1
 click_record 'item 0'
 commit_check list 'cell 0 Send by <A href="carrier" class="LIST" props="post,courier,pick-up">post</A>'
@@ -194,11 +197,13 @@ commit_check date "cell 1 Deliver on <A href=\"day\" class=\"DATE\">$day</A>"
 
 open_editor spin 'param 2 qty' 2 -2 0
 type_over spin 7
-commit_check spin 'cell 2 Order <A href="qty" class="SPIN">7</A> boxes of <A href="item" class="MENU" props="paper,toner,staples">paper</A>'
+quantity=${quantity/'class="SPIN">3<'/'class="SPIN">7<'}
+commit_check spin "$quantity"
 
 open_editor menu 'param 2 item' 0 2 1
 click_record 'action 2'
-commit_check menu 'cell 2 Order <A href="qty" class="SPIN">7</A> boxes of <A href="item" class="MENU" props="paper,toner,staples">staples</A>'
+quantity=${quantity/'>paper<'/'>staples<'}
+commit_check menu "$quantity"
 
 open_editor edit 'param 3 who' 2 -2 0
 type_over edit desk
