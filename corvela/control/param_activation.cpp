@@ -388,6 +388,12 @@ void TParamActivation::Stages(const std::string& href, const TRect& hitRect) {
 
     // The date, spin and edit stages. A start value the editor cannot show is reported and
     // the editor stays hidden; the later stages of this click do not run.
+    // Each editor is focused before its start value is set. A screen reader handles events
+    // after the fact: text and caret events sent before the focus reach it when the editor
+    // already holds the focus, and it takes them for a silent move of the focus within the
+    // window, so the editor's focus is never announced. Sent after the focus, they are edits
+    // of the focused editor; the reader's questions are answered only after this returns,
+    // so it hears the start value with the focus.
     if (cls == "DATE") {
         const TParamPlace at = site_.PlaceOf(hitRect);
         std::string start;
@@ -404,9 +410,10 @@ void TParamActivation::Stages(const std::string& href, const TRect& hitRect) {
                 return d;
             }))
             return;
-        date_->SetStart(date, start);
         date_->Popup(at.X0 + 2, at.Top - 2, std::max(64, at.W));
         date_->SetFocus();
+        if (life.expired()) return;
+        date_->SetStart(date, start);
     }
     if (cls == "SPIN") {
         const TParamPlace at = site_.PlaceOf(hitRect);
@@ -414,17 +421,21 @@ void TParamActivation::Stages(const std::string& href, const TRect& hitRect) {
         if (!OpenEditor(*spin_, href, value, start)) return;
         int number = 0;
         if (!ReadStart(*spin_, number, [&] { return StrToInt(start); })) return;
-        spin_->SetStart(number, start);
         spin_->Popup(at.X0 + 2, at.Top - 2, std::max(16, at.W) + 16);
         spin_->SetFocus();
+        if (life.expired()) return;
+        spin_->SetStart(number, start);
+        spin_->selectAll(); // as SetFocus does: typing replaces the start
     }
     if (cls == "EDIT") {
         const TParamPlace at = site_.PlaceOf(hitRect);
         std::string start;
         if (!OpenEditor(*edit_, href, value, start)) return;
-        edit_->SetText(start);
         edit_->Popup(at.X0 + 2, at.Top - 2, std::max(16, at.W));
         edit_->SetFocus();
+        if (life.expired()) return;
+        edit_->SetText(start);
+        edit_->selectAll(); // as SetFocus does: typing replaces the start
     }
 
     ListStage(href, cls, props, hitRect);

@@ -266,7 +266,11 @@ void TPopupListBox::SetItemIndex(int index) {
         clearSelection();
     } else {
         setCurrentRow(index);
-        scrollToItem(item(index));
+        // A hidden list scrolls by a size it no longer has, and its scroll bar's value
+        // changes twice on the way to the one it opens with (a screen reader asks where
+        // each such bar is, which the list's interface cannot say): Popup scrolls once
+        // the list has its size.
+        if (isVisible()) scrollToItem(item(index));
     }
 }
 

@@ -13,9 +13,11 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -54,6 +56,27 @@ TEST_F(ParamTest, RoadOfOneClickIbmToDell) {
               "Brand : <U><A href=\"mm\" class=\"LIST\" props=\"Compaq,Dell,IBM \">Dell</A></u>");
     EXPECT_EQ(events, (Strings{"select 4 mm=Dell", "changed 4 mm IBM->Dell"}));
     EXPECT_EQ(list.ParentControl(), nullptr);
+}
+
+// A list whose rows all fit opens with its scroll bar left alone: a hidden list scrolled to
+// its current row by the size it had, then back when shown (a screen reader asks where a bar
+// that moved is, and the list cannot say).
+TEST_F(ParamTest, AListWhoseRowsFitNeverMovesItsScrollBar) {
+    TPopupListBox& list = *ctl.ParamListBox();
+    std::vector<int> moves;
+    const QObject watching; // the connection ends with the test, however it ends
+    QObject::connect(list.verticalScrollBar(), &QScrollBar::valueChanged, &watching,
+                     [&](int v) { moves.push_back(v); });
+    for (int round = 0; round < 2; ++round) { // the first list, and one kept from it
+        SCOPED_TRACE(round);
+        ClickParam(kBrand, "mm");
+        ASSERT_TRUE(list.isVisible());
+        ASSERT_EQ(list.ItemIndex(), 2);
+        QApplication::processEvents();
+        EXPECT_EQ(list.verticalScrollBar()->maximum(), 0);
+        EXPECT_TRUE(moves.empty()) << moves.size() << " moves, the first to " << moves.front();
+        Key(&list, Qt::Key_Escape);
+    }
 }
 
 // A param that goes on past a line break reports the rectangle of its last line, whose left
@@ -318,6 +341,35 @@ TEST_F(EditorTest, EditorsStandOverTheParamInTheViewport) {
         EXPECT_EQ(editor->pos(), QPoint(a.left + 2, a.hit.Top - 2));
         Key(editor, Qt::Key_Escape);
         EXPECT_EQ(editor->parentWidget(), &ctl);
+    }
+}
+
+// An editor takes the focus before its start value: the value's text events, handled by a
+// screen reader after the focus moved, would stand for the move, and the editor would never
+// be announced.
+TEST_F(EditorTest, AnEditorTakesTheFocusBeforeItsStartValue) {
+    for (const EditorCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        QWidget* editor = c.editor(ctl);
+        ASSERT_NE(editor, nullptr);
+        std::vector<bool> focused; // at each change of the editor's text
+        const auto seen = [&] { focused.push_back(editor->hasFocus()); };
+        QMetaObject::Connection watch;
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            line->setText(QString()); // the start value then changes the text
+            watch = QObject::connect(line, &QLineEdit::textChanged, seen);
+        } else if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
+            spin->setValue(0);
+            watch = QObject::connect(spin, &QSpinBox::textChanged, seen);
+        } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
+            date->setDate(QDate(2000, 1, 1));
+            watch = QObject::connect(date, &QDateEdit::dateChanged, seen);
+        }
+        Open(c);
+        QObject::disconnect(watch);
+        ASSERT_FALSE(focused.empty());
+        EXPECT_EQ(focused, std::vector<bool>(focused.size(), true));
+        Key(editor, Qt::Key_Escape);
     }
 }
 
