@@ -3,7 +3,8 @@
 // Observation for scripted runs (tests/e2e/): when CORVELA_DEMO_STATE names a file, the
 // program keeps in it what a test driving the window with real input needs to see. It is
 // rewritten (atomically, and only when it differs) after every param change and on a
-// 200 ms timer; without the variable nothing of this runs. One record a line:
+// 200 ms timer; without the variable nothing of this runs. With CORVELA_DEMO_PICTURE, the
+// open menu or editor's own painting is saved in that PNG as well. One record a line:
 //
 //   node <absolute index> <caption markup>      every node, in absolute index order
 //   label <caption>                             the label "Name"
@@ -11,13 +12,13 @@
 //   cursor hand|other                           the control's cursor
 //   param <index> <href> <x> <y> <w> <h>        each visible param, screen coordinates
 //   button <name> <x> <y> <w> <h>               the form's two buttons
-//   list <x> <y> <w> <h> <current row>          the value list, while it is open
-//   item <row> <x> <y> <w> <h> <text>           its items that are in view
-//   spin <x> <y> <w> <h> <text>                 the spin editor, while it is open
+//   window <x> <y> <w> <h>                      the form's client area, once it is on the screen
+//   list, item, menu, action, date, spin, edit  the open menu or editor (demo/editor_state.h)
 //   focus tree <index> <href>                   where the keys go: the tree and its focused
 //   focus <name>|editor|other|none                param (href empty: none), a named control
 //                                               of the form, an editor or menu, or elsewhere
 #include "demo/Utarnwick.h"
+#include "demo/editor_state.h"
 #include "corvela/editors/popup_editors.h"
 #include "platform/forms/application.h"
 #include "platform/text/translate.h"
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QSaveFile>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,14 +40,6 @@
 using namespace corvela;
 
 namespace {
-
-QString Rect(const QRect& r) {
-    return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
-QString Rect(const QWidget* w, const QRect& local) {
-    return Rect(QRect(w->mapToGlobal(local.topLeft()), local.size()));
-}
 
 // Where each visible param is: its horizontal extent found with the control's own hit
 // test along the middle of its row.
@@ -66,7 +60,7 @@ QString ParamPlaces(TCorvela& tree) {
                 out += QStringLiteral("param %1 %2 %3\n")
                            .arg(node->AbsoluteIndex())
                            .arg(QString::fromStdString(run))
-                           .arg(Rect(client, QRect(start, row.Top, x - start, row.Bottom - row.Top)));
+                           .arg(StateRect(client, QRect(start, row.Top, x - start, row.Bottom - row.Top)));
             run = href;
             start = x;
         }
@@ -89,37 +83,31 @@ QString FocusRecord(TForm1& form) {
     return tree.isAncestorOf(w) || w == tree.ParamMenu() ? QStringLiteral("editor") : QStringLiteral("other");
 }
 
-void WatchState(TForm1& form, const QString& path) {
+void WatchState(TForm1& form, const QString& path, const QString& picture) {
     TCorvela& tree = *form.Corvela1;
     auto hover = std::make_shared<QString>();
     auto places = std::make_shared<std::pair<QString, QString>>(); // (layout key, places)
     auto written = std::make_shared<QByteArray>();
-    auto dump = [&form, &tree, path, hover, places, written] {
+    auto dump = [&form, &tree, path, picture, hover, places, written] {
         QString text;
         for (TTreeNode* n = tree.Items().GetFirstNode(); n; n = n->GetNext())
             text += QStringLiteral("node %1 %2\n").arg(n->AbsoluteIndex()).arg(QString::fromStdString(n->Text()));
         // The hit-test scan is the costly part: only when captions or geometry moved.
-        const QString key = text + Rect(tree.viewport(), tree.viewport()->rect());
+        const QString key = text + StateRect(tree.viewport(), tree.viewport()->rect());
         if (key != places->first) *places = {key, ParamPlaces(tree)};
         text += QStringLiteral("label %1\n").arg(QString::fromStdString(form.Name->Caption()));
         text += QStringLiteral("hover %1\n").arg(*hover);
         text += QStringLiteral("cursor %1\n").arg(tree.Cursor() == crHandPoint ? "hand" : "other");
         text += places->second;
+        if (form.windowHandle() && form.windowHandle()->isExposed())
+            text += QStringLiteral("window %1\n").arg(StateRect(&form, form.rect()));
         for (TButton* b : {form.Button1, form.Button2})
-            text += QStringLiteral("button %1 %2\n").arg(QString::fromStdString(b->Name())).arg(Rect(b, b->rect()));
-        if (TPopupListBox* list = tree.ParamListBox(); list && list->isVisible()) {
-            text += QStringLiteral("list %1 %2\n").arg(Rect(list->geometry())).arg(list->currentRow());
-            for (int i = 0; i < list->count(); ++i) {
-                const QRect r = list->visualItemRect(list->item(i));
-                if (r.intersects(list->viewport()->rect()))
-                    text += QStringLiteral("item %1 %2 %3\n")
-                                .arg(i)
-                                .arg(Rect(list->viewport(), r))
-                                .arg(list->item(i)->text());
-            }
-        }
-        if (TPopupSpinEdit* spin = tree.ParamSpinEdit(); spin && spin->isVisible())
-            text += QStringLiteral("spin %1 %2\n").arg(Rect(spin->geometry())).arg(spin->text());
+            text += QStringLiteral("button %1 %2\n")
+                        .arg(QString::fromStdString(b->Name()))
+                        .arg(StateRect(b, b->rect()));
+        text += EditorRecords({tree.ParamListBox(), tree.ParamMenu(), tree.ParamDatePicker(),
+                               tree.ParamSpinEdit(), tree.ParamEdit()},
+                              picture);
         text += QStringLiteral("focus %1\n").arg(FocusRecord(form));
         const QByteArray bytes = text.toUtf8();
         if (bytes == *written) return;
@@ -160,7 +148,7 @@ int main(int argc, char** argv) {
         Form1 = form.get();
         if (QApplication::arguments().contains(QStringLiteral("--hebrew"))) WriteOrderInHebrew(*form->Corvela1);
         if (const QString state = qEnvironmentVariable("CORVELA_DEMO_STATE"); !state.isEmpty())
-            WatchState(*form, state);
+            WatchState(*form, state, qEnvironmentVariable("CORVELA_DEMO_PICTURE"));
         Application.CreateForm(std::move(form));
         return Application.Run();
     } catch (const std::exception& e) {

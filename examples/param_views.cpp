@@ -7,10 +7,9 @@
 //   param_views --grab OUT        write a picture of the window to OUT (PNG) and quit
 //   param_views --grab-open OUT   the same with the list of the first row's param open
 #include "corvela/delegate/markup_delegate.h"
-#include "corvela/platform/text/strings.h"
+#include "order_rows.h"
 
 #include <QApplication>
-#include <QDate>
 #include <QScreen>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,33 +24,13 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
-    // A date param is read in the user's short date format: write it in that format.
-    const QString day = QString::fromStdString(corvela::DateToStr(QDate(2026, 7, 17)));
-    const QString rows[][2] = {
-        {"Shipping", R"(Send by <A href="carrier" class="LIST" props="post,courier,pick-up">courier</A>)"},
-        {"Date", "Deliver on <A href=\"day\" class=\"DATE\">" + day + "</A>"},
-        {"Quantity", R"(Order <A href="qty" class="SPIN">3</A> boxes of <A href="item" class="MENU" props="paper,toner,staples">paper</A> by <A href="by" class="DATE">)" +
-                         day + "</A>"},
-        {"Note", R"(Leave it with <B><A href="who" class="EDIT">reception</A></B>)"},
-        {"Priority", R"(<FONT color="clRed">Priority</FONT> : <A href="prio" class="LIST" props="low,normal,high">normal</A>)"},
-    };
-    QStandardItemModel model(0, 2);
-    model.setHorizontalHeaderLabels({"Field", "Order"});
-    for (const auto& row : rows) {
-        auto* field = new QStandardItem(row[0]);
-        field->setEditable(false); // plain text, nothing to open
-        model.appendRow({field, new QStandardItem(row[1])});
-    }
+    QStandardItemModel model;
+    FillOrderModel(model);
 
     QWidget window;
     window.setWindowTitle("Params in item views");
     auto* table = new QTableView;
-    table->setModel(&model);
-    table->setItemDelegate(new corvela::MarkupDelegate(table));
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->verticalHeader()->hide();
-    table->resizeColumnToContents(0);
-    table->resizeRowsToContents();
+    ShowOrderIn(*table, model);
 
     auto* list = new QListView;
     list->setModel(&model);

@@ -16,6 +16,7 @@
 
 #include <QMenu>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <exception>
@@ -303,12 +304,14 @@ template <class T, class Read> bool ReadStart(TPopupEditorState& editor, T& out,
 } // namespace
 
 TParamActivation::TParamActivation(TParamSite& site) : site_(site) {
+    // The list is a popup of the owner (Qt makes the owner's window its transient parent),
+    // the other editors its child widgets; the menu is given that window as it opens.
     QWidget* owner = site.EditorOwner();
-    menu_ = std::make_unique<QMenu>();
-    list_ = std::make_unique<TPopupListBox>(owner);
-    date_ = std::make_unique<TPopupDatePicker>(owner);
-    spin_ = std::make_unique<TPopupSpinEdit>(owner);
-    edit_ = std::make_unique<TPopupEdit>(owner);
+    menu_.reset(new QMenu());
+    list_.reset(new TPopupListBox(owner));
+    date_.reset(new TPopupDatePicker(owner));
+    spin_.reset(new TPopupSpinEdit(owner));
+    edit_.reset(new TPopupEdit(owner));
     const QFont font = site.EditorFont();
     for (QWidget* editor :
          std::initializer_list<QWidget*>{list_.get(), date_.get(), spin_.get(), edit_.get()})
@@ -385,6 +388,12 @@ void TParamActivation::Stages(const std::string& href, const TRect& hitRect) {
 
     // The date, spin and edit stages. A start value the editor cannot show is reported and
     // the editor stays hidden; the later stages of this click do not run.
+    // Each editor is focused before its start value is set. A screen reader handles events
+    // after the fact: text and caret events sent before the focus reach it when the editor
+    // already holds the focus, and it takes them for a silent move of the focus within the
+    // window, so the editor's focus is never announced. Sent after the focus, they are edits
+    // of the focused editor; the reader's questions are answered only after this returns,
+    // so it hears the start value with the focus.
     if (cls == "DATE") {
         const TParamPlace at = site_.PlaceOf(hitRect);
         std::string start;
@@ -401,9 +410,10 @@ void TParamActivation::Stages(const std::string& href, const TRect& hitRect) {
                 return d;
             }))
             return;
-        date_->SetStart(date, start);
         date_->Popup(at.X0 + 2, at.Top - 2, std::max(64, at.W));
         date_->SetFocus();
+        if (life.expired()) return;
+        date_->SetStart(date, start);
     }
     if (cls == "SPIN") {
         const TParamPlace at = site_.PlaceOf(hitRect);
@@ -411,17 +421,21 @@ void TParamActivation::Stages(const std::string& href, const TRect& hitRect) {
         if (!OpenEditor(*spin_, href, value, start)) return;
         int number = 0;
         if (!ReadStart(*spin_, number, [&] { return StrToInt(start); })) return;
-        spin_->SetStart(number, start);
         spin_->Popup(at.X0 + 2, at.Top - 2, std::max(16, at.W) + 16);
         spin_->SetFocus();
+        if (life.expired()) return;
+        spin_->SetStart(number, start);
+        spin_->selectAll(); // as SetFocus does: typing replaces the start
     }
     if (cls == "EDIT") {
         const TParamPlace at = site_.PlaceOf(hitRect);
         std::string start;
         if (!OpenEditor(*edit_, href, value, start)) return;
-        edit_->SetText(start);
         edit_->Popup(at.X0 + 2, at.Top - 2, std::max(16, at.W));
         edit_->SetFocus();
+        if (life.expired()) return;
+        edit_->SetText(start);
+        edit_->selectAll(); // as SetFocus does: typing replaces the start
     }
 
     ListStage(href, cls, props, hitRect);
@@ -454,7 +468,13 @@ void TParamActivation::MenuStage(const std::string& href, const std::string& cls
     Prepare(href, value);
     if (life.expired()) return;
     // An empty menu would show as a stray sliver: nothing to choose, nothing opens.
-    if (!values.Items().empty()) menu_->exec(QPoint(at.X0, at.Bottom + 2));
+    if (values.Items().empty()) return;
+    // Positioned relative to the owner's window, which a Wayland compositor needs to know.
+    QWidget* owner = site_.EditorOwner();
+    (void)menu_->winId(); // its window, to give it the transient parent
+    if (QWindow* w = menu_->windowHandle(); w && owner && owner->window()->windowHandle())
+        w->setTransientParent(owner->window()->windowHandle());
+    menu_->exec(QPoint(at.X0, at.Bottom + 2));
 }
 
 void TParamActivation::ListStage(const std::string& href, const std::string& cls, const std::string& props,
@@ -478,14 +498,13 @@ void TParamActivation::ListStage(const std::string& href, const std::string& cls
     list.SetItems(values.Items());
     Prepare(href, v);
     if (life.expired()) return;
-    list.resize(std::max(list.width(), 1), list.DefaultHeight());
-    const int width = list.FittedWidth();
     const std::string start = DecodeParamValue(v);
     int index = -1;
     for (int i = 0; i < list.count() && index < 0; ++i)
         if (CompareText(list.ItemText(i), start) == 0) index = i;
     list.SetItemIndex(index);
-    list.Popup(at.X0, at.Bottom, width);
+    // Sized to its items (and its width fitted to them) as it opens.
+    list.Popup(at.X0, at.Bottom, at.Top);
     list.SetFocus();
 }
 

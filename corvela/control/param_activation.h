@@ -41,6 +41,7 @@
 #include "platform/graphics/types.h"
 
 #include <QFont>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -167,6 +168,28 @@ CORVELA_EXPORT std::vector<std::string> ParamNamesOf(const std::string& caption,
 // has no name; newValue in stored form).
 CORVELA_EXPORT std::string ChangeText(const std::string& caption, const std::string& href, const std::string& newValue);
 
+// Owns a widget that has a parent widget too: deleted here, unless a parent that went
+// first took it along (an editor open in a viewport that is destroyed or replaced).
+template <class T> class TOwnedWidget {
+public:
+    TOwnedWidget() = default;
+    TOwnedWidget(const TOwnedWidget&) = delete;
+    TOwnedWidget& operator=(const TOwnedWidget&) = delete;
+    ~TOwnedWidget() { reset(); }
+    void reset(T* widget = nullptr) {
+        if (T* old = get()) delete old;
+        raw_ = widget;
+        alive_ = widget;
+    }
+    T* get() const { return alive_.isNull() ? nullptr : raw_; }
+    T& operator*() const { return *get(); }
+    T* operator->() const { return get(); }
+
+private:
+    T* raw_ = nullptr;
+    QPointer<QObject> alive_;
+};
+
 class CORVELA_EXPORT TParamActivation {
 public:
     explicit TParamActivation(TParamSite& site);
@@ -221,11 +244,11 @@ private:
     std::string menuHref_;
     bool repeated_ = false;
     // Created in this order and destroyed in the same order.
-    std::unique_ptr<QMenu> menu_;
-    std::unique_ptr<TPopupListBox> list_;
-    std::unique_ptr<TPopupDatePicker> date_;
-    std::unique_ptr<TPopupSpinEdit> spin_;
-    std::unique_ptr<TPopupEdit> edit_;
+    TOwnedWidget<QMenu> menu_;
+    TOwnedWidget<TPopupListBox> list_;
+    TOwnedWidget<TPopupDatePicker> date_;
+    TOwnedWidget<TPopupSpinEdit> spin_;
+    TOwnedWidget<TPopupEdit> edit_;
 };
 
 } // namespace corvela

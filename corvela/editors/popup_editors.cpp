@@ -1,6 +1,6 @@
 // The popup editors.
 //
-//   1. Shared: window style, key codes, showing, the outside-click watch
+//   1. Shared: child or popup, key codes, showing, the outside-click watch
 //   2. TPopupListBox
 //   3. TPopupDatePicker
 //   4. TPopupSpinEdit
@@ -15,9 +15,11 @@
 #include "platform/text/strings.h"
 #include "platform/text/translate.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QSet>
 #include <QScrollBar>
 #include <QStyle>
@@ -34,10 +36,6 @@ namespace corvela {
 
 namespace {
 
-// A window of its own that may stand outside the tree (a tool window follows its owner and
-// keeps out of the task bar), and that the platform activates and deactivates.
-constexpr Qt::WindowFlags kPopupFlags = Qt::Tool | Qt::FramelessWindowHint;
-
 int VirtualKey(const QKeyEvent* e) {
     switch (e->key()) {
     case Qt::Key_Return:
@@ -50,20 +48,26 @@ int VirtualKey(const QKeyEvent* e) {
     }
 }
 
-// A top-level window's geometry is in screen coordinates; the height is the editor's own.
-void ShowAt(QWidget& w, int left, int top, int width, int height) {
-    w.setGeometry(left, top, std::max(width, 0), height);
-    w.show();
+// The date, spin and edit editors: widgets of the view's window, over the param, in the
+// control's font and colours (a child's own), hidden until a param opens them.
+void MakeChild(QWidget& w) {
+    w.setWindowFlags(Qt::Widget);
+    w.hide();
 }
 
-// Our own window, yet in the control's font and colours, as a child of it would be.
+// The list: a popup window the platform places relative to its transient parent (the
+// owner's window, which Qt takes from the widget's parent) and which closes when the user
+// clicks outside it. In the owner's font and colours, as a child of it would be.
 void MakePopup(QWidget& w) {
-    w.setWindowFlags(kPopupFlags);
+    w.setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     w.setAttribute(Qt::WA_WindowPropagation);
+    w.hide();
 }
 
 void Activate(QWidget& w) {
-    w.activateWindow();
+    // A popup takes the keys by its grab; asking to activate it would only confuse the
+    // window manager about which window is active.
+    if (w.windowType() != Qt::Popup) w.activateWindow();
     w.setFocus(Qt::OtherFocusReason);
 }
 
@@ -79,11 +83,29 @@ QString Display(const std::string& bytes) {
 
 } // namespace
 
-TPopupEditorState::TPopupEditorState(QWidget* self)
-    : self_(self), watch_(self, [this] { WMActivate(false); }) {}
+TPopupEditorState::TPopupEditorState(QWidget* self, QWidget* owner)
+    : self_(self), owner_(owner), watch_(self, [this] { WMActivate(false); }) {}
+
+QWidget* TPopupEditorState::HostOf(QWidget* owner) {
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(owner)) return area->viewport();
+    return owner;
+}
 
 void TPopupEditorState::Open(int left, int top, int width, int height) {
-    ShowAt(*self_, left, top, width, height);
+    width = std::max(width, 0);
+    if (self_->isWindow()) {
+        self_->setGeometry(left, top, width, height); // a window's geometry is on the screen
+    } else {
+        // Into the viewport, mapped from the screen the way the param was mapped to it, so
+        // the place holds wherever the platform put the window.
+        QWidget* host = HostOf(parent_ ? parent_ : owner_);
+        if (host && self_->parentWidget() != host) self_->setParent(host);
+        const QPoint at = self_->parentWidget() ? self_->parentWidget()->mapFromGlobal(QPoint(left, top))
+                                                : QPoint(left, top);
+        self_->setGeometry(at.x(), at.y(), width, height);
+        self_->raise(); // over the view's other children
+    }
+    self_->show();
     open_ = true;
     failed_ = false;
     landed_.reset();
@@ -93,11 +115,42 @@ void TPopupEditorState::Open(int left, int top, int width, int height) {
 void TPopupEditorState::Hide() {
     open_ = false;
     watch_.Stop();
+    if (!self_->isWindow()) {
+        // A hidden focus widget would hand the focus on to the next widget of the window:
+        // it goes back where an edit that ends gives it.
+        const QWidget* focus = QApplication::focusWidget();
+        if (parent_ && focus && (focus == self_ || self_->isAncestorOf(focus))) {
+            const std::weak_ptr<const void> life = Life();
+            parent_->setFocus(Qt::OtherFocusReason); // the host hears of it (OnEnter)
+            if (life.expired()) return;
+        }
+        self_->hide();
+        // Closed, the editor belongs to its owner again (a viewport may be replaced).
+        if (owner_ && !withWindow_ && self_->parentWidget() != owner_) self_->setParent(owner_);
+        return;
+    }
     self_->hide();
 }
 
 std::weak_ptr<const void> TPopupEditorState::Life() const {
     return FActivation ? FActivation->Site().Life() : TParamSite::Forever();
+}
+
+void TPopupEditorState::FocusLeft(const QFocusEvent* e) {
+    // A popup of the editor's own (a context menu, the calendar) keeps the edit going; a
+    // window losing activation is the WindowDeactivate that follows.
+    if (!open_ || e->reason() == Qt::PopupFocusReason || e->reason() == Qt::ActiveWindowFocusReason) return;
+    const QWidget* now = QApplication::focusWidget();
+    if (now && Within(now, self_)) return;
+    WMActivate(false);
+}
+
+void TPopupEditorState::HiddenWithWindow(const QEvent* e, const std::function<void()>& leave) {
+    if (e->type() != QEvent::Hide || !open_) return;
+    const std::weak_ptr<const void> life = Life();
+    withWindow_ = true;
+    leave();
+    if (!life.expired()) withWindow_ = false; // else a handler deleted the host, and this editor
 }
 
 bool TPopupEditorState::FocusParent() {
@@ -179,13 +232,13 @@ bool TOutsideClickWatch::eventFilter(QObject* watched, QEvent* e) {
 // 2. TPopupListBox
 // ---------------------------------------------------------------------------------------
 
-TPopupListBox::TPopupListBox(QWidget* AOwner) : QListWidget(AOwner), TPopupEditorState(this) {
+TPopupListBox::TPopupListBox(QWidget* AOwner) : QListWidget(AOwner), TPopupEditorState(this, AOwner) {
     MakePopup(*this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideNone);
+    setWordWrap(false);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    hide();
 }
 
 void TPopupListBox::SetItems(const std::vector<std::string>& items) {
@@ -208,11 +261,16 @@ std::string TPopupListBox::ItemText(int index) const {
 
 void TPopupListBox::SetItemIndex(int index) {
     if (index < 0 || index >= count()) {
-        setCurrentRow(-1);
+        // Through the view, so that taking the focus does not make the first row current.
+        setCurrentIndex(QModelIndex());
         clearSelection();
     } else {
         setCurrentRow(index);
-        scrollToItem(item(index));
+        // A hidden list scrolls by a size it no longer has, and its scroll bar's value
+        // changes twice on the way to the one it opens with (a screen reader asks where
+        // each such bar is, which the list's interface cannot say): Popup scrolls once
+        // the list has its size.
+        if (isVisible()) scrollToItem(item(index));
     }
 }
 
@@ -221,8 +279,12 @@ int TPopupListBox::RowHeight() const {
     return h > 0 ? h : fontMetrics().height() + 2;
 }
 
-int TPopupListBox::DefaultHeight() const {
-    return 7 * RowHeight() + 2 * frameWidth();
+int TPopupListBox::FittedHeight(int room) const {
+    const int frame = 2 * frameWidth();
+    const int rows = std::max(count(), 1);
+    // Whole rows only, and never less than one, however little room there is.
+    const int fit = std::max(1, std::min(rows, (room - frame) / RowHeight()));
+    return fit * RowHeight() + frame;
 }
 
 int TPopupListBox::FittedWidth() const {
@@ -246,7 +308,22 @@ int TPopupListBox::FittedWidth() const {
     return widest + bar;
 }
 
-void TPopupListBox::Popup(int left, int top, int width) { Open(left, top, width, height()); }
+void TPopupListBox::Popup(int left, int top, int aboveTop) {
+    const QScreen* screen = QGuiApplication::screenAt(QPoint(left, top));
+    if (!screen && parentWidget()) screen = parentWidget()->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(left, top, 1 << 20, 1 << 20);
+    const int below = room.bottom() + 1 - top, above = aboveTop - room.top();
+    // Below the param when the items fit there or there is no more room above it.
+    const bool down = FittedHeight(INT_MAX) <= below || below >= above;
+    const int height = FittedHeight(down ? below : above);
+    resize(std::max(width(), 1), height); // the width fitted next depends on whether the rows scroll
+    const int width = FittedWidth();
+    const int x = std::max(room.left(), std::min(left, room.right() + 1 - width));
+    pressed_ = false;
+    Open(x, down ? top : aboveTop - height, width, height);
+    if (QListWidgetItem* current = currentItem()) scrollToItem(current);
+}
 
 void TPopupListBox::SetFocus() {
     Activate(*this);
@@ -278,13 +355,38 @@ void TPopupListBox::keyPressEvent(QKeyEvent* e) {
     if (open_) WMKeyDown(VirtualKey(e));
 }
 
+void TPopupListBox::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) pressed_ = true;
+    QListWidget::mousePressEvent(e);
+}
+
 void TPopupListBox::mouseReleaseEvent(QMouseEvent* e) {
     QListWidget::mouseReleaseEvent(e);
-    if (open_ && e->button() == Qt::LeftButton) WMLButtonUp();
+    // The popup's grab brings it the release of the click that opened it, over the param:
+    // only a click of its own chooses.
+    const bool ours = pressed_;
+    if (e->button() == Qt::LeftButton) pressed_ = false;
+    if (open_ && ours && e->button() == Qt::LeftButton) WMLButtonUp();
 }
 
 bool TPopupListBox::event(QEvent* e) {
-    if (e->type() == QEvent::WindowDeactivate && open_) WMActivate(false);
+    switch (e->type()) {
+    case QEvent::WindowDeactivate:
+    case QEvent::Close: // the platform closes a popup on a click outside it, or on another window
+        if (open_) WMActivate(false);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // The grab brings a press outside the list to the list itself: it closes, and Qt
+        // hands the press on to where it landed.
+        if (open_ && !rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint())) {
+            WMActivate(false);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
     return QListWidget::event(e);
 }
 
@@ -302,8 +404,8 @@ QString QtDateFormat(const std::string& format) {
 }
 } // namespace
 
-TPopupDatePicker::TPopupDatePicker(QWidget* AOwner) : QDateEdit(AOwner), TPopupEditorState(this) {
-    MakePopup(*this);
+TPopupDatePicker::TPopupDatePicker(QWidget* AOwner) : QDateEdit(AOwner), TPopupEditorState(this, AOwner) {
+    MakeChild(*this);
     setCalendarPopup(true);
     setDisplayFormat(QtDateFormat(ShortDateFormat()));
     setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
@@ -391,8 +493,12 @@ void TPopupDatePicker::focusOutEvent(QFocusEvent* e) {
 }
 
 bool TPopupDatePicker::event(QEvent* e) {
+    // A key's handling may commit, and a host handler delete this editor: only the events
+    // below, which commit nothing on the way, go on to touch it.
+    const QEvent::Type type = e->type();
     const bool result = QDateEdit::event(e);
-    if (e->type() == QEvent::WindowDeactivate && open_) WMActivate(false);
+    if (type == QEvent::WindowDeactivate && open_) WMActivate(false);
+    if (type == QEvent::Hide) HiddenWithWindow(e, [this] { DoExit(); }); // also with the calendar down
     return result;
 }
 
@@ -410,10 +516,9 @@ bool TPopupDatePicker::eventFilter(QObject* watched, QEvent* e) {
 // 4. TPopupSpinEdit
 // ---------------------------------------------------------------------------------------
 
-TPopupSpinEdit::TPopupSpinEdit(QWidget* AOwner) : QSpinBox(AOwner), TPopupEditorState(this) {
-    MakePopup(*this);
+TPopupSpinEdit::TPopupSpinEdit(QWidget* AOwner) : QSpinBox(AOwner), TPopupEditorState(this, AOwner) {
+    MakeChild(*this);
     setRange(INT_MIN, INT_MAX);
-    hide();
 }
 
 int TPopupSpinEdit::Value() const {
@@ -475,9 +580,18 @@ void TPopupSpinEdit::keyPressEvent(QKeyEvent* e) {
     if (open_) WMKeyDown(key);
 }
 
+void TPopupSpinEdit::focusOutEvent(QFocusEvent* e) {
+    QSpinBox::focusOutEvent(e);
+    FocusLeft(e);
+}
+
 bool TPopupSpinEdit::event(QEvent* e) {
+    // A key's handling may commit, and a host handler delete this editor: only the events
+    // below, which commit nothing on the way, go on to touch it.
+    const QEvent::Type type = e->type();
     const bool result = QSpinBox::event(e);
-    if (e->type() == QEvent::WindowDeactivate && open_) WMActivate(false);
+    if (type == QEvent::WindowDeactivate && open_) WMActivate(false);
+    if (type == QEvent::Hide) HiddenWithWindow(e, [this] { WMActivate(false); });
     return result;
 }
 
@@ -485,9 +599,8 @@ bool TPopupSpinEdit::event(QEvent* e) {
 // 5. TPopupEdit
 // ---------------------------------------------------------------------------------------
 
-TPopupEdit::TPopupEdit(QWidget* AOwner) : QLineEdit(AOwner), TPopupEditorState(this) {
-    MakePopup(*this);
-    hide();
+TPopupEdit::TPopupEdit(QWidget* AOwner) : QLineEdit(AOwner), TPopupEditorState(this, AOwner) {
+    MakeChild(*this);
 }
 
 std::string TPopupEdit::Text() const {
@@ -525,9 +638,18 @@ void TPopupEdit::keyPressEvent(QKeyEvent* e) {
     if (open_) WMKeyDown(VirtualKey(e));
 }
 
+void TPopupEdit::focusOutEvent(QFocusEvent* e) {
+    QLineEdit::focusOutEvent(e);
+    FocusLeft(e);
+}
+
 bool TPopupEdit::event(QEvent* e) {
+    // A key's handling may commit, and a host handler delete this editor: only the events
+    // below, which commit nothing on the way, go on to touch it.
+    const QEvent::Type type = e->type();
     const bool result = QLineEdit::event(e);
-    if (e->type() == QEvent::WindowDeactivate && open_) WMActivate(false);
+    if (type == QEvent::WindowDeactivate && open_) WMActivate(false);
+    if (type == QEvent::Hide) HiddenWithWindow(e, [this] { WMActivate(false); });
     return result;
 }
 

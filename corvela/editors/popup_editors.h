@@ -1,11 +1,16 @@
-// The four in-place editors of params: top-level popup windows placed over or below a
-// param, owned by a param activation and reused. Each commits through that activation, which
-// may refuse the value: a refused date, spin or edit editor stays open with the user's input.
+// The four in-place editors of params, owned by a param activation and reused. Each commits
+// through that activation, which may refuse the value: a refused date, spin or edit editor
+// stays open with the user's input.
 //
 //   TPopupListBox     a list of values; Enter or a click on an item commits it
 //   TPopupDatePicker  a date with its calendar drop-down
 //   TPopupSpinEdit    an integer
 //   TPopupEdit        free text
+//
+// Where they stand is the platform's to keep, as for Qt's own views and combo boxes: the
+// date, spin and edit editors are child widgets of the view's viewport over the param; the
+// list is a popup window below it whose transient parent is the view's window (a Wayland
+// compositor places it relative to that window, as it places menus).
 //
 // Enter commits, Escape cancels, and losing activation commits (the list only closes).
 // Giving the focus back to the control runs the editor's own deactivation handling before
@@ -16,9 +21,13 @@
 // ignores what Qt still delivers, such as the deactivation that follows hiding it):
 //
 //   key press (Enter, Escape, ...)          -> WMKeyDown, after the widget's own handling
-//   list: button release on the list        -> WMLButtonUp
+//   list: button release of a press on it   -> WMLButtonUp
 //   WindowDeactivate, or a mouse press on   -> WMActivate(false)
 //     any widget outside the editor's windows
+//   spin, edit: focus moving to another     -> WMActivate(false)
+//     widget of the window
+//   list: the platform closing the popup    -> WMActivate(false)
+//     (a click outside it, another window)
 //   date: the calendar popup shown / hidden -> DropDown / CloseUp
 //   date: focus moving away (not to its own -> DoExit
 //     calendar, not by window deactivation)
@@ -84,10 +93,14 @@ public:
     virtual void WMActivate(bool active) = 0;
     void Hide();
 
+    // Where the date, spin and edit editors of owner stand while open: its viewport when it
+    // is a scroll area (an item view), else owner itself.
+    static QWidget* HostOf(QWidget* owner);
+
 protected:
     // The user has not changed the start value (the list has none).
     virtual bool Untouched() const { return false; }
-    explicit TPopupEditorState(QWidget* self);
+    TPopupEditorState(QWidget* self, QWidget* owner);
     virtual ~TPopupEditorState() = default;
     // What a commit came to: the value went in (or nowhere to go), the host refused it, or
     // a host handler deleted the host and this editor with it (touch nothing then).
@@ -97,8 +110,14 @@ protected:
     TCommitted Commit(const std::string& value);
     // Expires with the host of the activation the editor commits into.
     std::weak_ptr<const void> Life() const;
-    // Shows the window at a screen position, in the editor's own height.
+    // Shows the editor at a screen position, in the editor's own height: a popup window
+    // there, a child editor at that place of its host.
     void Open(int left, int top, int width, int height);
+    // A child editor's focus went to another widget of the window: a deactivation.
+    void FocusLeft(const QFocusEvent* e);
+    // A child editor hidden while open, with its window (closed, minimized): it is left as
+    // by a deactivation, so that nothing typed is lost.
+    void HiddenWithWindow(const QEvent* e, const std::function<void()>& leave);
     // Focus to Parent: the editor's own deactivation runs first, as the platform would run it.
     // False when that deleted the host (and this editor).
     virtual bool FocusParent();
@@ -122,12 +141,14 @@ protected:
     }
 
     QWidget* self_;
+    QWidget* owner_; // whose child the editor is while closed
     QWidget* parent_ = nullptr;
     bool open_ = false;
     bool failed_ = false; // a host handler threw during this edit
     // The value this edit committed last, once a commit went through: the same value
     // committed again is a repeat (TParamActivation::RepeatedCommit).
     std::optional<std::string> landed_;
+    bool withWindow_ = false; // hidden as a part of its window: it stays where it is
     TOutsideClickWatch watch_;
 };
 
@@ -145,17 +166,20 @@ public:
     std::string ItemText(int index) const;
     int ItemIndex() const { return currentRow(); }
     void SetItemIndex(int index);
-    // The height it keeps: seven rows.
-    int DefaultHeight() const;
+    // As tall as its items (one row when there are none), at most room.
+    int FittedHeight(int room) const;
     // Width that fits the items at the current height: the widest item's text + 10, plus the
     // vertical scroll bar when the items do not all fit.
     int FittedWidth() const;
-    // Shows the list as a window at a screen position; SetFocus activates it.
-    void Popup(int left, int top, int width);
+    // Shows the list at a screen position, below a param whose top is aboveTop: as tall as
+    // its items up to the screen's room below, or above the param when there is more room
+    // there; as wide as FittedWidth, kept on the screen.
+    void Popup(int left, int top, int aboveTop);
     void SetFocus();
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     bool event(QEvent* e) override;
 
@@ -163,6 +187,7 @@ private:
     int RowHeight() const;
     // The items' own bytes, so a value written back is the value listed.
     std::vector<std::string> values_;
+    bool pressed_ = false; // the button went down on the list (not on the param it opened from)
 };
 
 class CORVELA_EXPORT TPopupDatePicker : public QDateEdit, public TPopupEditorState {
@@ -221,6 +246,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    // Tab is a key of the box, as in a window of its own.
+    bool focusNextPrevChild(bool) override { return false; }
     bool event(QEvent* e) override;
     // Plain digits: what Value reads back is what is shown, for every int.
     QString textFromValue(int value) const override;
@@ -247,6 +275,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    // Tab is a key of the box, as in a window of its own.
+    bool focusNextPrevChild(bool) override { return false; }
     bool event(QEvent* e) override;
     bool Untouched() const override { return text() == startText_; }
 

@@ -13,6 +13,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 from atspi_client import find, role_of, value_of
 
@@ -68,15 +69,25 @@ def run(program):
     names = [actions.getName(i) for i in range(actions.nActions)]
     if "Press" not in names and "press" not in [n.lower() for n in names]:
         return "the carrier has no press action: %r" % names
+    # The list is a popup window, which (like a combo box's popup) is no child of the
+    # application: a reader meets it where the focus goes.
+    focused = []
+    pyatspi.Registry.registerEventListener(
+        lambda e: focused.append(e.source) if e.type.startswith("focus") or e.detail1 else None,
+        "focus:", "object:state-changed:focused")
     actions.doAction([n.lower() for n in names].index("press"))
+    ctx = GLib.MainContext.default()
     end = time.time() + 10
     items = None
     while time.time() < end and items is None:
-        lst = find(app, lambda a: a.getRole() == pyatspi.ROLE_LIST and a.childCount == 3
-                   and a.getState().contains(pyatspi.STATE_SHOWING))
-        if lst is not None:
-            items = [lst.getChildAtIndex(i).name for i in range(lst.childCount)]
-        time.sleep(0.2)
+        while ctx.pending():
+            ctx.iteration(False)
+        for acc in list(focused):
+            for lst in (acc, acc.parent if acc is not None else None):
+                if lst is not None and lst.getRole() == pyatspi.ROLE_LIST and lst.childCount == 3 \
+                        and lst.getState().contains(pyatspi.STATE_SHOWING):
+                    items = [lst.getChildAtIndex(i).name for i in range(lst.childCount)]
+        time.sleep(0.1)
     print("pressed carrier -> list %r" % (items,))
     if items != ["post", "courier", "pick-up"]:
         return "pressing the carrier opened no list of its values (found %r)" % (items,)

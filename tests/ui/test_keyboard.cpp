@@ -83,8 +83,11 @@ class KeyboardDemo : public ::testing::Test {
         ASSERT_NE(target, nullptr);
         QTest::keyClick(target, k, m);
     }
-    // The focus is back in the control once its window is active again.
-    bool ControlHasFocus() { return QTest::qWaitForWindowActive(&form) && ctl.hasFocus(); }
+    // The focus is back in the control once its window is active again. (A window counts as
+    // active already while a popup of its own has the focus: wait for the activation itself.)
+    bool ControlHasFocus() {
+        return QTest::qWaitFor([&] { return QApplication::activeWindow() == &form && ctl.hasFocus(); });
+    }
     // Screen rectangle of the anchor that a click at its middle would report.
     QPoint ParamMiddle(int node, int anchor = 0) {
         const TRect f = ctl.CaptionLayout(Node(node))->Anchors().at(static_cast<std::size_t>(anchor)).Frames.at(0);

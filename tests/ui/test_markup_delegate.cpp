@@ -109,8 +109,9 @@ public: // the tables' steps drive the fixture too
     // The editors are the view's: the list the delegate opened, if any.
     TPopupListBox* List() { return view->findChild<TPopupListBox*>(); }
     bool AnythingOpen() {
+        // The menu and the list are windows; the other editors are children of the viewport.
         for (QWidget* w : view->findChildren<QWidget*>())
-            if (w->isWindow() && w->isVisible()) return true;
+            if (w->isVisible() && (w->isWindow() || dynamic_cast<TPopupEditorState*>(w))) return true;
         return false;
     }
     void Choose(TPopupListBox& list, int row) {
@@ -596,7 +597,8 @@ TEST_P(DelegateTest, KeysAloneReachAndChangeEveryParamOfACellAndUndoTakesThemBac
 }
 
 // Date and number editors show their whole value, however narrow the param.
-TEST_P(DelegateTest, DateAndSpinEditorsAreWideEnoughForTheirText) {
+// Children of the viewport over the param, as the view's own editors stand over a cell.
+TEST_P(DelegateTest, DateAndSpinEditorsStandOverTheParamWideEnoughForTheirText) {
     model.item(2)->setText(R"(<A href="d" class="DATE">20/01/2001</A> <A href="n" class="SPIN">7</A>)");
     struct Case {
         const char* href;
@@ -606,10 +608,14 @@ TEST_P(DelegateTest, DateAndSpinEditorsAreWideEnoughForTheirText) {
         {"n", [&]() -> QWidget* { return view->findChild<TPopupSpinEdit*>(); }},
     };
     for (const auto& [href, find] : cases) {
+        QRect param;
+        delegate->paramAt(view.get(), Find(2, href).Centre(), nullptr, &param);
         ClickParam(2, href);
         QWidget* editor = find();
         ASSERT_TRUE(editor && editor->isVisible()) << href;
         EXPECT_GE(editor->width(), editor->sizeHint().width()) << href;
+        EXPECT_EQ(editor->parentWidget(), Viewport()) << href;
+        EXPECT_EQ(editor->pos(), param.topLeft() + QPoint(2, -2)) << href;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     }
 }

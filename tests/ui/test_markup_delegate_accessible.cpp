@@ -263,8 +263,9 @@ TEST_P(DelegateAccessible, TabFromParamToParamIsHeardAndTheEditorIsNamedAndFound
     // Enter opens the edit box named by its param, found among its parent's children.
     QTest::keyClick(view.get(), Qt::Key_Return);
     QWidget* editor = nullptr;
+    // The edit box is a child of the viewport (the spin and date boxes hold line edits too).
     for (QLineEdit* w : view->findChildren<QLineEdit*>())
-        if (w->isWindow() && w->isVisible()) editor = w;
+        if (w->isVisible() && dynamic_cast<TPopupEdit*>(w)) editor = w;
     ASSERT_TRUE(editor);
     EXPECT_EQ(S(editor->accessibleName()), "GB, owner");
     QAccessibleInterface* e = QAccessible::queryAccessibleInterface(editor);

@@ -13,8 +13,11 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDateEdit>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
@@ -53,6 +56,27 @@ TEST_F(ParamTest, RoadOfOneClickIbmToDell) {
               "Brand : <U><A href=\"mm\" class=\"LIST\" props=\"Compaq,Dell,IBM \">Dell</A></u>");
     EXPECT_EQ(events, (Strings{"select 4 mm=Dell", "changed 4 mm IBM->Dell"}));
     EXPECT_EQ(list.ParentControl(), nullptr);
+}
+
+// A list whose rows all fit opens with its scroll bar left alone: a hidden list scrolled to
+// its current row by the size it had, then back when shown (a screen reader asks where a bar
+// that moved is, and the list cannot say).
+TEST_F(ParamTest, AListWhoseRowsFitNeverMovesItsScrollBar) {
+    TPopupListBox& list = *ctl.ParamListBox();
+    std::vector<int> moves;
+    const QObject watching; // the connection ends with the test, however it ends
+    QObject::connect(list.verticalScrollBar(), &QScrollBar::valueChanged, &watching,
+                     [&](int v) { moves.push_back(v); });
+    for (int round = 0; round < 2; ++round) { // the first list, and one kept from it
+        SCOPED_TRACE(round);
+        ClickParam(kBrand, "mm");
+        ASSERT_TRUE(list.isVisible());
+        ASSERT_EQ(list.ItemIndex(), 2);
+        QApplication::processEvents();
+        EXPECT_EQ(list.verticalScrollBar()->maximum(), 0);
+        EXPECT_TRUE(moves.empty()) << moves.size() << " moves, the first to " << moves.front();
+        Key(&list, Qt::Key_Escape);
+    }
 }
 
 // A param that goes on past a line break reports the rectangle of its last line, whose left
@@ -138,29 +162,73 @@ TEST_F(ParamTest, PrepareEventSetsTheValueAnEditorStartsWith) {
     EXPECT_EQ(Param(kName, "name"), "?"); // the caption is not touched
 }
 
-TEST_F(ParamTest, ListWidthFitsItsItemsPlusTheScrollBarWhenTheyScroll) {
+// As tall as its items, up to what the screen holds below the param; as wide as its widest
+// item plus the scroll bar when they scroll. Items never wrap.
+TEST_F(ParamTest, ListFitsItsItemsUpToTheScreen) {
     TPopupListBox& list = *ctl.ParamListBox();
     const QFontMetrics fm = list.fontMetrics();
     const int bar = list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+    std::string many;
+    for (int i = 1; i <= 200; ++i)
+        many += std::to_string(i) + ",";
     struct Case {
-        const char* props;
+        std::string props;
         bool scrolls;
     };
     // Kerned pairs, accented letters and other scripts measure as the font measures them.
-    for (const Case c : {Case{"a,Compaq,IBM", false}, Case{"1,2,3,4,5,6,7,8,9,10,Eleventh", true},
-                         Case{"AVAV,WAWA,Tokyo,LTA", false}, Case{"caf\xC3\xA9,na\xC3\xAFve,\xC3\x86r\xC3\xB8", false},
-                         Case{"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D,\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7,fi", false}}) {
+    for (const Case& c : {Case{"a,Compaq,IBM", false}, Case{many + "Eleventh", true},
+                          Case{"AVAV,WAWA,Tokyo,LTA", false}, Case{"caf\xC3\xA9,na\xC3\xAFve,\xC3\x86r\xC3\xB8", false},
+                          Case{"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D,\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7,fi", false}}) {
         SCOPED_TRACE(c.props);
         int widest = 0;
-        for (const QString& item : QString::fromUtf8(c.props).split(','))
+        for (const QString& item : QString::fromStdString(c.props).split(','))
             widest = std::max(widest, fm.horizontalAdvance(item));
-        Node(kBrand)->SetText(std::string("Brand : <A href=\"mm\" class=\"LIST\" props=\"") + c.props +
-                              "\">x</A>");
+        Node(kBrand)->SetText("Brand : <A href=\"mm\" class=\"LIST\" props=\"" + c.props + "\">x</A>");
         ClickParam(kBrand, "mm");
         ASSERT_TRUE(list.isVisible());
         EXPECT_EQ(list.width(), widest + 10 + (c.scrolls ? bar : 0));
         QApplication::processEvents();
         EXPECT_EQ(list.verticalScrollBar()->maximum() > 0, c.scrolls);
+        const QRect rows =
+            list.visualItemRect(list.item(0)).united(list.visualItemRect(list.item(list.count() - 1)));
+        const QRect screen = list.screen()->availableGeometry();
+        if (c.scrolls) {
+            EXPECT_LE(list.geometry().bottom(), screen.bottom());
+            EXPECT_GT(list.height(), screen.height() / 2) << "a screen's worth, not seven rows";
+        } else {
+            EXPECT_EQ(list.viewport()->height(), rows.height()) << "no empty room under the items";
+            for (int i = 0; i < list.count(); ++i)
+                EXPECT_LT(list.visualItemRect(list.item(i)).height(), 2 * fm.height()) << "one line an item";
+        }
+        Key(&list, Qt::Key_Escape);
+    }
+}
+
+// Near the bottom of the screen a list that does not fit below its param opens above it,
+// whole; one that fits stays below.
+TEST_F(ParamTest, ListNearTheScreensBottomOpensAboveItsParam) {
+    TPopupListBox& list = *ctl.ParamListBox();
+    const QRect screen = ctl.screen()->availableGeometry();
+    ctl.move(ctl.x(), screen.bottom() - ctl.height() + 40);
+    QApplication::processEvents();
+    std::string many;
+    for (int i = 1; i <= 30; ++i)
+        many += std::to_string(i) + ",";
+    for (const bool fits : {true, false}) {
+        SCOPED_TRACE(fits ? "3 items" : "30 items");
+        Node(kBrand)->SetText("Brand : <A href=\"mm\" class=\"LIST\" props=\"" +
+                              (fits ? std::string("a,b,c") : many) + "\">x</A>");
+        const Anchor a = Find(kBrand, "mm");
+        ASSERT_GE(a.left, 0);
+        Click(a.Centre());
+        ASSERT_TRUE(list.isVisible());
+        EXPECT_EQ(list.count(), fits ? 3 : 30);
+        if (fits)
+            EXPECT_EQ(list.pos(), Global(a.left, a.hit.Bottom));
+        else
+            EXPECT_EQ(list.geometry().bottomLeft(), Global(a.left, a.hit.Top - 1));
+        EXPECT_TRUE(screen.contains(list.geometry()));
+        EXPECT_EQ(list.verticalScrollBar()->maximum(), 0) << "every item in view";
         Key(&list, Qt::Key_Escape);
     }
 }
@@ -261,13 +329,84 @@ TEST_F(EditorTest, AClickElsewhereCommitsOnce) {
     }
 }
 
-TEST_F(EditorTest, EditorsStandOverTheParam) {
+// Children of the viewport (a window of their own would be placed by the platform, not at
+// the param), back with the control once closed.
+TEST_F(EditorTest, EditorsStandOverTheParamInTheViewport) {
     for (const EditorCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         QWidget* editor = Open(c);
         const Anchor a = Find(c.node, c.href);
-        EXPECT_EQ(editor->pos(), Global(a.left + 2, a.hit.Top - 2));
+        EXPECT_FALSE(editor->isWindow());
+        EXPECT_EQ(editor->parentWidget(), ctl.viewport());
+        EXPECT_EQ(editor->pos(), QPoint(a.left + 2, a.hit.Top - 2));
         Key(editor, Qt::Key_Escape);
+        EXPECT_EQ(editor->parentWidget(), &ctl);
+    }
+}
+
+// An editor takes the focus before its start value: the value's text events, handled by a
+// screen reader after the focus moved, would stand for the move, and the editor would never
+// be announced.
+TEST_F(EditorTest, AnEditorTakesTheFocusBeforeItsStartValue) {
+    for (const EditorCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        QWidget* editor = c.editor(ctl);
+        ASSERT_NE(editor, nullptr);
+        std::vector<bool> focused; // at each change of the editor's text
+        const auto seen = [&] { focused.push_back(editor->hasFocus()); };
+        QMetaObject::Connection watch;
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            line->setText(QString()); // the start value then changes the text
+            watch = QObject::connect(line, &QLineEdit::textChanged, seen);
+        } else if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
+            spin->setValue(0);
+            watch = QObject::connect(spin, &QSpinBox::textChanged, seen);
+        } else if (auto* date = qobject_cast<QDateEdit*>(editor)) {
+            date->setDate(QDate(2000, 1, 1));
+            watch = QObject::connect(date, &QDateEdit::dateChanged, seen);
+        }
+        Open(c);
+        QObject::disconnect(watch);
+        ASSERT_FALSE(focused.empty());
+        EXPECT_EQ(focused, std::vector<bool>(focused.size(), true));
+        Key(editor, Qt::Key_Escape);
+    }
+}
+
+// The focus going to another widget of the window (a host's setFocus, a shortcut) leaves
+// the editor as a click elsewhere does.
+TEST_F(EditorTest, FocusMovingToAnotherWidgetCommitsOnce) {
+    QLineEdit other(&ctl);
+    other.setGeometry(0, 0, 40, 20);
+    other.show();
+    for (const EditorCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        QWidget* editor = Open(c);
+        c.change(editor);
+        other.setFocus(Qt::OtherFocusReason);
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_EQ(Param(c.node, c.href), c.value);
+        EXPECT_EQ(events, (Strings{Select(c), Changed(c)}));
+        EXPECT_TRUE(other.hasFocus());
+    }
+}
+
+// The window closed (or minimized) with an editor open: what the user typed is kept, as
+// when the editor loses activation.
+TEST_F(EditorTest, ClosingTheWindowKeepsWhatTheOpenEditorHolds) {
+    for (const EditorCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        QWidget* editor = Open(c);
+        c.change(editor);
+        ctl.close();
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_EQ(Param(c.node, c.href), c.value);
+        EXPECT_EQ(events.size(), 2u) << "one select and the change";
+        ctl.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctl));
+        ctl.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&ctl));
+        EXPECT_FALSE(editor->isVisible()) << "it does not come back with the window";
     }
 }
 
