@@ -12,7 +12,31 @@
 #                       clients (-noreset: buses and programs come and go on it); DIR holds its
 #                       number; sets xvfb_pid and exports DISPLAY; fails when it did not start
 #   stop_pids PID...    ends these processes and waits for them
+#   require_session_tools [--pyatspi] TOOL...
+#                       fails the script, naming what is missing, unless these commands, the
+#                       accessibility bus launcher (and with --pyatspi the system Python's AT-SPI
+#                       client library) are installed
 xvfb_pid=""
+
+require_session_tools() {
+    local pyatspi=0 tool
+    if [[ ${1:-} == --pyatspi ]]; then
+        pyatspi=1
+        shift
+    fi
+    local missing=()
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || missing+=("$tool")
+    done
+    [[ -x /usr/libexec/at-spi-bus-launcher ]] || missing+=("at-spi2-core (/usr/libexec/at-spi-bus-launcher)")
+    if ((pyatspi)); then
+        /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || missing+=("python3-pyatspi")
+    fi
+    if ((${#missing[@]})); then
+        echo "FAIL: missing: ${missing[*]} (bash scripts/install-deps.sh installs them)" >&2
+        exit 1
+    fi
+}
 
 stop_pids() {
     local pid

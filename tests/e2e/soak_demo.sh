@@ -30,19 +30,11 @@ demo=${1:?usage: soak_demo.sh [--atspi] <tarnwick> [seconds] [steps] [seed]}
 seconds=${2:-60}
 max_steps=${3:-100000}
 seed=${4:-$((($$ + $(date +%s)) % 32768))}
-# shellcheck source=x11_demo.sh
 py=/usr/bin/python3
 if ((atspi)) && [[ -z ${CORVELA_SOAK_SESSION:-} ]]; then
-    missing=()
-    for tool in dbus-run-session "$py"; do
-        command -v "$tool" >/dev/null || missing+=("$tool")
-    done
-    [[ -x /usr/libexec/at-spi-bus-launcher ]] || missing+=("at-spi2-core (/usr/libexec/at-spi-bus-launcher)")
-    "$py" -c 'import pyatspi' 2>/dev/null || missing+=("python3-pyatspi")
-    if ((${#missing[@]})); then
-        echo "FAIL: missing: ${missing[*]} (bash scripts/install-deps.sh installs them)" >&2
-        exit 1
-    fi
+    # shellcheck source=../../scripts/xvfb.sh
+    source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
+    require_session_tools --pyatspi dbus-run-session "$py"
     # The same run inside a session bus of its own, which starts the accessibility bus on
     # the first request; the seed is fixed here so that a failure names it.
     CORVELA_SOAK_SESSION=1 exec dbus-run-session -- bash "${BASH_SOURCE[0]}" --atspi "$demo" "$seconds" "$max_steps" "$seed"

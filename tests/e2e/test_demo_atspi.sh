@@ -17,16 +17,7 @@ source "$here/../../scripts/xvfb.sh"
 
 # The system's Python: the client library is a Debian package installed for it.
 py=/usr/bin/python3
-missing=()
-for tool in Xvfb xdotool dbus-run-session "$py"; do
-    command -v "$tool" >/dev/null || missing+=("$tool")
-done
-[[ -x /usr/libexec/at-spi-bus-launcher ]] || missing+=("at-spi2-core (/usr/libexec/at-spi-bus-launcher)")
-"$py" -c 'import pyatspi' 2>/dev/null || missing+=("python3-pyatspi")
-if ((${#missing[@]})); then
-    echo "FAIL: missing: ${missing[*]} (bash scripts/install-deps.sh installs them)" >&2
-    exit 1
-fi
+require_session_tools --pyatspi Xvfb xdotool dbus-run-session "$py"
 
 work=$(mktemp -d)
 trap 'stop_pids "$xvfb_pid"; rm -rf "$work"' EXIT

@@ -22,15 +22,7 @@ if ! command -v orca >/dev/null; then
     exit 77
 fi
 py=/usr/bin/python3
-missing=()
-for tool in Xvfb xdotool openbox dbus-run-session "$py"; do
-    command -v "$tool" >/dev/null || missing+=("$tool")
-done
-[[ -x /usr/libexec/at-spi-bus-launcher ]] || missing+=("at-spi2-core (/usr/libexec/at-spi-bus-launcher)")
-if ((${#missing[@]})); then
-    echo "FAIL: missing: ${missing[*]} (bash scripts/install-deps.sh installs them)" >&2
-    exit 1
-fi
+require_session_tools Xvfb xdotool openbox dbus-run-session "$py"
 
 work=$(mktemp -d)
 wm_pid=""
