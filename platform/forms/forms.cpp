@@ -127,8 +127,10 @@ void TLabel::SetCaption(const std::string& caption) {
     caption_ = caption;
     setText(FromBytes(caption));
     setTextFormat(Qt::PlainText);
-    // Sized to its caption, as a label is; the stored size holds until the caption changes.
-    if (!caption.empty()) resize(std::max(sizeHint().width(), 3), height());
+    // Sized to its caption, as a label is; a stored width holds until the caption changes, so
+    // that a form read and written again keeps its sizes (a caption's measure may differ between
+    // runs, for characters no font has).
+    if (!caption.empty() && !(Loading() && widthRead_)) resize(std::max(sizeHint().width(), 3), height());
 }
 void TLabel::SetParentComponent(TComponent* parent) {
     TComponent::SetParentComponent(parent);
@@ -136,6 +138,14 @@ void TLabel::SetParentComponent(TComponent* parent) {
 }
 std::vector<TPropInfo> TLabel::PublishedProperties() {
     auto props = Geometry<TLabel>();
+    for (TPropInfo& p : props) {
+        if (p.Name != "Width") continue;
+        p.Set = [set = p.Set](TComponent& c, const TValue& v) {
+            auto& label = dynamic_cast<TLabel&>(c);
+            if (label.Loading()) label.widthRead_ = true;
+            set(c, v);
+        };
+    }
     props.push_back(StringProperty<TLabel>("Caption", &TLabel::Caption, &TLabel::SetCaption, std::string()));
     return props;
 }

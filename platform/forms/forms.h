@@ -80,13 +80,15 @@ class TLabel : public QLabel, public TComponent {
 public:
     explicit TLabel(TComponent* AOwner = nullptr);
     std::string Caption() const { return caption_; }
-    // The label grows to fit its caption.
+    // The label grows to fit its caption, except while a form that stores its width is read:
+    // the stored width holds then.
     void SetCaption(const std::string& caption);
     void SetParentComponent(TComponent* parent) override;
     static std::vector<TPropInfo> PublishedProperties();
 
 private:
     std::string caption_;
+    bool widthRead_ = false; // a Width was read while loading
 };
 
 class TEdit : public QLineEdit, public TComponent {

@@ -59,5 +59,30 @@ TEST(FormControls, TextsKeptByQtWidgetsKeepNulAndNonAsciiCharacters) {
     }
 }
 
+// A label sizes itself to its caption, but the width a form stores holds when the form is read
+// (before, the caption read after it measured the label again, and a form read and written twice
+// came out with another width).
+TEST(FormControls, LabelKeepsTheStoredWidthAndSizesToACaptionSetLater) {
+    TClassRegistry registry;
+    RegisterStandardControls(registry);
+    const auto label = [](const TComponent& form) -> const TLabel& {
+        return dynamic_cast<const TLabel&>(*form.FindComponent("L"));
+    };
+    std::unique_ptr<TComponent> stored = ReadComponent(
+        "object F: TForm\n  object L: TLabel\n    Width = 7\n    Caption = 'a caption wider than seven'\n  end\nend\n",
+        registry);
+    EXPECT_EQ(label(*stored).width(), 7);
+    EXPECT_NE(WriteComponent(*stored, registry).find("Width = 7\n"), std::string::npos);
+
+    std::unique_ptr<TComponent> unsized = ReadComponent(
+        "object F: TForm\n  object L: TLabel\n    Caption = 'a caption wider than seven'\n  end\nend\n", registry);
+    const int fitted = label(*unsized).width();
+    EXPECT_GT(fitted, 7);
+
+    auto& edited = const_cast<TLabel&>(label(*stored));
+    edited.SetCaption("a caption wider than seven");
+    EXPECT_EQ(edited.width(), fitted);
+}
+
 } // namespace
 } // namespace corvela
