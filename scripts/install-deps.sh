@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ qt6-base-dev libicu-dev fonts-dejavu-core fonts-noto-core xvfb xdotool
           libgtest-dev libgmock-dev libbenchmark-dev clang valgrind
           at-spi2-core dbus-x11 python3-pyatspi orca openbox
-          qt6-tools-dev qt6-l10n-tools lintian pkgconf dpkg-dev locales
+          qt6-tools-dev qt6-l10n-tools lintian pkgconf dpkg-dev abigail-tools locales
           adwaita-qt6 weston qt6-wayland)
 
 # One query for all (what dpkg -s reads); a package it does not know is missing too.

@@ -36,7 +36,7 @@
 // stops, touching nothing, once it has expired.
 #pragma once
 
-#include "corvela/corvela_export.h"
+#include "corvela/control/param_encoding.h"
 
 #include "platform/graphics/types.h"
 
@@ -67,7 +67,7 @@ class TPopupEdit;
 //   W       the width the editors are sized from (at least the anchor's width)
 // The menu opens at (X0, Bottom + 2), the list at (X0, Bottom), the date, spin and edit
 // editors over the anchor at (X0 + 2, Top - 2).
-struct CORVELA_EXPORT TParamPlace {
+struct TParamPlace {
     int X0 = 0;
     int Top = 0;
     int Bottom = 0;
@@ -76,7 +76,7 @@ struct CORVELA_EXPORT TParamPlace {
 
 // "Where the caption lives and who hears about it". Values handed to and from the hooks are
 // stored (entity-encoded) forms, as they stand in the caption.
-class CORVELA_EXPORT TParamSite {
+class TParamSite {
 public:
     virtual ~TParamSite() = default;
 
@@ -128,14 +128,6 @@ public:
 // std::exception (as the tree view's event paths say it).
 extern const char* const kHandlerFailed;
 
-// The entity encoding of values in captions: "&", "<", ">" and the double quote as
-// "&amp;", "&lt;", "&gt;" and "&quot;".
-CORVELA_EXPORT std::string EncodeParamValue(const std::string& value);
-CORVELA_EXPORT std::string DecodeParamValue(const std::string& value);
-// The same for QString (UTF-8 inside), by the same rules.
-CORVELA_EXPORT QString encodeParamValue(const QString& value);
-CORVELA_EXPORT QString decodeParamValue(const QString& value);
-
 // How a value reaches a caption.
 enum class TCommitKind {
     User,   // picked in a menu or editor: asked (Changing), select event, write, recorded, changed event
@@ -150,23 +142,23 @@ enum class TCommitKind {
 // and the value lands in its own param; when a handler removed that param or the item,
 // nothing is written and no change is reported. Returns false only when the host refused
 // the change; with no caption nothing happens and the result is true.
-CORVELA_EXPORT bool CommitParamValue(TParamSite& site, const std::string& href, const std::string& encoded,
+bool CommitParamValue(TParamSite& site, const std::string& href, const std::string& encoded,
                       TCommitKind kind);
 
 // The name a param goes by in messages: the caption's plain text in front of the anchor on
 // its line, without the separators that lead up to the value ("Brand : " -> "Brand"). Empty
 // when the caption has no such param or nothing stands in front of it.
-CORVELA_EXPORT std::string ParamNameOf(const std::string& caption, const std::string& href);
+std::string ParamNameOf(const std::string& caption, const std::string& href);
 // ParamNameOf for each of hrefs, reading the caption once for all of them. With
 // fromPreviousParam, a name starts after the value of the param in front of it on its
 // line, if any ("Size 1 x <2>" names the second param "x"): a line of many params then
 // names each by its own label.
-CORVELA_EXPORT std::vector<std::string> ParamNamesOf(const std::string& caption, const std::vector<std::string>& hrefs,
+std::vector<std::string> ParamNamesOf(const std::string& caption, const std::vector<std::string>& hrefs,
                                       bool fromPreviousParam = false);
 
 // What an undo entry of a change says: "Change Brand to Dell" (the href where the param
 // has no name; newValue in stored form).
-CORVELA_EXPORT std::string ChangeText(const std::string& caption, const std::string& href, const std::string& newValue);
+std::string ChangeText(const std::string& caption, const std::string& href, const std::string& newValue);
 
 // Owns a widget that has a parent widget too: deleted here, unless a parent that went
 // first took it along (an editor open in a viewport that is destroyed or replaced).
@@ -190,7 +182,7 @@ private:
     QPointer<QObject> alive_;
 };
 
-class CORVELA_EXPORT TParamActivation {
+class TParamActivation {
 public:
     explicit TParamActivation(TParamSite& site);
     ~TParamActivation();

@@ -11,8 +11,6 @@
 // the same size elsewhere is the same caption moved, and the queries take the move.
 #pragma once
 
-#include "corvela/corvela_export.h"
-
 #include "corvela/markup/render.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/types.h"
@@ -27,14 +25,14 @@ namespace corvela {
 
 // The answer of a hit test: the anchor's href under the point (empty when none), and for a
 // text hit the anchor's number (counted from 1) and its hit rectangle (-1 and empty otherwise).
-struct CORVELA_EXPORT TMarkupHit {
+struct TMarkupHit {
     std::string Href;
     int Anchor = -1;
     TRect Rect;
     TRect Box; // Rect with every edge in place (TCaptionAnchor::Box)
 };
 
-struct CORVELA_EXPORT TCaptionAnchor {
+struct TCaptionAnchor {
     std::string Target; // the href as the tag gives it
     // The href its drawn text carries: empty when none of its text is drawn on a line of the
     // block (it can then be neither seen nor reached).
@@ -48,7 +46,7 @@ struct CORVELA_EXPORT TCaptionAnchor {
     std::vector<TRect> Frames; // its focus frames as a paint with it focused draws them
 };
 
-class CORVELA_EXPORT TCaptionLayout {
+class TCaptionLayout {
 public:
     // --- written by the measuring pass, in the order it meets things
     void Begin(const TRect& origin);
@@ -147,6 +145,6 @@ private:
 
 // Anchor n (counted from 0) focused as desktops show focus, besides its dotted frames: a
 // frame in color around each of them (TCanvas::DrawFocusFrame). Nothing for no such anchor.
-CORVELA_EXPORT void DrawAnchorFocus(TCanvas& canvas, const TCaptionLayout& layout, int n, TColor color);
+void DrawAnchorFocus(TCanvas& canvas, const TCaptionLayout& layout, int n, TColor color);
 
 } // namespace corvela

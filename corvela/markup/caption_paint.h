@@ -11,8 +11,6 @@
 // drawn from the same runs.
 #pragma once
 
-#include "corvela/corvela_export.h"
-
 #include "corvela/markup/render.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/graphics.h"
@@ -24,7 +22,7 @@
 
 namespace corvela {
 
-class CORVELA_EXPORT TCaptionPaint {
+class TCaptionPaint {
 public:
     // Paints the caption by calling paint with the canvas to draw on and the listener to tell,
     // which are to go to MarkupAnchorFrames; canvas measures. The drawing is kept, not shown.

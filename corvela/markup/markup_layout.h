@@ -18,8 +18,6 @@
 // device painted on.
 #pragma once
 
-#include "corvela/corvela_export.h"
-
 #include "corvela/markup/caption_layout.h"
 #include "corvela/markup/caption_paint.h"
 #include "corvela/markup/markup_text.h"
@@ -34,16 +32,16 @@ namespace corvela {
 
 // What the caller painted under a caption just before painting it: every pixel of Area (in
 // the canvas's coordinates) filled with Color by the canvas's Rectangle, brush and pen alike.
-struct CORVELA_EXPORT TPlainBackground {
+struct TPlainBackground {
     TColor Color = clNone;
     TRect Area;
 };
 
 // The style anchors are found with (hit tests, where each anchor is): only what shapes the
 // caption, as colours, hover and focus move nothing.
-CORVELA_EXPORT TMarkupStyle ShapingStyle(TImageListRef images, bool wordWrap);
+TMarkupStyle ShapingStyle(TImageListRef images, bool wordWrap);
 
-class CORVELA_EXPORT TMarkupLayout {
+class TMarkupLayout {
 public:
     explicit TMarkupLayout(std::string markup);
     ~TMarkupLayout();
@@ -192,7 +190,7 @@ private:
     TMarkupStyle seenStyle_;
 };
 
-class CORVELA_EXPORT TMarkupLayoutCache {
+class TMarkupLayoutCache {
 public:
     explicit TMarkupLayoutCache(std::size_t budget = kDefaultBudget) : cache_(budget) {}
 

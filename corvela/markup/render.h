@@ -7,8 +7,6 @@
 //   TMarkupDrawState    the state the block and line renderers share during one call
 #pragma once
 
-#include "corvela/corvela_export.h"
-
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/types.h"
@@ -29,7 +27,7 @@ constexpr unsigned kMarkupDrawFormat = DT_BOTTOM | DT_SINGLELINE | DT_EXPANDTABS
 class TCaptionLayout;
 
 // The outputs of a painting block call.
-struct CORVELA_EXPORT TMarkupPaint {
+struct TMarkupPaint {
     std::string PlainText;
     std::string FocusHref;
     int BlockWidth = 0;
@@ -39,7 +37,7 @@ struct CORVELA_EXPORT TMarkupPaint {
 
 // Told, by a painting call that frames every anchor at once, where each line is drawn and
 // each anchor's focus frame goes, in the order the drawing meets them.
-class CORVELA_EXPORT TMarkupPaintListener {
+class TMarkupPaintListener {
 public:
     virtual ~TMarkupPaintListener() = default;
     virtual void LineBegins(int index) = 0;
@@ -54,7 +52,7 @@ struct TMarkupAnchorFrames {
 };
 
 // The settings of a block call besides the text, the rectangle, the hit point and the mode.
-struct CORVELA_EXPORT TMarkupStyle {
+struct TMarkupStyle {
     TImageListRef Images = nullptr;
     int FocusAnchor = -1;
     int HoverAnchor = -1;
@@ -74,7 +72,7 @@ struct CORVELA_EXPORT TMarkupStyle {
 
 // The drawing state of one block call. The settings of the call are its style; the
 // by-reference outputs are written through the pointers.
-struct CORVELA_EXPORT TMarkupDrawState : TMarkupStyle {
+struct TMarkupDrawState : TMarkupStyle {
     TRect ARect;
 
     // --- outputs of the block call
@@ -139,7 +137,7 @@ struct CORVELA_EXPORT TMarkupDrawState : TMarkupStyle {
 };
 
 // The remaining markup of a line: a window [Pos, End) of a text that outlives the call.
-struct CORVELA_EXPORT TMarkupCursor {
+struct TMarkupCursor {
     std::string_view Text;
     std::size_t Pos = 0;
     std::size_t End = 0;
@@ -149,17 +147,17 @@ struct CORVELA_EXPORT TMarkupCursor {
 
 // Lays out (Measuring) or draws one line. LineText loses the items of this line from its
 // front; LineMarkup receives exactly those items as a window of the same text.
-CORVELA_EXPORT void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& LineText, TRect LineRect,
+void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& LineText, TRect LineRect,
                       bool Measuring, int& LineWidth, int& LineHeight, int& SubExtra, int& SupExtra,
                       int& ImageLift, unsigned char& LineAlign, int HitX, int HitY, bool& Hit,
                       TMarkupCursor& LineMarkup);
 
-CORVELA_EXPORT void CreateRotatedFont(TCanvas& Canvas, TMarkupDrawState& State, int Angle);
-CORVELA_EXPORT void RestoreRotatedFont(TCanvas& Canvas, TMarkupDrawState& State);
+void CreateRotatedFont(TCanvas& Canvas, TMarkupDrawState& State, int Angle);
+void RestoreRotatedFont(TCanvas& Canvas, TMarkupDrawState& State);
 
 // A measuring call (MeasureOnly) stops once the block is MeasureLimit high and no anchor hit
 // is pending: what lies below cannot be under the hit point.
-CORVELA_EXPORT bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageListRef Images, int HitX,
+bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageListRef Images, int HitX,
                        int HitY, int FocusAnchor, int HoverAnchor, int ShadowOffset, bool HitTestOnly,
                        bool MeasureOnly, bool ScaleImages, bool AsSelected, bool BlinkVisible, bool HoverOnly,
                        bool WordWrap, double ImageScale, TColor AnchorColor, TColor HoverBackColor,
@@ -171,7 +169,7 @@ CORVELA_EXPORT bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect
 // the settings in Style, and a measuring call's lines and anchors written into Layout when it
 // is given. Such a call follows the layout past MeasureLimit while an anchor is open, so that
 // the layout answers every hit point as a call with that limit would.
-CORVELA_EXPORT bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
                          int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
                          std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
                          int& AnchorCount, int& HitAnchor, TRect& HitRect,
@@ -186,15 +184,15 @@ int MarkupAnchorFrames(TCanvas& Canvas, const std::string& Markup, TRect ARect, 
                        TMarkupPaint* Out = nullptr);
 
 // The caption as the block renderer lays it out: block entities and hash tags resolved.
-CORVELA_EXPORT std::string ResolveMarkup(std::string Markup);
+std::string ResolveMarkup(std::string Markup);
 
 // The height RenderMarkup measures for Markup in ARect's width, laid out only until it
 // reaches Limit: a row that only needs to know whether its caption is shorter than the row,
 // and how tall it is when it is, does not lay out the lines below.
-CORVELA_EXPORT int MeasureMarkupHeight(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images,
+int MeasureMarkupHeight(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images,
                         bool ScaleImages, bool WordWrap, double ImageScale, int Limit);
 
-CORVELA_EXPORT bool RenderMarkup(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images, int HitX, int HitY,
+bool RenderMarkup(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images, int HitX, int HitY,
                   bool HitTestOnly, bool MeasureOnly, bool ScaleImages, bool AsSelected, bool BlinkVisible,
                   bool WordWrap, double ImageScale, TColor AnchorColor, std::string& HitHref,
                   std::string& PlainText, int& BlockWidth, int& BlockHeight);
