@@ -96,7 +96,14 @@ has libcorvela-dev "usr/lib/$multiarch/libcorvela.so" "usr/lib/$multiarch/libcor
     "usr/lib/$multiarch/cmake/Corvela/CorvelaConfig.cmake" "usr/lib/$multiarch/pkgconfig/corvela.pc" \
     "usr/lib/$multiarch/qt6/plugins/designer/libcorvela_designer.so" \
     usr/include/corvela/control/corvela.h usr/include/corvela/corvela_export.h \
-    usr/include/corvela/platform/text/strings.h
+    usr/include/corvela/platform/text/strings.h usr/include/corvela/markup/caption.h \
+    usr/include/corvela/control/param_encoding.h
+# The renderer, the kept layouts and the param activation are internal: not installed.
+dev_contents=$(dpkg-deb -c "${deb[libcorvela-dev]}")
+for f in markup/render.h markup/caption_layout.h markup/caption_paint.h markup/markup_layout.h markup/markup_text.h \
+    control/param_activation.h; do
+    ! grep -qE " \./usr/include/corvela/$f\$" <<<"$dev_contents" || fail "libcorvela-dev installs the internal header corvela/$f"
+done
 has corvela-tools usr/bin/corvela-render usr/share/man/man1/corvela-render.1.gz
 # One root for the headers: nothing but corvela/ in the include folder.
 [[ -z $(dpkg-deb -c "${deb[libcorvela-dev]}" | awk '{print $6}' | grep -E '^\./usr/include/[^/]+/$' | grep -vx './usr/include/corvela/') ]] ||
@@ -143,6 +150,8 @@ dpkg --admindir="$admin" --instdir="$stage/root" --force-not-root --force-script
 [[ $(objdump -p "$libdir/$soname.0" | awk '$1 == "SONAME" {print $2}') == "$soname" ]] ||
     fail "$soname.0 has no SONAME $soname"
 echo "ok: installed; $soname, $(nm -D --defined-only "$libdir/$soname.0" | wc -l) dynamic symbols defined"
+# The library as shipped (stripped) exports what the ABI baseline records.
+bash "$root/scripts/abi-check.sh" "$libdir/$soname.0" || fail "the installed $soname differs from abi/libcorvela.abi"
 export LD_LIBRARY_PATH=$libdir
 # The programs run in English unless a check asks for German.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
@@ -155,6 +164,9 @@ delegate param mm: IBM
 delegate set mm: yes
 model caption: Brand : <A href="mm" class="LIST" props="Compaq,Dell,IBM">A&amp;B</A>
 params painted: yes
+caption text: Brand : new IBM
+caption anchor: 0 mm
+caption painted: yes
 list opens: yes
 changed row 0 mm: A&B -> Dell
 model caption: Brand : <A href="mm" class="LIST" props="Compaq,Dell,IBM">Dell</A>
