@@ -437,14 +437,8 @@ QAccessibleInterface* ParamAccessible::parent() const {
 QRect ParamAccessible::rect() const {
     TCorvela* c = Control();
     if (!c) return {};
-    const auto keptPlaces = c->CaptionLayout(node_);
-        const std::vector<TCaptionAnchor>& places = keptPlaces->Anchors();
-    if (anchor_ >= static_cast<int>(places.size())) return {};
-    QRect r;
-    // The frame stands one pixel out on either side of the anchor's text.
-    for (const TRect& f : places[static_cast<std::size_t>(anchor_)].Frames)
-        r |= ToScreen(c->viewport(), TRect{f.Left + 1, f.Top, f.Right - 1, f.Bottom});
-    return r;
+    const TAnchorRects rects = AnchorRects(*c->CaptionLayout(node_), anchor_);
+    return rects.Drawn() ? ToScreen(c->viewport(), rects.Union) : QRect();
 }
 bool ParamAccessible::HasKeys() const {
     TCorvela* c = Control();
