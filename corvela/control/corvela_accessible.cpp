@@ -95,6 +95,7 @@ class ParamAccessible final : public ParamAccessibleBase {
     QWindow* window() const override;
     QAccessibleInterface* parent() const override;
     QRect rect() const override;
+    std::vector<QRect> LineRects() const override;
     TTreeNode* Node() const { return node_; }
     int Anchor() const { return anchor_; }
 
@@ -439,6 +440,14 @@ QRect ParamAccessible::rect() const {
     if (!c) return {};
     const TAnchorRects rects = AnchorRects(*c->CaptionLayout(node_), anchor_);
     return rects.Drawn() ? ToScreen(c->viewport(), rects.Union) : QRect();
+}
+std::vector<QRect> ParamAccessible::LineRects() const {
+    TCorvela* c = Control();
+    if (!c) return {};
+    std::vector<QRect> lines;
+    for (const TRect& line : AnchorRects(*c->CaptionLayout(node_), anchor_).Lines)
+        lines.push_back(ToScreen(c->viewport(), line));
+    return lines;
 }
 bool ParamAccessible::HasKeys() const {
     TCorvela* c = Control();

@@ -125,6 +125,10 @@ class ParamAccessibleBase : public QAccessibleInterface,
     QString Value() const { return Read().value; }
     bool IsNumber() const { return Read().cls == "SPIN"; }
 
+    // Where the param is painted on each of its lines, in reading order, screen coordinates
+    // (AnchorRects): what its characters are shared out over. rect() holds them all.
+    virtual std::vector<QRect> LineRects() const { return {rect()}; }
+
   protected:
     // The host is still there to read from (the view or control is alive).
     virtual bool Attached() const = 0;
