@@ -391,8 +391,8 @@ void HitTest(const TOptions& o, const std::string& markup, const TCustomImageLis
         rects = AnchorRects(*layout.Layout(canvas, r, ShapingStyle(images, o.WordWrap)), hitAnchor - 1);
     }
     const auto json = [](const TRect& q) {
-        return '[' + std::to_string(q.Left) + ',' + std::to_string(q.Top) + ',' + std::to_string(q.Right) + ',' +
-               std::to_string(q.Bottom) + ']';
+        return '[' + std::to_string(q.Left) + ',' + std::to_string(q.Top) + ',' + std::to_string(q.Right) +
+               ',' + std::to_string(q.Bottom) + ']';
     };
     std::string lines;
     for (const TRect& line : rects.Lines)
@@ -400,8 +400,8 @@ void HitTest(const TOptions& o, const std::string& markup, const TCustomImageLis
     std::cout << "{\"href\":" << JsonString(hitHref) << ",\"hitAnchor\":" << hitAnchor
               << ",\"hitRect\":" << json(hitRect) << ",\"blockWidth\":" << blockWidth
               << ",\"blockHeight\":" << blockHeight << ",\"plainText\":" << JsonString(plainText)
-              << ",\"anchorRects\":[" << lines << "],\"anchorBounds\":" << (rects.Drawn() ? json(rects.Union) : "[]")
-              << "}\n";
+              << ",\"anchorRects\":[" << lines
+              << "],\"anchorBounds\":" << (rects.Drawn() ? json(rects.Union) : "[]") << "}\n";
     std::cout.flush();
     if (!std::cout) throw TIoError{"cannot write to standard output"};
 }

@@ -259,8 +259,8 @@ int ParamAccessibleBase::offsetAtPoint(const QPoint& point) const {
     int before = 0; // the width of the lines in front
     for (const QRect& line : span.lines) {
         if (line.contains(point))
-            return std::min(n - 1, static_cast<int>(static_cast<long long>(before + point.x() - line.left()) * n /
-                                                    span.total));
+            return std::min(n - 1, static_cast<int>(static_cast<long long>(before + point.x() - line.left()) *
+                                                    n / span.total));
         before += line.width();
     }
     return -1;

@@ -268,7 +268,8 @@ void TCaptionLayout::Count() {
 void DrawAnchorFocus(TCanvas& canvas, const TCaptionLayout& layout, int n, TColor color) {
     // Around the dotted frames, which stand a pixel out from each line of the anchor.
     for (const TRect& line : AnchorRects(layout, n).Lines)
-        canvas.DrawFocusFrame(TRect{SatSub(line.Left, 1), line.Top, SatAdd(line.Right, 1), line.Bottom}, color);
+        canvas.DrawFocusFrame(TRect{SatSub(line.Left, 1), line.Top, SatAdd(line.Right, 1), line.Bottom},
+                              color);
 }
 
 } // namespace corvela

@@ -25,8 +25,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace corvela {
@@ -34,11 +34,11 @@ namespace {
 
 // What one host shows of the anchor, in its viewport's coordinates (rect: global).
 struct Seen {
-    std::vector<TRect> lines; // the one rule, as the host reads it
-    TRect origin;             // where the caption is laid out (the control's)
-    int height = 0;           // the caption's height
-    QRect accessible;         // the param's QAccessibleInterface::rect
-    std::vector<QRect> chars; // each character's (the text interface's characterRect)
+    std::vector<TRect> lines;    // the one rule, as the host reads it
+    TRect origin;                // where the caption is laid out (the control's)
+    int height = 0;              // the caption's height
+    QRect accessible;            // the param's QAccessibleInterface::rect
+    std::vector<QRect> chars;    // each character's (the text interface's characterRect)
     bool hitOnFirstLine = false; // its own hit test at the middle of the first line
     int hitBottom = 0;           // the bottom of the rectangle that hit reports
     QImage unfocused, focused;   // the viewport before and after the keys reach the anchor
@@ -64,7 +64,9 @@ void ReadAccessible(QAccessibleInterface* param, Seen& s) {
         s.chars.push_back(text->characterRect(k));
 }
 
-QPoint Middle(const TRect& r) { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
+QPoint Middle(const TRect& r) {
+    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+}
 
 std::vector<TRect> Moved(std::vector<TRect> lines, int dx, int dy) {
     for (TRect& r : lines)
@@ -75,8 +77,8 @@ std::vector<TRect> Moved(std::vector<TRect> lines, int dx, int dy) {
 std::string Text(const std::vector<TRect>& lines) {
     std::string s;
     for (const TRect& r : lines)
-        s += "[" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
-             std::to_string(r.Bottom) + "]";
+        s += "[" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) +
+             "," + std::to_string(r.Bottom) + "]";
     return s;
 }
 
@@ -88,7 +90,9 @@ void ExpectAgrees(const Seen& s, QWidget* viewport, const std::string& host) {
     for (const TRect& r : s.lines)
         all = UnionRects(all, r);
     const auto global = [&](int x, int y) { return viewport->mapToGlobal(QPoint(x, y)); };
-    const auto onScreen = [&](const TRect& r) { return QRect(global(r.Left, r.Top), QSize(r.Width(), r.Height())); };
+    const auto onScreen = [&](const TRect& r) {
+        return QRect(global(r.Left, r.Top), QSize(r.Width(), r.Height()));
+    };
     // Accessibility: all of it, and each character on one of its lines, the first at the
     // start of the first.
     EXPECT_EQ(s.accessible, onScreen(all));
@@ -97,7 +101,8 @@ void ExpectAgrees(const Seen& s, QWidget* viewport, const std::string& host) {
     ASSERT_FALSE(s.chars.empty());
     EXPECT_EQ(s.chars.front().topLeft(), global(first.Left, first.Top));
     for (const QRect& ch : s.chars)
-        EXPECT_TRUE(std::any_of(s.lines.begin(), s.lines.end(), [&](const TRect& r) { return onScreen(r).contains(ch); }))
+        EXPECT_TRUE(std::any_of(s.lines.begin(), s.lines.end(),
+                                [&](const TRect& r) { return onScreen(r).contains(ch); }))
             << ch.x() << "," << ch.y() << " " << ch.width() << "x" << ch.height();
     // The hit test finds it on its first line.
     EXPECT_TRUE(s.hitOnFirstLine);
@@ -149,8 +154,7 @@ Seen InControl(const QFont& font, const char* caption) {
     if (item && item->childCount() == 1) ReadAccessible(item->child(0), s);
 
     const auto list = [&] { return ctl.ParamListBox(); };
-    s.listByClick =
-        ListOpenedBy([&] { QTest::mouseClick(ctl.viewport(), Qt::LeftButton, {}, first); }, list);
+    s.listByClick = ListOpenedBy([&] { QTest::mouseClick(ctl.viewport(), Qt::LeftButton, {}, first); }, list);
     // The click selected the node and put the keys on its param; elsewhere, no frame.
     ctl.SetSelected(ctl.Items().Item(0));
     QApplication::processEvents();
@@ -163,8 +167,7 @@ Seen InControl(const QFont& font, const char* caption) {
     return s;
 }
 
-template <class View>
-Seen InDelegate(const QFont& font, const char* caption) {
+template <class View> Seen InDelegate(const QFont& font, const char* caption) {
     Seen s;
     QStandardItemModel model;
     model.appendRow(new QStandardItem("Plain first row"));
@@ -202,7 +205,8 @@ Seen InDelegate(const QFont& font, const char* caption) {
     s.hitBottom = hit.bottom() + 1;
 
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&view);
-    QAccessibleInterface* cell = table && table->tableInterface() ? table->tableInterface()->cellAt(1, 0) : nullptr;
+    QAccessibleInterface* cell =
+        table && table->tableInterface() ? table->tableInterface()->cellAt(1, 0) : nullptr;
     EXPECT_TRUE(cell && cell->childCount() == 1);
     if (cell && cell->childCount() == 1) ReadAccessible(cell->child(0), s);
 
@@ -226,12 +230,13 @@ Seen InDelegate(const QFont& font, const char* caption) {
 std::vector<TRect> InTool(const TFont& font, const char* caption, int width, int height, QPoint first) {
     QProcess tool;
     tool.start(QStringLiteral(CORVELA_RENDER_TOOL),
-               {"--font", QString::fromStdString(font.Name()), "--size", QString::number(font.Size()), "--width",
-                QString::number(width), "--height", QString::number(height), "--hit",
+               {"--font", QString::fromStdString(font.Name()), "--size", QString::number(font.Size()),
+                "--width", QString::number(width), "--height", QString::number(height), "--hit",
                 QString("%1,%2").arg(first.x()).arg(first.y()), QString::fromUtf8(caption)});
     EXPECT_TRUE(tool.waitForFinished(60000));
     const QString out = QString::fromUtf8(tool.readAllStandardOutput());
-    const QRegularExpressionMatch m = QRegularExpression(R"("anchorRects":\[(.*?)\],"anchorBounds")").match(out);
+    const QRegularExpressionMatch m =
+        QRegularExpression(R"("anchorRects":\[(.*?)\],"anchorBounds")").match(out);
     EXPECT_TRUE(m.hasMatch()) << out.toStdString() << tool.readAllStandardError().toStdString()
                               << tool.errorString().toStdString();
     std::vector<TRect> lines;
@@ -252,10 +257,10 @@ TEST(AnchorRects, AnAnchorOverALineBreakHasTheSameRectanglesInEveryHost) {
         std::size_t lines;
     };
     const Case cases[] = {
-        {"begins inside its first line", R"(Size <A href="w" class="LIST" props="a,b">first<BR>second line</A> tail)",
-         2},
-        {"three lines from the left edge", R"(<A href="w" class="LIST" props="a,b">one<BR>two more<BR>three</A>)",
-         3},
+        {"begins inside its first line",
+         R"(Size <A href="w" class="LIST" props="a,b">first<BR>second line</A> tail)", 2},
+        {"three lines from the left edge",
+         R"(<A href="w" class="LIST" props="a,b">one<BR>two more<BR>three</A>)", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
