@@ -378,9 +378,7 @@ int ItemAccessible::indexOfChild(const QAccessibleInterface* child) const {
     return it == anchors.end() ? -1 : static_cast<int>(it - anchors.begin());
 }
 QAccessibleInterface* ItemAccessible::childAt(int x, int y) const {
-    for (int i = 0, n = childCount(); i < n; ++i)
-        if (QAccessibleInterface* c = child(i); c && c->rect().contains(x, y)) return c;
-    return nullptr;
+    return ChildAt(*this, x, y);
 }
 QAccessibleInterface* ItemAccessible::focusChild() const {
     TCorvela* c = Control();

@@ -266,4 +266,17 @@ int ParamAccessibleBase::offsetAtPoint(const QPoint& point) const {
     return -1;
 }
 
+QAccessibleInterface* ChildAt(const QAccessibleInterface& parent, int x, int y) {
+    const QPoint p(x, y);
+    for (int i = 0, n = parent.childCount(); i < n; ++i) {
+        QAccessibleInterface* c = parent.child(i);
+        if (!c) continue;
+        const auto* param = dynamic_cast<const ParamAccessibleBase*>(c);
+        const bool at = param ? std::ranges::any_of(param->LineRects(), [&](const QRect& r) { return r.contains(p); })
+                              : c->rect().contains(p);
+        if (at) return c;
+    }
+    return nullptr;
+}
+
 } // namespace corvela

@@ -71,6 +71,11 @@ struct ParamReading {
 // without one) are given; the caption is read once for all of them.
 std::vector<ParamReading> ReadParams(const std::string& caption, const std::vector<std::string>& hrefs);
 
+// The child of parent at the screen point (x, y): a param where one of its lines is drawn (not
+// the rest of the rectangle that holds a param over a line break), any other child where its
+// rectangle is.
+QAccessibleInterface* ChildAt(const QAccessibleInterface& parent, int x, int y);
+
 class ParamAccessibleBase : public QAccessibleInterface,
                             public QAccessibleActionInterface,
                             public QAccessibleTextInterface,

@@ -123,11 +123,7 @@ class CellAccessible final : public QAccessibleInterface {
         const int anchor = MarkupDelegateAccess::KeysOn(*delegate, view, index_);
         return anchor > 0 ? Param(anchor) : nullptr;
     }
-    QAccessibleInterface* childAt(int x, int y) const override {
-        for (int i = 0, n = childCount(); i < n; ++i)
-            if (QAccessibleInterface* c = child(i); c && c->rect().contains(x, y)) return c;
-        return nullptr;
-    }
+    QAccessibleInterface* childAt(int x, int y) const override { return ChildAt(*this, x, y); }
     QAccessibleInterface* parent() const override;
     QAccessibleInterface* child(int index) const override {
         const Reading& r = Read();

@@ -56,14 +56,6 @@ QPoint ListOpenedBy(const std::function<void()>& f, const std::function<TPopupLi
     return at;
 }
 
-void ReadAccessible(QAccessibleInterface* param, Seen& s) {
-    ASSERT_TRUE(param && param->textInterface());
-    s.accessible = param->rect();
-    QAccessibleTextInterface* text = param->textInterface();
-    for (int k = 0; k < text->characterCount(); ++k)
-        s.chars.push_back(text->characterRect(k));
-}
-
 QPoint Middle(const TRect& r) {
     return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
 }
@@ -80,6 +72,31 @@ std::string Text(const std::vector<TRect>& lines) {
         s += "[" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) +
              "," + std::to_string(r.Bottom) + "]";
     return s;
+}
+
+// What assistive technology reads of the param; and its parent finds it at a point on each
+// of its lines, and not beside them within the rectangle that holds them.
+void ReadAccessible(QAccessibleInterface* param, QWidget* viewport, Seen& s) {
+    ASSERT_TRUE(param && param->textInterface() && param->parent());
+    s.accessible = param->rect();
+    TRect all = s.lines.front();
+    for (const TRect& r : s.lines) {
+        all = UnionRects(all, r);
+        const QPoint at = viewport->mapToGlobal(Middle(r));
+        EXPECT_EQ(param->parent()->childAt(at.x(), at.y()), param) << "on its line " << Text({r});
+    }
+    for (int y = all.Top; y < all.Bottom; ++y) {
+        const bool onLine = std::any_of(s.lines.begin(), s.lines.end(), [&](const TRect& r) {
+            return r.Top <= y && y < r.Bottom && r.Left <= all.Left && all.Left < r.Right;
+        });
+        const QPoint at = viewport->mapToGlobal(QPoint(all.Left, y));
+        if (!onLine) {
+            EXPECT_NE(param->parent()->childAt(at.x(), at.y()), param) << "beside its lines at y " << y;
+        }
+    }
+    QAccessibleTextInterface* text = param->textInterface();
+    for (int k = 0; k < text->characterCount(); ++k)
+        s.chars.push_back(text->characterRect(k));
 }
 
 // What one host shows agrees with its own rectangles: viewport is where lines are.
@@ -151,7 +168,7 @@ Seen InControl(const QFont& font, const char* caption) {
     QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(&ctl);
     QAccessibleInterface* item = tree ? tree->child(1) : nullptr;
     EXPECT_TRUE(item && item->childCount() == 1);
-    if (item && item->childCount() == 1) ReadAccessible(item->child(0), s);
+    if (item && item->childCount() == 1) ReadAccessible(item->child(0), ctl.viewport(), s);
 
     const auto list = [&] { return ctl.ParamListBox(); };
     s.listByClick = ListOpenedBy([&] { QTest::mouseClick(ctl.viewport(), Qt::LeftButton, {}, first); }, list);
@@ -208,7 +225,7 @@ template <class View> Seen InDelegate(const QFont& font, const char* caption) {
     QAccessibleInterface* cell =
         table && table->tableInterface() ? table->tableInterface()->cellAt(1, 0) : nullptr;
     EXPECT_TRUE(cell && cell->childCount() == 1);
-    if (cell && cell->childCount() == 1) ReadAccessible(cell->child(0), s);
+    if (cell && cell->childCount() == 1) ReadAccessible(cell->child(0), view.viewport(), s);
 
     const auto list = [&] { return view.template findChild<TPopupListBox*>(); };
     s.listByClick =
