@@ -614,7 +614,11 @@ QString MarkupDelegate::paramAt(const QAbstractItemView* view, const QPoint& pos
     if (!view) return {};
     const Hit hit = HitAt(view, pos);
     if (index) *index = hit.index;
-    if (!hit.href.empty() && rect) *rect = hit.rect;
+    if (!hit.href.empty() && rect) {
+        // Where a click on it stands (AnchorRects' Place), as every other reader places it.
+        const Hit at = hit.anchor > 0 ? ParamOf(view, hit.index, QString(), hit.anchor) : Hit();
+        *rect = at.rects.Drawn() ? QtCanvas::ToQtRect(at.rects.Place) : hit.rect;
+    }
     return Q(hit.href);
 }
 
