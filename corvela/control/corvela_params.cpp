@@ -118,10 +118,13 @@ public:
         return control_.Selected();
     }
 
-    // An activation starts on node: from now on (until the next one) the site addresses it.
-    void Open(TTreeNode* node) {
+    // An activation starts on anchor (counted from 0; -1: none known) of node: from now on
+    // (until the next one) the site addresses node, and places the menu and the editors at
+    // that anchor.
+    void Open(TTreeNode* node, int anchor) {
         opened_ = IndexOf(node);
         mode_ = TMode::Opened;
+        anchor_ = anchor;
     }
     // The node the last activation was opened on no longer exists.
     bool OpenedGone() const { return mode_ == TMode::Opened && !opened_.isValid(); }
@@ -148,7 +151,11 @@ public:
     QWidget* EditorOwner() override { return &control_; }
     // The rows' font, which the control itself need not have (its default is its own).
     QFont EditorFont() override { return QtCanvas::ToQFont(control_.ShownFont()); }
-    TParamPlace PlaceOf(const TRect& hit) override;
+    // The anchor the activation was opened on, wherever its hit rectangle says it is.
+    TParamPlace PlaceOf(const TRect& hit) override { return PlaceOf(anchor_, hit); }
+    // Anchor n (counted from 0) of the node on screen; where the node's caption no longer
+    // has it drawn, the place of hit, a hit rectangle as GetParamAt reports it.
+    TParamPlace PlaceOf(int n, const TRect& hit);
     bool SortedLists() const override { return control_.FParamListSorted; }
 
     // Each callback may delete the control: its signal is not emitted then.
@@ -242,29 +249,28 @@ private:
     QPersistentModelIndex fixed_;
     QPersistentModelIndex opened_;
     TTreeNode* written_ = nullptr; // where the last caption went: what a change is recorded for
+    int anchor_ = -1;
 };
 
-// Placement. The menu and the editors stand at the hit anchor, in screen coordinates:
+// Placement. The menu and the editors stand at the anchor, in screen coordinates, from the
+// rectangle a click on it reports (AnchorRects: Hit, and Place with every edge in place):
 //
-//   X0      the anchor's painted left edge: its hit rectangle in place (TCaptionAnchor::Box),
-//           for an anchor the caption's layout knows by that hit rectangle; else the
+//   X0      the anchor's painted left edge: Place.Left; for an anchor no longer drawn, the
 //           caption's origin as CaptionRect lays it out, plus the renderer's 1-pixel margin,
-//           plus HitRect.Left (the anchor's offset within its line).
-//   Top,    HitRect.Top and HitRect.Bottom (client coordinates from the renderer).
+//           plus hit.Left (the anchor's offset within its line).
+//   Top,    Hit.Top and Hit.Bottom (client coordinates from the renderer).
 //   Bottom
-//   W       HitRect.Right - HitRect.Left as the renderer reports it: Right is a client
-//           coordinate, so W is the anchor's width plus its line's left edge.
-TParamPlace TCorvela::TNodeSite::PlaceOf(const TRect& hit) {
+//   W       Hit.Right - Hit.Left as the renderer reports it: Right is a client coordinate,
+//           so W is the anchor's width plus its line's left edge when Left is relative.
+TParamPlace TCorvela::TNodeSite::PlaceOf(int n, const TRect& hit) {
     TParamPlace p;
     TTreeNode* node = Node();
     if (!node) return p;
-    const auto layout = control_.CaptionLayout(node);
-    const auto& anchors = layout->Anchors();
-    const auto known = std::find_if(anchors.begin(), anchors.end(),
-                                    [&](const TCaptionAnchor& a) { return a.Ended && a.HitRect == hit; });
+    const TAnchorRects rects = n >= 0 ? AnchorRects(*control_.CaptionLayout(node), n) : TAnchorRects();
+    const TRect& at = rects.Drawn() ? rects.Hit : hit;
     int x0 = 0;
-    if (known != anchors.end()) {
-        x0 = known->Box.Left; // an anchor begun on an earlier line reports its Left in place
+    if (rects.Drawn()) {
+        x0 = rects.Place.Left;
     } else {
         control_.FCachedIndent = control_.Indent();
         QtCanvas canvas;
@@ -272,10 +278,10 @@ TParamPlace TCorvela::TNodeSite::PlaceOf(const TRect& hit) {
         x0 = control_.CaptionRect(canvas, node, node->DisplayRect(false)).Left + 1 + hit.Left;
     }
     QWidget* client = control_.viewport();
-    p.X0 = client->mapToGlobal(QPoint(x0, hit.Top)).x();
-    p.Top = client->mapToGlobal(QPoint(0, hit.Top)).y();
-    p.Bottom = client->mapToGlobal(QPoint(0, hit.Bottom)).y();
-    p.W = hit.Right - hit.Left;
+    p.X0 = client->mapToGlobal(QPoint(x0, at.Top)).x();
+    p.Top = client->mapToGlobal(QPoint(0, at.Top)).y();
+    p.Bottom = client->mapToGlobal(QPoint(0, at.Bottom)).y();
+    p.W = at.Right - at.Left;
     return p;
 }
 
@@ -362,8 +368,8 @@ void TCorvela::CreateParamActivation() {
     connect(m, &QAbstractItemModel::modelReset, this, closeIfGone);
 }
 
-void TCorvela::OpenSiteOn(TTreeNode* node) {
-    static_cast<TNodeSite&>(*FSite).Open(node);
+void TCorvela::OpenSiteOn(TTreeNode* node, int anchor) {
+    static_cast<TNodeSite&>(*FSite).Open(node, anchor);
 }
 
 void TCorvela::CommitParam(const std::string& href, const std::string& value) {

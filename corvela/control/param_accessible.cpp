@@ -220,20 +220,63 @@ void ParamAccessibleBase::doAction(const QString& name) {
     Open();
 }
 
+// Characters share the param's lines in equal parts, as if its lines stood one after the
+// other: a fair guess for a reader's highlight. Character k of n starts at k / n of the
+// lines' width taken together.
+namespace {
+struct CharacterSpan {
+    std::vector<QRect> lines;
+    int total = 0; // their widths added up
+};
+CharacterSpan SpanOf(std::vector<QRect> lines) {
+    CharacterSpan s;
+    std::erase_if(lines, [](const QRect& r) { return r.isEmpty(); });
+    s.lines = std::move(lines);
+    for (const QRect& r : s.lines)
+        s.total += r.width();
+    return s;
+}
+} // namespace
+
 QRect ParamAccessibleBase::characterRect(int offset) const {
-    // Characters share the param's rectangle in equal parts, a fair guess for a reader's
-    // highlight.
-    const QRect r = rect();
     const int n = characterCount();
-    if (n <= 0 || offset < 0 || offset >= n) return {};
-    return QRect(r.left() + r.width() * offset / n, r.top(), std::max(1, r.width() / n), r.height());
+    const CharacterSpan span = SpanOf(LineRects());
+    if (n <= 0 || offset < 0 || offset >= n || span.total <= 0) return {};
+    int from = static_cast<int>(static_cast<long long>(span.total) * offset / n);
+    const int width = std::max(1, span.total / n);
+    for (const QRect& line : span.lines) {
+        if (from < line.width())
+            return QRect(line.left() + from, line.top(), std::min(width, line.width() - from), line.height());
+        from -= line.width();
+    }
+    return {};
 }
 
 int ParamAccessibleBase::offsetAtPoint(const QPoint& point) const {
-    const QRect r = rect();
     const int n = characterCount();
-    if (!r.contains(point) || n <= 0) return -1;
-    return std::min(n - 1, (point.x() - r.left()) * n / std::max(1, r.width()));
+    const CharacterSpan span = SpanOf(LineRects());
+    if (n <= 0 || span.total <= 0) return -1;
+    int before = 0; // the width of the lines in front
+    for (const QRect& line : span.lines) {
+        if (line.contains(point))
+            return std::min(n - 1, static_cast<int>(static_cast<long long>(before + point.x() - line.left()) *
+                                                    n / span.total));
+        before += line.width();
+    }
+    return -1;
+}
+
+QAccessibleInterface* ChildAt(const QAccessibleInterface& parent, int x, int y) {
+    const QPoint p(x, y);
+    for (int i = 0, n = parent.childCount(); i < n; ++i) {
+        QAccessibleInterface* c = parent.child(i);
+        if (!c) continue;
+        const auto* param = dynamic_cast<const ParamAccessibleBase*>(c);
+        const bool at = param ? std::ranges::any_of(param->LineRects(), [&](const QRect& r) { return r.contains(p); })
+                              : c->rect().contains(p);
+        if (at) return c;
+    }
+    return nullptr;
 }
 
 } // namespace corvela

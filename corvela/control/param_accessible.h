@@ -71,6 +71,11 @@ struct ParamReading {
 // without one) are given; the caption is read once for all of them.
 std::vector<ParamReading> ReadParams(const std::string& caption, const std::vector<std::string>& hrefs);
 
+// The child of parent at the screen point (x, y): a param where one of its lines is drawn (not
+// the rest of the rectangle that holds a param over a line break), any other child where its
+// rectangle is.
+QAccessibleInterface* ChildAt(const QAccessibleInterface& parent, int x, int y);
+
 class ParamAccessibleBase : public QAccessibleInterface,
                             public QAccessibleActionInterface,
                             public QAccessibleTextInterface,
@@ -124,6 +129,10 @@ class ParamAccessibleBase : public QAccessibleInterface,
     // The decoded value, as read now.
     QString Value() const { return Read().value; }
     bool IsNumber() const { return Read().cls == "SPIN"; }
+
+    // Where the param is painted on each of its lines, in reading order, screen coordinates
+    // (AnchorRects): what its characters are shared out over. rect() holds them all.
+    virtual std::vector<QRect> LineRects() const { return {rect()}; }
 
   protected:
     // The host is still there to read from (the view or control is alive).

@@ -514,8 +514,8 @@ struct MarkupDelegate::Hit {
     QModelIndex index;
     std::string href; // empty: no param there
     int anchor = -1;  // the renderer's number of the anchor (1-based)
-    QRect rect;       // viewport coordinates
-    QRect bounds;     // all of its lines (ParamOf only)
+    QRect rect;       // viewport coordinates: HitAt's what the point found, ParamOf's rects.Place
+    TAnchorRects rects; // where it is, viewport coordinates (ParamOf only)
     QRect cell;       // the item's rectangle (HitAt only)
 };
 
@@ -602,8 +602,8 @@ MarkupDelegate::Hit MarkupDelegate::ParamOf(const QAbstractItemView* view, const
         if (a.Href.empty() || (!wanted.empty() && !SameText(a.Href, wanted))) continue;
         hit.href = a.Href;
         hit.anchor = static_cast<int>(n) + 1;
-        hit.rect = QtCanvas::ToQtRect(laidOut->Place(static_cast<int>(n)));
-        hit.bounds = QtCanvas::ToQtRect(laidOut->Bounds(static_cast<int>(n)));
+        hit.rects = AnchorRects(*laidOut, static_cast<int>(n));
+        hit.rect = QtCanvas::ToQtRect(hit.rects.Place);
         break;
     }
     return hit;
@@ -614,14 +614,18 @@ QString MarkupDelegate::paramAt(const QAbstractItemView* view, const QPoint& pos
     if (!view) return {};
     const Hit hit = HitAt(view, pos);
     if (index) *index = hit.index;
-    if (!hit.href.empty() && rect) *rect = hit.rect;
+    if (!hit.href.empty() && rect) {
+        // Where a click on it stands (AnchorRects' Place), as every other reader places it.
+        const Hit at = hit.anchor > 0 ? ParamOf(view, hit.index, QString(), hit.anchor) : Hit();
+        *rect = at.rects.Drawn() ? QtCanvas::ToQtRect(at.rects.Place) : hit.rect;
+    }
     return Q(hit.href);
 }
 
 QRect MarkupDelegate::paramRect(const QAbstractItemView* view, const QModelIndex& index,
                                 const QString& href) const {
     if (!view || !index.isValid() || href.isEmpty()) return {};
-    return ParamOf(view, index, href).bounds;
+    return QtCanvas::ToQtRect(ParamOf(view, index, href).rects.Union);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -680,8 +684,11 @@ class MarkupDelegate::Site : public TParamSite {
 public:
     Site(MarkupDelegate& delegate, QAbstractItemView* view)
         : delegate_(delegate), view_(view), own_(view ? std::make_shared<char>() : nullptr) {}
-    void PointAt(const QModelIndex& index) {
+    // The site addresses the item at index, and places the menu and the editors at its
+    // anchor numbered anchor (1-based; 0: none known).
+    void PointAt(const QModelIndex& index, int anchor = 0) {
         index_ = index;
+        anchor_ = anchor;
         const QModelIndex source = SourceOf(index);
         source_ = source.isValid() ? source : index;
     }
@@ -706,15 +713,20 @@ public:
         if (!life.expired()) delegate_.d_->writing = false;
     }
     QWidget* EditorOwner() override { return view_; }
-    // The hit rectangles handed to the activation are the param's in viewport coordinates.
+    // The anchor pointed at, where the item's caption has it now (AnchorRects' Place), else
+    // r: the hit rectangles handed to the activation are in place, in viewport coordinates.
     TParamPlace PlaceOf(const TRect& r) override {
         TParamPlace p;
         if (!view_) return p;
-        const QPoint topLeft = view_->viewport()->mapToGlobal(QPoint(r.Left, r.Top));
+        const Hit at = anchor_ > 0 && Target().isValid()
+                           ? delegate_.ParamOf(view_, Target(), QString(), anchor_)
+                           : Hit();
+        const TRect& place = at.rects.Drawn() ? at.rects.Place : r;
+        const QPoint topLeft = view_->viewport()->mapToGlobal(QPoint(place.Left, place.Top));
         p.X0 = topLeft.x();
         p.Top = topLeft.y();
-        p.Bottom = topLeft.y() + r.Height();
-        p.W = r.Width();
+        p.Bottom = topLeft.y() + place.Height();
+        p.W = place.Width();
         return p;
     }
     bool SortedLists() const override { return delegate_.paramListSorted_; }
@@ -757,6 +769,7 @@ private:
     std::shared_ptr<char> own_;
     QPersistentModelIndex index_;
     QPersistentModelIndex source_;
+    int anchor_ = 0;
     bool writeFailed_ = false;
 };
 
@@ -931,7 +944,7 @@ bool MarkupDelegate::Activate(QAbstractItemView* view, const Hit& hit) {
     for (const QPointer<QObject>& s : d_->sessions)
         if (s->parent() == view) session = static_cast<Session*>(s.data());
     if (!session) d_->sessions.emplace_back(session = new Session(*this, *view));
-    session->site.PointAt(hit.index);
+    session->site.PointAt(hit.index, hit.anchor);
     NameCellParamEditors(*this, view, hit.index, hit.anchor, session->activation);
     const QRect& r = hit.rect;
     // The host's handlers may delete the delegate, the view or the session on the way.
@@ -1167,7 +1180,12 @@ std::vector<MarkupDelegateAccess::Place> MarkupDelegateAccess::Params(const Mark
     delegate.ParamOf(view, index, QString(), -1, &count);
     for (int n = 1; n <= count; ++n) {
         MarkupDelegate::Hit hit = delegate.ParamOf(view, index, QString(), n);
-        if (!hit.href.empty()) out.push_back({n, std::move(hit.href), hit.rect});
+        if (!hit.href.empty()) {
+            std::vector<QRect> lines;
+            for (const TRect& line : hit.rects.Lines)
+                lines.push_back(QtCanvas::ToQtRect(line));
+            out.push_back({n, std::move(hit.href), QtCanvas::ToQtRect(hit.rects.Union), std::move(lines)});
+        }
     }
     return out;
 }

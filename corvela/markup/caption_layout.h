@@ -147,4 +147,34 @@ private:
 // frame in color around each of them (TCanvas::DrawFocusFrame). Nothing for no such anchor.
 void DrawAnchorFocus(TCanvas& canvas, const TCaptionLayout& layout, int n, TColor color);
 
+// Where an anchor is, by one rule that hover, clicks, keys, the menu and the editors,
+// accessibility and the command-line tool all read. An anchor a line break splits:
+//
+//     Size [first]           Lines[0]  its text on the first line
+//     [second line] tail     Lines[1]  its text on the second line
+//                            Union     the rectangle holding both
+//     [second line]          Hit, Place: what a click on it reports, on the line where it
+//     [           ]          ends, from that line's top down to the laid-out rectangle's
+//     [___________]          bottom
+struct CORVELA_EXPORT TAnchorRects {
+    // One rectangle per line that shows some of it (text or pictures), in reading order,
+    // from where it starts on that line to where it ends there, one pixel inside its focus
+    // frame. A line it only touches (a word that moved on to the next) has none.
+    std::vector<TRect> Lines;
+    TRect Union; // every line; empty when none of it is drawn
+    // The rectangle a click on it reports (the hit test's, GetParamAt's): Left relative to
+    // its line when LeftRelative, else in place; Top the top of the line it ends on, Bottom
+    // the bottom of the rectangle laid out in. Where a click in the middle of its first line
+    // would not find it (a centred line: clicks are found where a left-aligned line has its
+    // text), the same shape from its last line as drawn.
+    TRect Hit;
+    bool LeftRelative = false;
+    TRect Place; // Hit with every edge in place: where the menu and the editors open
+    bool Drawn() const { return !Lines.empty(); }
+};
+
+// Anchor n (counted from 0) of layout; nothing (not Drawn) when there is no such anchor or
+// none of its text names an href.
+CORVELA_EXPORT TAnchorRects AnchorRects(const TCaptionLayout& layout, int n);
+
 } // namespace corvela
