@@ -156,7 +156,7 @@ void DrawAnchorFocus(TCanvas& canvas, const TCaptionLayout& layout, int n, TColo
 //     [second line]          Hit, Place: what a click on it reports, on the line where it
 //     [           ]          ends, from that line's top down to the laid-out rectangle's
 //     [___________]          bottom
-struct CORVELA_EXPORT TAnchorRects {
+struct TAnchorRects {
     // One rectangle per line that shows some of it (text or pictures), in reading order,
     // from where it starts on that line to where it ends there, one pixel inside its focus
     // frame. A line it only touches (a word that moved on to the next) has none.
@@ -175,6 +175,6 @@ struct CORVELA_EXPORT TAnchorRects {
 
 // Anchor n (counted from 0) of layout; nothing (not Drawn) when there is no such anchor or
 // none of its text names an href.
-CORVELA_EXPORT TAnchorRects AnchorRects(const TCaptionLayout& layout, int n);
+TAnchorRects AnchorRects(const TCaptionLayout& layout, int n);
 
 } // namespace corvela
