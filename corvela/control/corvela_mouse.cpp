@@ -11,11 +11,14 @@
 
 #include "corvela/control/param_activation.h"
 #include "corvela/editors/popup_editors.h"
+#include "corvela/editors/widget_presenter.h"
+#include "corvela/markup/caption_layout.h"
 #include "platform/forms/application.h"
 #include "platform/text/translate.h"
 
 #include <QMenu>
 
+#include <algorithm>
 #include <exception>
 
 namespace corvela {
@@ -50,27 +53,37 @@ void TCorvela::ActivateParam(TTreeNode* node, const std::string& href, const TRe
         return;
     }
     if (life.expired()) return;
+    // The anchor the hit found: the one whose hit rectangle it reported, else (a picture
+    // hit, which reports none) the first with the href.
+    int anchor = 0;
+    {
+        const auto layout = CaptionLayout(node);
+        const auto& anchors = layout->Anchors();
+        const auto known = std::find_if(anchors.begin(), anchors.end(),
+                                        [&](const TCaptionAnchor& a) { return a.Ended && a.HitRect == hitRect; });
+        anchor = known != anchors.end() ? static_cast<int>(known - anchors.begin()) + 1 : AnchorOf(node, href) + 1;
+    }
     // From here on, what this click opens reads and writes node, wherever the selection goes.
     OpenSiteOn(node);
-    FActivation->Activate(href, hitRect);
+    FActivation->Activate(href, anchor);
 }
 
 // ParamMenuItemClick: corvela_params.cpp (the menu's node, or the selected one for the host).
 
 QMenu* TCorvela::ParamMenu() const {
-    return FActivation->Menu();
+    return WidgetPresenterOf(*FActivation)->Menu();
 }
 TPopupListBox* TCorvela::ParamListBox() const {
-    return FActivation->ListBox();
+    return WidgetPresenterOf(*FActivation)->ListBox();
 }
 TPopupDatePicker* TCorvela::ParamDatePicker() const {
-    return FActivation->DatePicker();
+    return WidgetPresenterOf(*FActivation)->DatePicker();
 }
 TPopupSpinEdit* TCorvela::ParamSpinEdit() const {
-    return FActivation->SpinEdit();
+    return WidgetPresenterOf(*FActivation)->SpinEdit();
 }
 TPopupEdit* TCorvela::ParamEdit() const {
-    return FActivation->Edit();
+    return WidgetPresenterOf(*FActivation)->Edit();
 }
 
 } // namespace corvela

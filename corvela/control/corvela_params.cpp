@@ -7,6 +7,7 @@
 
 #include "corvela/control/corvela_accessible.h"
 #include "corvela/control/param_activation.h"
+#include "corvela/editors/widget_presenter.h"
 #include "corvela/markup/caption_layout.h"
 #include "corvela/markup/markup_text.h"
 #include "platform/forms/application.h"
@@ -145,10 +146,7 @@ public:
         written_ = Node();
         if (written_) control_.WriteNodeCaption(written_, caption);
     }
-    QWidget* EditorOwner() override { return &control_; }
-    // The rows' font, which the control itself need not have (its default is its own).
-    QFont EditorFont() override { return QtCanvas::ToQFont(control_.ShownFont()); }
-    TParamPlace PlaceOf(const TRect& hit) override;
+    TParamPlace PlaceOf(int anchor) override;
     bool SortedLists() const override { return control_.FParamListSorted; }
 
     // Each callback may delete the control: its signal is not emitted then.
@@ -244,32 +242,32 @@ private:
     TTreeNode* written_ = nullptr; // where the last caption went: what a change is recorded for
 };
 
-// Placement. The menu and the editors stand at the hit anchor, in screen coordinates:
+// Placement. The menu and the editors stand at the anchor, in screen coordinates, from its
+// hit rectangle as the hit test reports it (HitRect):
 //
-//   X0      the anchor's painted left edge: its hit rectangle in place (TCaptionAnchor::Box),
-//           for an anchor the caption's layout knows by that hit rectangle; else the
-//           caption's origin as CaptionRect lays it out, plus the renderer's 1-pixel margin,
-//           plus HitRect.Left (the anchor's offset within its line).
+//   X0      the anchor's painted left edge: its hit rectangle in place (TCaptionAnchor::Box);
+//           for no anchor (a click on a picture) the caption's origin as CaptionRect lays it
+//           out, plus the renderer's 1-pixel margin.
 //   Top,    HitRect.Top and HitRect.Bottom (client coordinates from the renderer).
 //   Bottom
 //   W       HitRect.Right - HitRect.Left as the renderer reports it: Right is a client
 //           coordinate, so W is the anchor's width plus its line's left edge.
-TParamPlace TCorvela::TNodeSite::PlaceOf(const TRect& hit) {
+TParamPlace TCorvela::TNodeSite::PlaceOf(int anchor) {
     TParamPlace p;
     TTreeNode* node = Node();
     if (!node) return p;
     const auto layout = control_.CaptionLayout(node);
-    const auto& anchors = layout->Anchors();
-    const auto known = std::find_if(anchors.begin(), anchors.end(),
-                                    [&](const TCaptionAnchor& a) { return a.Ended && a.HitRect == hit; });
+    const TCaptionAnchor* a = anchor > 0 ? layout->Anchor(anchor - 1) : nullptr;
+    TRect hit;
     int x0 = 0;
-    if (known != anchors.end()) {
-        x0 = known->Box.Left; // an anchor begun on an earlier line reports its Left in place
+    if (a && a->Ended) {
+        hit = a->HitRect;
+        x0 = a->Box.Left; // an anchor begun on an earlier line reports its Left in place
     } else {
         control_.FCachedIndent = control_.Indent();
         QtCanvas canvas;
         canvas.Font.Assign(control_.ShownFont());
-        x0 = control_.CaptionRect(canvas, node, node->DisplayRect(false)).Left + 1 + hit.Left;
+        x0 = control_.CaptionRect(canvas, node, node->DisplayRect(false)).Left + 1;
     }
     QWidget* client = control_.viewport();
     p.X0 = client->mapToGlobal(QPoint(x0, hit.Top)).x();
@@ -314,7 +312,10 @@ private:
 
 void TCorvela::CreateParamActivation() {
     FSite = std::make_unique<TNodeSite>(*this);
-    FActivation = std::make_unique<TParamActivation>(*FSite);
+    // The rows' font for the editors, which the control itself need not have (its default is its own).
+    FActivation = std::make_unique<TParamActivation>(*FSite, [this](TParamActivation& activation) {
+        return std::make_unique<TWidgetPresenter>(activation, this, [this] { return QtCanvas::ToQFont(ShownFont()); });
+    });
     FUndoStack = std::make_unique<QUndoStack>();
 
     QAction* undo = FUndoStack->createUndoAction(this);

@@ -9,6 +9,7 @@
 #include "corvela/delegate/markup_delegate.h"
 
 #include "corvela/control/param_activation.h"
+#include "corvela/editors/widget_presenter.h"
 #include "corvela/delegate/markup_delegate_accessible.h"
 #include "corvela/markup/markup_format.h"
 #include "corvela/markup/markup_layout.h"
@@ -705,11 +706,13 @@ public:
         writeFailed_ = !model || !model->setData(at, Q(caption), delegate_.writeRole());
         if (!life.expired()) delegate_.d_->writing = false;
     }
-    QWidget* EditorOwner() override { return view_; }
-    // The hit rectangles handed to the activation are the param's in viewport coordinates.
-    TParamPlace PlaceOf(const TRect& r) override {
+    // The param's place in the cell as laid out now, on screen; a hit on no anchor's text
+    // (a picture) stands at the viewport's corner.
+    TParamPlace PlaceOf(int anchor) override {
         TParamPlace p;
         if (!view_) return p;
+        const QRect q = anchor > 0 && index_.isValid() ? delegate_.ParamOf(view_, index_, QString(), anchor).rect : QRect();
+        const TRect r{q.left(), q.top(), q.right() + 1, q.bottom() + 1};
         const QPoint topLeft = view_->viewport()->mapToGlobal(QPoint(r.Left, r.Top));
         p.X0 = topLeft.x();
         p.Top = topLeft.y();
@@ -901,7 +904,9 @@ void MarkupDelegate::setUndoStack(QUndoStack* stack) {
 class MarkupDelegate::Session : public QObject {
 public:
     Session(MarkupDelegate& delegate, QAbstractItemView& view)
-        : QObject(&view), site(delegate, &view), activation(site) {}
+        : QObject(&view), site(delegate, &view), activation(site, [&view](TParamActivation& a) {
+              return std::make_unique<TWidgetPresenter>(a, &view);
+          }) {}
     Site site;
     TParamActivation activation;
 };
@@ -933,13 +938,12 @@ bool MarkupDelegate::Activate(QAbstractItemView* view, const Hit& hit) {
     if (!session) d_->sessions.emplace_back(session = new Session(*this, *view));
     session->site.PointAt(hit.index);
     NameCellParamEditors(*this, view, hit.index, hit.anchor, session->activation);
-    const QRect& r = hit.rect;
     // The host's handlers may delete the delegate, the view or the session on the way.
     const QPointer<MarkupDelegate> self(this);
     const QPointer<QAbstractItemView> liveView(view);
     const QPointer<QObject> liveSession(session);
     const QPersistentModelIndex item(hit.index);
-    session->activation.Activate(hit.href, TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    session->activation.Activate(hit.href, hit.anchor);
     // A menu or a dialog of the host has come and gone without the keys leaving the view: a
     // reader that followed it hears where they are again.
     if (self && liveView && liveSession && item.isValid() && !session->activation.AnyOpen())
