@@ -66,6 +66,8 @@ void NameEditors(TParamActivation& activation, const std::string& cls, const QSt
     // menu and the list the host may fill.
     const std::shared_ptr<const TEditorClass> c = FindEditorClass(cls);
     const bool other = !c;
+    // Named before it first opens: a program's class has its editor made then.
+    if (c && c->Opens == TParamOpens::Editor) widgets->MakeEditor(*c);
     const auto opens = [&](TParamOpens what) { return other || c->Opens == what; };
     if (QWidget* menu = widgets->Menu()) menu->setAccessibleName(opens(TParamOpens::Menu) ? name : QString());
     if (QWidget* list = widgets->ListBox()) list->setAccessibleName(opens(TParamOpens::List) ? name : QString());
@@ -73,8 +75,9 @@ void NameEditors(TParamActivation& activation, const std::string& cls, const QSt
         const QString named = !other && CompareText(editorName, c->Name) == 0 ? name : QString();
         w->setAccessibleName(named);
         // A class editor's keys are in the widget of the program's class: it is the one heard.
-        if (auto* frame = dynamic_cast<TPopupClassEditor*>(w); frame && frame->Content())
-            frame->Content()->setAccessibleName(named);
+        if (auto* frame = dynamic_cast<TPopupClassEditor*>(w))
+            for (QWidget* keys = frame->Content(); keys; keys = keys->focusProxy())
+                keys->setAccessibleName(named);
     }
 }
 

@@ -84,6 +84,11 @@ std::vector<std::pair<std::string, QWidget*>> TWidgetPresenter::Editors() const 
     return out;
 }
 
+QWidget* TWidgetPresenter::MakeEditor(const TEditorClass& editorClass) {
+    const TEditor* e = Make(editorClass);
+    return e ? e->widget.get() : nullptr;
+}
+
 TPopupDatePicker* TWidgetPresenter::DatePicker() const {
     return dynamic_cast<TPopupDatePicker*>(EditorOf("DATE"));
 }

@@ -88,6 +88,8 @@ public:
     TPopupEdit* Edit() const;
     // The editor of the class named name made so far (case-insensitive), null for none.
     QWidget* EditorOf(const std::string& name) const;
+    // The editor of editorClass, made now if it was not; null when the class makes none.
+    QWidget* MakeEditor(const TEditorClass& editorClass);
     // Every class editor made so far, with its class's name, in the order they were made.
     std::vector<std::pair<std::string, QWidget*>> Editors() const;
 

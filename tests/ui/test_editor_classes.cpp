@@ -1,0 +1,353 @@
+// The editor table: its lookups, and a program's own class (the examples' COLOR) opened by
+// mouse and keys in the tree control and in a QTableView through MarkupDelegate, refused,
+// undone, and seen by assistive technology like the built-in classes.
+#include "ui/param_activation_fixture.h"
+
+#include "corvela/delegate/markup_delegate.h"
+#include "corvela/editors/editor_registry.h"
+#include "corvela/editors/popup_editors.h"
+#include "corvela/editors/widget_presenter.h"
+#include "examples/colour_class.h"
+
+#include <QAccessible>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QUndoStack>
+
+namespace corvela {
+namespace {
+
+using testing::kName;
+
+TEST(EditorTable, FindsEachClassByNameWhateverItsCase) {
+    struct Case {
+        const char* name;
+        const char* found; // nullptr: none
+        TParamOpens opens;
+        QAccessible::Role role;
+    };
+    const Case cases[] = {
+        {"MENU", "MENU", TParamOpens::Menu, QAccessible::ComboBox},
+        {"list", "LIST", TParamOpens::List, QAccessible::ComboBox},
+        {"Date", "DATE", TParamOpens::Editor, QAccessible::EditableText},
+        {"SPIN", "SPIN", TParamOpens::Editor, QAccessible::SpinBox},
+        {"edit", "EDIT", TParamOpens::Editor, QAccessible::EditableText},
+        {"", nullptr, {}, {}},
+        {"LISTS", nullptr, {}, {}},
+    };
+    for (const Case& c : cases) {
+        const auto found = FindEditorClass(c.name);
+        if (!c.found) {
+            EXPECT_EQ(found, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(found, nullptr) << c.name;
+        EXPECT_EQ(found->Name, c.found);
+        EXPECT_EQ(found->Opens, c.opens) << c.name;
+        EXPECT_EQ(found->Role, c.role) << c.name;
+    }
+}
+
+TEST(EditorTable, AProgramAddsReplacesAndRemovesItsOwnClassesButNoBuiltInOne) {
+    TEditorClass mine;
+    mine.Name = "Mood";
+    mine.Role = QAccessible::Slider;
+    ASSERT_TRUE(RegisterEditorClass(mine));
+    ASSERT_NE(FindEditorClass("MOOD"), nullptr);
+    EXPECT_EQ(FindEditorClass("mood")->Name, "MOOD") << "stored upper-cased";
+    const auto held = FindEditorClass("MOOD");
+
+    mine.Role = QAccessible::Dial;
+    EXPECT_TRUE(RegisterEditorClass(mine)) << "the program's own class is replaced";
+    EXPECT_EQ(FindEditorClass("MOOD")->Role, QAccessible::Dial);
+    EXPECT_EQ(held->Role, QAccessible::Slider) << "an entry held stays as it was";
+    const std::vector<std::shared_ptr<const TEditorClass>> all = EditorClasses();
+    ASSERT_GE(all.size(), 6u);
+    EXPECT_EQ(all[0]->Name, "MENU");
+    EXPECT_EQ(all[4]->Name, "EDIT");
+    EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const auto& c) { return c->Name == "MOOD"; }), 1);
+
+    EXPECT_TRUE(UnregisterEditorClass("mood"));
+    EXPECT_EQ(FindEditorClass("MOOD"), nullptr);
+    EXPECT_FALSE(UnregisterEditorClass("MOOD"));
+
+    for (const char* builtIn : {"MENU", "list", "DATE", "SPIN", "EDIT"}) {
+        TEditorClass again;
+        again.Name = builtIn;
+        again.Role = QAccessible::Slider;
+        EXPECT_FALSE(RegisterEditorClass(again)) << builtIn;
+        EXPECT_FALSE(UnregisterEditorClass(builtIn)) << builtIn;
+        EXPECT_NE(FindEditorClass(builtIn)->Role, QAccessible::Slider) << builtIn;
+    }
+    EXPECT_FALSE(RegisterEditorClass(TEditorClass{})) << "a class needs a name";
+}
+
+// ---- COLOR in the tree control
+
+class ColourTree : public testing::ParamTest {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(colour_example::RegisterColourClass());
+        ParamTest::SetUp();
+        Node(kName)->SetText(R"(Customer name : <A href="body" class="color">#3060C0</A>)");
+        ctl.OnParamChanging = [this](TComponent*, TTreeNode*, const std::string& href, const std::string& o,
+                                     const std::string& n, bool& allow) {
+            events.push_back("changing " + href + " " + o + "->" + n);
+            allow = allow && !refuse;
+        };
+    }
+    TPopupClassEditor* Editor() {
+        return dynamic_cast<TPopupClassEditor*>(WidgetPresenterOf(ctl.Activation())->EditorOf("COLOR"));
+    }
+    QLineEdit* NameEdit() { return static_cast<colour_example::ColourPicker*>(Editor()->Content())->NameEdit(); }
+    // Replaces what the picker shows by text, as the user types it.
+    void Type(const QString& text) {
+        NameEdit()->selectAll();
+        QTest::keyClicks(NameEdit(), text);
+    }
+    bool refuse = false;
+};
+
+TEST_F(ColourTree, AClickOpensThePickerOverTheParamAndEnterWritesTheColour) {
+    const testing::Anchor a = Find(kName, "body");
+    ASSERT_GE(a.left, 0);
+    Click(a.Centre());
+    ASSERT_NE(Editor(), nullptr);
+    ASSERT_TRUE(Editor()->isVisible());
+    EXPECT_EQ(Editor()->parentWidget(), ctl.viewport()) << "a child of the viewport, as the edit box";
+    EXPECT_EQ(Editor()->accessibleName(), "Customer name");
+    EXPECT_EQ(NameEdit()->accessibleName(), "Customer name") << "the widget with the keys is named too";
+    EXPECT_TRUE(NameEdit()->hasFocus());
+    EXPECT_EQ(NameEdit()->text(), "#3060c0");
+    // Over the param, 2 pixels in and up, as the edit box.
+    EXPECT_EQ(Editor()->mapToGlobal(QPoint(0, 0)).y(), Global(0, a.hit.Top).y() - 2);
+
+    Type("#ff0000");
+    Key(NameEdit(), Qt::Key_Return);
+    EXPECT_FALSE(Editor()->isVisible());
+    EXPECT_EQ(Param(kName, "body"), "#ff0000");
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events.front(), "changing body #3060C0->#ff0000");
+    EXPECT_NE(std::find(events.begin(), events.end(), "changed 8 body #3060C0->#ff0000"), events.end());
+
+    ctl.UndoStack()->undo();
+    EXPECT_EQ(Param(kName, "body"), "#3060C0") << "undo writes the old bytes back";
+    ctl.UndoStack()->redo();
+    EXPECT_EQ(Param(kName, "body"), "#ff0000");
+}
+
+TEST_F(ColourTree, EachKeyThatOpensAParamOpensThePicker) {
+    const std::pair<const char*, QKeyCombination> keys[] = {
+        {"Enter", QKeyCombination(Qt::Key_Return)},
+        {"Space", QKeyCombination(Qt::Key_Space)},
+        {"F2", QKeyCombination(Qt::Key_F2)},
+        {"Alt+Down", QKeyCombination(Qt::AltModifier, Qt::Key_Down)},
+    };
+    for (const auto& [name, key] : keys) {
+        ctl.setFocus();
+        ASSERT_TRUE(ctl.FocusParam(Node(kName), 0)) << name;
+        QTest::keyClick(&ctl, key.key(), key.keyboardModifiers());
+        ASSERT_NE(Editor(), nullptr) << name;
+        EXPECT_TRUE(Editor()->isVisible()) << name;
+        Key(NameEdit(), Qt::Key_Escape);
+        EXPECT_FALSE(Editor()->isVisible()) << name;
+        EXPECT_TRUE(ctl.hasFocus()) << name << ": the keys come back";
+    }
+    EXPECT_EQ(Param(kName, "body"), "#3060C0");
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ColourTree, ARefusedColourKeepsThePickerOpenAndTheCaption) {
+    ClickParam(kName, "body");
+    ASSERT_TRUE(Editor()->isVisible());
+    refuse = true;
+    Type("#00ff00");
+    Key(NameEdit(), Qt::Key_Return);
+    EXPECT_TRUE(Editor()->isVisible()) << "open with the user's input, to correct it";
+    EXPECT_EQ(NameEdit()->text(), "#00ff00");
+    EXPECT_EQ(Param(kName, "body"), "#3060C0");
+    EXPECT_FALSE(ctl.UndoStack()->canUndo());
+    refuse = false;
+    Key(NameEdit(), Qt::Key_Return);
+    EXPECT_FALSE(Editor()->isVisible());
+    EXPECT_EQ(Param(kName, "body"), "#00ff00");
+}
+
+TEST_F(ColourTree, LeftAloneOrCancelledThePickerWritesNothingNew) {
+    const std::string caption = Node(kName)->Text();
+    struct Case {
+        const char* name;
+        std::function<void(ColourTree&)> end;
+    };
+    const Case cases[] = {
+        {"Enter untouched", [](ColourTree& t) { t.Key(t.NameEdit(), Qt::Key_Return); }},
+        {"Escape after typing",
+         [](ColourTree& t) {
+             t.Type("#123456");
+             t.Key(t.NameEdit(), Qt::Key_Escape);
+         }},
+    };
+    for (const Case& c : cases) {
+        ClickParam(kName, "body");
+        ASSERT_TRUE(Editor()->isVisible()) << c.name;
+        c.end(*this);
+        EXPECT_FALSE(Editor()->isVisible()) << c.name;
+        EXPECT_EQ(Node(kName)->Text(), caption) << c.name << ": the value's own bytes stay";
+    }
+    EXPECT_FALSE(ctl.UndoStack()->canUndo());
+}
+
+TEST_F(ColourTree, AClickElsewhereCommitsTheColourTyped) {
+    ClickParam(kName, "body");
+    Type("#101010");
+    ClickOutside();
+    EXPECT_FALSE(Editor()->isVisible());
+    EXPECT_EQ(Param(kName, "body"), "#101010");
+}
+
+TEST_F(ColourTree, AValueThatIsNoColourIsReportedAndOpensNothing) {
+    Node(kName)->SetText(R"(Customer name : <A href="body" class="COLOR">sky</A>)");
+    ClickParam(kName, "body");
+    EXPECT_EQ(errors, (std::vector<std::string>{"'sky' is not a colour"}));
+    EXPECT_TRUE(Editor() == nullptr || !Editor()->isVisible());
+    EXPECT_FALSE(ctl.Activation().AnyOpen());
+}
+
+TEST_F(ColourTree, TheParamHasItsClasssRoleForAssistiveTechnology) {
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(&ctl);
+    QAccessibleInterface* item = nullptr;
+    for (int i = 0; i < tree->childCount() && !item; ++i)
+        if (tree->child(i)->text(QAccessible::Name).startsWith("Customer name")) item = tree->child(i);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->childCount(), 1);
+    QAccessibleInterface* param = item->child(0);
+    EXPECT_EQ(param->role(), QAccessible::EditableText);
+    EXPECT_EQ(param->text(QAccessible::Name), "Customer name");
+    EXPECT_EQ(param->text(QAccessible::Value), "#3060C0");
+    ASSERT_NE(param->textInterface(), nullptr);
+    EXPECT_TRUE(param->state().editable);
+    // Its press action opens the picker, as a click does.
+    ctl.SetSelected(Node(kName));
+    param->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_NE(Editor(), nullptr);
+    EXPECT_TRUE(Editor()->isVisible());
+    Key(NameEdit(), Qt::Key_Escape);
+}
+
+// ---- COLOR in a QTableView through MarkupDelegate
+
+class ColourTable : public ::testing::Test {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(colour_example::RegisterColourClass());
+        model.appendRow(new QStandardItem(R"(Frame in <A href="frame" class="COLOR">#208040</A>)"));
+        model.appendRow(new QStandardItem(R"(Trim in <A href="trim" class="COLOR">#E0C020</A>)"));
+        view.setModel(&model);
+        view.horizontalHeader()->setStretchLastSection(true);
+        delegate = new MarkupDelegate(&view);
+        delegate->setUndoStack(&undo);
+        view.setItemDelegate(delegate);
+        view.resize(360, 200);
+        QObject::connect(delegate, &MarkupDelegate::paramChanging,
+                         [this](const QModelIndex&, const QString&, const QString&, TParamRequest* r) {
+                             if (refuse) r->refuse();
+                         });
+        QObject::connect(delegate, &MarkupDelegate::paramChanged,
+                         [this](const QModelIndex&, const QString& href, const QString& o, const QString& n) {
+                             changes.push_back((href + " " + o + "->" + n).toStdString());
+                         });
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+        QApplication::processEvents(); // painted: the delegate watches the view's keys from then on
+    }
+    QString Caption(int row) { return model.item(row)->text(); }
+    // The editors have no meta-object of their own: found by their C++ type.
+    TPopupClassEditor* Editor() {
+        for (QWidget* w : view.findChildren<QWidget*>())
+            if (auto* e = dynamic_cast<TPopupClassEditor*>(w)) return e;
+        return nullptr;
+    }
+    QLineEdit* NameEdit() { return static_cast<colour_example::ColourPicker*>(Editor()->Content())->NameEdit(); }
+    void ClickParam(int row, const QString& href) {
+        const QRect cell = view.visualRect(model.index(row, 0));
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            QModelIndex at;
+            if (delegate->paramAt(&view, QPoint(x, cell.center().y()), &at) == href) {
+                QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(x + 3, cell.center().y()));
+                return;
+            }
+        }
+        FAIL() << href.toStdString();
+    }
+    void Type(const QString& text) {
+        NameEdit()->selectAll();
+        QTest::keyClicks(NameEdit(), text);
+    }
+
+    QStandardItemModel model;
+    QTableView view;
+    MarkupDelegate* delegate = nullptr;
+    QUndoStack undo;
+    bool refuse = false;
+    std::vector<std::string> changes;
+};
+
+TEST_F(ColourTable, AClickOpensThePickerAndEnterWritesTheColourIntoTheModel) {
+    ClickParam(0, "frame");
+    ASSERT_NE(Editor(), nullptr);
+    ASSERT_TRUE(Editor()->isVisible());
+    EXPECT_EQ(Editor()->parentWidget(), view.viewport());
+    EXPECT_EQ(NameEdit()->text(), "#208040");
+    Type("#0000ff");
+    QTest::keyClick(NameEdit(), Qt::Key_Return);
+    EXPECT_FALSE(Editor()->isVisible());
+    EXPECT_EQ(Caption(0), R"(Frame in <A href="frame" class="COLOR">#0000ff</A>)");
+    EXPECT_EQ(changes, (std::vector<std::string>{"frame #208040->#0000ff"}));
+    undo.undo();
+    EXPECT_EQ(Caption(0), R"(Frame in <A href="frame" class="COLOR">#208040</A>)");
+}
+
+TEST_F(ColourTable, TheKeysOpenIt_ARefusalKeepsItOpen) {
+    view.setFocus();
+    view.setCurrentIndex(model.index(1, 0));
+    QTest::keyClick(&view, Qt::Key_F2);
+    ASSERT_NE(Editor(), nullptr);
+    ASSERT_TRUE(Editor()->isVisible());
+    EXPECT_EQ(NameEdit()->text(), "#e0c020");
+    refuse = true;
+    Type("#ffffff");
+    QTest::keyClick(NameEdit(), Qt::Key_Return);
+    EXPECT_TRUE(Editor()->isVisible());
+    EXPECT_EQ(Caption(1), R"(Trim in <A href="trim" class="COLOR">#E0C020</A>)");
+    EXPECT_EQ(undo.count(), 0);
+    QTest::keyClick(NameEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(Editor()->isVisible());
+    EXPECT_TRUE(changes.empty());
+
+    refuse = false;
+    QTest::keyClick(&view, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(Editor()->isVisible());
+    Type("#ffffff");
+    QTest::keyClick(NameEdit(), Qt::Key_Return);
+    EXPECT_EQ(Caption(1), R"(Trim in <A href="trim" class="COLOR">#ffffff</A>)");
+    EXPECT_EQ(undo.count(), 1);
+}
+
+TEST_F(ColourTable, TheCellsParamHasTheClasssRole) {
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_TRUE(table && table->tableInterface());
+    QAccessibleInterface* cell = table->tableInterface()->cellAt(0, 0);
+    ASSERT_TRUE(cell);
+    ASSERT_EQ(cell->childCount(), 1);
+    QAccessibleInterface* param = cell->child(0);
+    EXPECT_EQ(param->role(), QAccessible::EditableText);
+    EXPECT_EQ(param->text(QAccessible::Name), "Frame in");
+    EXPECT_EQ(param->text(QAccessible::Value), "#208040");
+}
+
+} // namespace
+} // namespace corvela
