@@ -21,6 +21,8 @@ set(CORVELA_PUBLIC_HEADERS
     corvela/control/param_activation.h
     corvela/delegate/markup_delegate.h
     corvela/editors/popup_editors.h
+    corvela/editors/editor_registry.h
+    corvela/editors/widget_presenter.h
     corvela/markup/caption_layout.h
     corvela/markup/markup_layout.h
     corvela/markup/render.h
