@@ -21,6 +21,7 @@
 
 #include <QFont>
 #include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -29,7 +30,6 @@
 #include <vector>
 
 class QMenu;
-class QWidget;
 
 namespace corvela {
 
