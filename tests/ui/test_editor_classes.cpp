@@ -8,6 +8,7 @@
 #include "corvela/editors/popup_editors.h"
 #include "corvela/editors/widget_presenter.h"
 #include "examples/colour_class.h"
+#include "platform/graphics/graphics.h"
 
 #include <QAccessible>
 #include <QHeaderView>
@@ -82,6 +83,36 @@ TEST(EditorTable, AProgramAddsReplacesAndRemovesItsOwnClassesButNoBuiltInOne) {
         EXPECT_NE(FindEditorClass(builtIn)->Role, QAccessible::Slider) << builtIn;
     }
     EXPECT_FALSE(RegisterEditorClass(TEditorClass{})) << "a class needs a name";
+}
+
+// A click on the picture of a param (whose hit reports no rectangle) opens its editor at
+// the anchor, not at the top of the view.
+using PictureParam = testing::ParamTest;
+TEST_F(PictureParam, AClickOnItsPictureOpensTheEditorAtTheParam) {
+    TImageList images(12, 12);
+    TBitmap picture;
+    picture.SetSize(12, 12);
+    picture.Image().fill(Qt::red);
+    images.Add(picture);
+    ctl.SetHTMLImages(&images);
+    Node(kName)->SetText(R"(Customer name : <A href="p" class="EDIT"><IMG src="idx:0">x</A>)");
+    const TRect row = Node(kName)->DisplayRect(false);
+    const int y = (row.Top + row.Bottom) / 2;
+    int onPicture = -1;
+    for (int x = row.Left; x < row.Right && onPicture < 0; ++x) {
+        std::string href;
+        TRect r;
+        if (ctl.GetParamAt(x, y, href, &r) == Node(kName) && href == "p" && r == TRect{}) onPicture = x;
+    }
+    ASSERT_GE(onPicture, 0) << "a point on the picture";
+    Click(QPoint(onPicture, y));
+    TPopupEdit& edit = *ctl.ParamEdit();
+    ASSERT_TRUE(edit.isVisible());
+    const int top = ctl.viewport()->mapFromGlobal(edit.mapToGlobal(QPoint(0, 0))).y();
+    EXPECT_GE(top, row.Top - 4);
+    EXPECT_LE(top, row.Bottom);
+    Key(&edit, Qt::Key_Escape);
+    ctl.SetHTMLImages(nullptr);
 }
 
 // ---- COLOR in the tree control
