@@ -73,11 +73,13 @@ void NameEditors(TParamActivation& activation, const std::string& cls, const QSt
     if (QWidget* list = widgets->ListBox()) list->setAccessibleName(opens(TParamOpens::List) ? name : QString());
     for (const auto& [editorName, w] : widgets->Editors()) {
         const QString named = !other && CompareText(editorName, c->Name) == 0 ? name : QString();
-        w->setAccessibleName(named);
-        // A class editor's keys are in the widget of the program's class: it is the one heard.
-        if (auto* frame = dynamic_cast<TPopupClassEditor*>(w))
-            for (QWidget* keys = frame->Content(); keys; keys = keys->focusProxy())
-                keys->setAccessibleName(named);
+        // A class editor's keys are in the widget of the program's class, at the end of its
+        // focus proxies: that one is named (a reader hears no focus named as its container is).
+        QWidget* keys = w;
+        if (auto* frame = dynamic_cast<TPopupClassEditor*>(w); frame && frame->Content())
+            for (keys = frame->Content(); keys->focusProxy();)
+                keys = keys->focusProxy();
+        keys->setAccessibleName(named);
     }
 }
 

@@ -659,9 +659,8 @@ bool TPopupEdit::event(QEvent* e) {
 
 TPopupClassEditor::TPopupClassEditor(QWidget* AOwner, std::shared_ptr<const TEditorClass> editorClass,
                                      QWidget* content)
-    : QFrame(AOwner), TPopupValueEditor(this, AOwner), class_(std::move(editorClass)), content_(content) {
+    : QWidget(AOwner), TPopupValueEditor(this, AOwner), class_(std::move(editorClass)), content_(content) {
     MakeChild(*this);
-    setFrameShape(QFrame::NoFrame);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (content_) {
@@ -755,14 +754,14 @@ bool TPopupClassEditor::eventFilter(QObject* watched, QEvent* e) {
     default:
         break;
     }
-    return QFrame::eventFilter(watched, e);
+    return QWidget::eventFilter(watched, e);
 }
 
 bool TPopupClassEditor::event(QEvent* e) {
     // A key's handling may commit, and a host handler delete this editor: only the events
     // below, which commit nothing on the way, go on to touch it.
     const QEvent::Type type = e->type();
-    const bool result = QFrame::event(e);
+    const bool result = QWidget::event(e);
     if (type == QEvent::WindowDeactivate && open_) WMActivate(false);
     if (type == QEvent::Hide) HiddenWithWindow(e, [this] { WMActivate(false); });
     return result;

@@ -40,7 +40,6 @@
 #include "corvela/corvela_export.h"
 
 #include <QDateEdit>
-#include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
@@ -316,14 +315,14 @@ private:
     QString startText_;
 };
 
-// The editor of a class a program registered: a frame over the param around the widget the
-// class makes, put in and read out through the class (SetEditorData, EditorData) and its
+// The editor of a class a program registered: a plain widget over the param around the
+// widget the class makes (no frame: a reader takes a frame's role for a window of its own), put in and read out through the class (SetEditorData, EditorData) and its
 // conversion. It ends an edit as the edit box does: Enter (in any of its widgets) commits,
 // Escape cancels, the focus or a click going elsewhere commits. A window of its own (a
 // colour dialog the widget opens, with the widget as its parent) keeps the edit going.
-class CORVELA_EXPORT TPopupClassEditor : public QFrame, public TPopupValueEditor {
+class CORVELA_EXPORT TPopupClassEditor : public QWidget, public TPopupValueEditor {
 public:
-    // The editor of editorClass around content, the widget the class made (this frame owns it).
+    // The editor of editorClass around content, the widget the class made (owned here).
     TPopupClassEditor(QWidget* AOwner, std::shared_ptr<const TEditorClass> editorClass, QWidget* content);
 
     QWidget* Content() const { return content_; }
@@ -348,7 +347,7 @@ protected:
 private:
     // A window within this editor (a dialog of its widget) is showing.
     bool OwnWindowOpen() const;
-    void Watch(QObject* o); // this frame filters o's keys and focus, and its children's
+    void Watch(QObject* o); // this editor filters o's keys and focus, and its children's
 
     std::shared_ptr<const TEditorClass> class_;
     QWidget* content_ = nullptr;

@@ -148,8 +148,7 @@ TEST_F(ColourTree, AClickOpensThePickerOverTheParamAndEnterWritesTheColour) {
     ASSERT_NE(Editor(), nullptr);
     ASSERT_TRUE(Editor()->isVisible());
     EXPECT_EQ(Editor()->parentWidget(), ctl.viewport()) << "a child of the viewport, as the edit box";
-    EXPECT_EQ(Editor()->accessibleName(), "Customer name");
-    EXPECT_EQ(NameEdit()->accessibleName(), "Customer name") << "the widget with the keys is named too";
+    EXPECT_EQ(NameEdit()->accessibleName(), "Customer name") << "the widget with the keys is named";
     EXPECT_TRUE(NameEdit()->hasFocus());
     EXPECT_EQ(NameEdit()->text(), "#3060c0");
     // Over the param, 2 pixels in and up, as the edit box.
