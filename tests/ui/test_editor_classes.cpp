@@ -1,6 +1,7 @@
 // The editor table: its lookups, and a program's own class (the examples' COLOR) opened by
 // mouse and keys in the tree control and in a QTableView through MarkupDelegate, refused,
 // undone, and seen by assistive technology like the built-in classes.
+#include "ui/caption_site.h"
 #include "ui/param_activation_fixture.h"
 
 #include "corvela/delegate/markup_delegate.h"
@@ -11,6 +12,10 @@
 #include "platform/graphics/graphics.h"
 
 #include <QAccessible>
+#include <QColorDialog>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStandardItemModel>
@@ -83,6 +88,105 @@ TEST(EditorTable, AProgramAddsReplacesAndRemovesItsOwnClassesButNoBuiltInOne) {
         EXPECT_NE(FindEditorClass(builtIn)->Role, QAccessible::Slider) << builtIn;
     }
     EXPECT_FALSE(RegisterEditorClass(TEditorClass{})) << "a class needs a name";
+}
+
+// ---- the stages against a presenter of no widgets (what another user interface implements)
+
+struct RecordingPresenter : TParamPresenter {
+    std::vector<std::string> calls;
+    static std::string At(const TEditorPosition& p) {
+        return "(" + std::to_string(p.Left) + "," + std::to_string(p.Top) + ") w" + std::to_string(p.Width) + " a" +
+               std::to_string(p.AnchorTop);
+    }
+    static std::string Join(const std::vector<std::string>& items) {
+        std::string out;
+        for (const std::string& s : items) out += (out.empty() ? "" : ",") + s;
+        return out;
+    }
+    void SetMenuItems(const std::vector<std::string>& items) override { calls.push_back("menu " + Join(items)); }
+    void ShowMenu(const TEditorPosition& at) override { calls.push_back("show menu " + At(at)); }
+    void SetListItems(const std::string& href, const std::vector<std::string>& items) override {
+        calls.push_back("list " + href + " " + Join(items));
+    }
+    void ShowList(int selected, const TEditorPosition& at) override {
+        calls.push_back("show list " + std::to_string(selected) + " " + At(at));
+    }
+    bool BeginEdit(const TEditorClass& c, const std::string& href) override {
+        calls.push_back("begin " + c.Name + " " + href);
+        return true;
+    }
+    void AbandonEdit(const TEditorClass& c) override { calls.push_back("abandon " + c.Name); }
+    void ShowEditor(const TEditorClass& c, const TEditorPosition& at, const QVariant& value, const std::string& text,
+                    const std::string& stored) override {
+        calls.push_back("show " + c.Name + " " + At(at) + " " + value.toString().toStdString() + " " + text + " " +
+                        stored);
+    }
+    void CloseAll() override { calls.push_back("close"); }
+    bool AnyOpen() const override { return false; }
+};
+
+class PresenterStages : public ::testing::Test {
+public:
+    void SetUp() override {
+        SetErrorHandler([this](const std::string& m) { errors.push_back(m); });
+        site.place = {100, 50, 66, 30}; // X0, Top, Bottom, W
+    }
+    void TearDown() override { SetErrorHandler(nullptr); }
+    testing::CaptionSite site;
+    RecordingPresenter* presenter = nullptr;
+    TParamActivation activation{site, [this](TParamActivation&) {
+                                    auto p = std::make_unique<RecordingPresenter>();
+                                    presenter = p.get();
+                                    return p;
+                                }};
+    std::vector<std::string> errors;
+};
+
+TEST_F(PresenterStages, EachClassOpensThroughThePresenterAtItsPlace) {
+    struct Case {
+        const char* name;
+        std::string caption;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"menu below, 2 down", R"(<A href="p" class="MENU" props="b,a">a</A>)",
+         {"menu b,a", "show menu (100,68) w30 a50"}},
+        {"list below, the value selected", R"(<A href="p" class="list" props="b,a">A</A>)",
+         {"list p b,a", "show list 1 (100,66) w30 a50"}},
+        {"spin over, 2 in and up, 16 wider", R"(<A href="p" class="SPIN">007</A>)",
+         {"begin SPIN p", "show SPIN (102,48) w46 a50 7 007 007"}},
+        {"edit over, the value decoded", R"(<A href="p" class="EDIT">A&amp;B</A>)",
+         {"begin EDIT p", "show EDIT (102,48) w30 a50 A&B A&B A&amp;B"}},
+        {"date at least 64 wide", R"(<A href="p" class="DATE">)" + DateToStr(QDate(2001, 7, 17)) + "</A>",
+         {"begin DATE p", "show DATE (102,48) w64 a50 2001-07-17 " + DateToStr(QDate(2001, 7, 17)) + " " +
+                              DateToStr(QDate(2001, 7, 17))}},
+        {"a value the class cannot show", R"(<A href="p" class="SPIN">many</A>)", {"begin SPIN p", "abandon SPIN"}},
+        {"no class: nothing", R"(<A href="p">a</A>)", {}},
+    };
+    for (const Case& c : cases) {
+        presenter->calls.clear();
+        site.caption = c.caption;
+        activation.Activate("p", 1);
+        EXPECT_EQ(presenter->calls, c.calls) << c.name;
+    }
+    EXPECT_EQ(errors, (std::vector<std::string>{"'many' is not a valid integer value"}));
+}
+
+TEST_F(PresenterStages, WhatThePresenterHandsBackIsCommittedAskedAndRecorded) {
+    site.caption = R"(<A href="p" class="MENU" props="a,R&amp;D">a</A>)";
+    activation.Activate("p", 1);
+    EXPECT_EQ(presenter->calls.front(), "menu a,R&D") << "the items decoded";
+    // The menu's accelerator marks go; the value is encoded as it is written.
+    activation.MenuItemChosen("R&D");
+    EXPECT_EQ(site.caption, R"(<A href="p" class="MENU" props="a,R&amp;D">RD</A>)");
+    site.allow = false;
+    EXPECT_FALSE(activation.Commit("p", "<x>"));
+    EXPECT_EQ(site.caption, R"(<A href="p" class="MENU" props="a,R&amp;D">RD</A>)");
+    site.allow = true;
+    EXPECT_TRUE(activation.Commit("p", "<x>"));
+    EXPECT_EQ(site.caption, R"(<A href="p" class="MENU" props="a,R&amp;D">&lt;x&gt;</A>)");
+    EXPECT_EQ(site.events, (std::vector<std::string>{"changing p a->RD", "changed p a->RD", "changing p RD->&lt;x&gt;",
+                                                     "changing p RD->&lt;x&gt;", "changed p RD->&lt;x&gt;"}));
 }
 
 // A click on the picture of a param (whose hit reports no rectangle) opens its editor at
@@ -264,6 +368,71 @@ TEST_F(ColourTree, TheParamHasItsClasssRoleForAssistiveTechnology) {
     ASSERT_NE(Editor(), nullptr);
     EXPECT_TRUE(Editor()->isVisible());
     Key(NameEdit(), Qt::Key_Escape);
+}
+
+TEST_F(ColourTree, TheColourDialogOfThePickerKeepsTheEditGoing) {
+    ClickParam(kName, "body");
+    ASSERT_TRUE(Editor()->isVisible());
+    bool openMeanwhile = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        // The user looks at the dialog: it has the activation, the view's window lost it.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QApplication::processEvents();
+        openMeanwhile = Editor()->isVisible();
+        dialog->setCurrentColor(QColor(0xab, 0xcd, 0xef));
+        dialog->accept();
+    });
+    auto* picker = static_cast<colour_example::ColourPicker*>(Editor()->Content());
+    QTest::mouseClick(picker->DialogButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(openMeanwhile) << "a dialog of the picker's own is no click elsewhere";
+    ASSERT_TRUE(Editor()->isVisible());
+    EXPECT_TRUE(events.empty()) << "nothing committed while the dialog was open";
+    EXPECT_EQ(NameEdit()->text(), "#abcdef");
+    Key(NameEdit(), Qt::Key_Return);
+    EXPECT_EQ(Param(kName, "body"), "#abcdef");
+}
+
+// A class without functions of its own to put the value in and read it: the widget's USER
+// property carries it (a slider's value), and the number is written back as it reads.
+TEST(ClassEditor, TheWidgetsUserPropertyCarriesTheValue) {
+    TEditorClass percent;
+    percent.Name = "PERCENT";
+    percent.ToEditor = [](const std::string& text) { return QVariant(std::stoi(text)); };
+    percent.CreateEditor = [](QWidget* parent) -> QWidget* {
+        auto* slider = new QSlider(Qt::Horizontal, parent);
+        slider->setRange(0, 100);
+        return slider;
+    };
+    ASSERT_TRUE(RegisterEditorClass(percent));
+    QWidget host;
+    host.resize(300, 100);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    testing::CaptionSite site;
+    site.place = {host.mapToGlobal(QPoint(10, 10)).x(), host.mapToGlobal(QPoint(10, 10)).y(),
+                  host.mapToGlobal(QPoint(10, 30)).y(), 80};
+    TParamActivation activation(site,
+                                [&](TParamActivation& a) { return std::make_unique<TWidgetPresenter>(a, &host); });
+    auto* editor = dynamic_cast<TPopupClassEditor*>(WidgetPresenterOf(activation)->EditorOf("PERCENT"));
+    ASSERT_NE(editor, nullptr);
+    auto* slider = static_cast<QSlider*>(editor->Content());
+
+    site.caption = R"(Off <A href="off" class="percent">015</A> %)";
+    activation.Activate("off", 1);
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(slider->value(), 15);
+    QTest::keyClick(slider, Qt::Key_Return);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(site.caption, R"(Off <A href="off" class="percent">015</A> %)") << "untouched: its own bytes";
+
+    activation.Activate("off", 1);
+    QTest::keyClick(slider, Qt::Key_Right);
+    QTest::keyClick(slider, Qt::Key_Return);
+    EXPECT_EQ(site.caption, R"(Off <A href="off" class="percent">16</A> %)");
+    EXPECT_TRUE(UnregisterEditorClass("PERCENT"));
 }
 
 // ---- COLOR in a QTableView through MarkupDelegate
