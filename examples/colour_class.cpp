@@ -23,7 +23,8 @@ ColourPicker::ColourPicker(QWidget* parent) : QWidget(parent), name_(new QLineEd
     setFocusProxy(name_);
     // The dialog is this picker's child: while it is open the edit goes on.
     connect(more_, &QToolButton::clicked, this, [this] {
-        const QColor chosen = QColorDialog::getColor(Colour(), this, QString(), QColorDialog::DontUseNativeDialog);
+        const QColor chosen =
+            QColorDialog::getColor(Colour(), this, QString(), QColorDialog::DontUseNativeDialog);
         if (chosen.isValid()) SetColour(chosen);
         name_->setFocus(Qt::OtherFocusReason);
     });

@@ -15,14 +15,14 @@ class QToolButton;
 namespace colour_example {
 
 class ColourPicker : public QWidget {
-public:
+  public:
     explicit ColourPicker(QWidget* parent = nullptr);
     QColor Colour() const;
     void SetColour(const QColor& colour);
     QLineEdit* NameEdit() const { return name_; }
     QToolButton* DialogButton() const { return more_; }
 
-private:
+  private:
     QLineEdit* name_;
     QToolButton* more_;
 };

@@ -42,10 +42,10 @@ std::vector<TEntry> BuiltIn() {
         const QDate d = StrToDate(text);
         // Opening would show, and on leaving commit, a different date.
         if (!TPopupDatePicker::CanShow(d))
-            throw EConvertError(Tr(QT_TRANSLATE_NOOP("corvela", "'%1' is outside the dates the date "
-                                                                "editor can show (%2 to %3)"),
-                                   {text, DateToStr(TPopupDatePicker::FirstDate()),
-                                    DateToStr(TPopupDatePicker::LastDate())}));
+            throw EConvertError(Tr(
+                QT_TRANSLATE_NOOP("corvela", "'%1' is outside the dates the date "
+                                             "editor can show (%2 to %3)"),
+                {text, DateToStr(TPopupDatePicker::FirstDate()), DateToStr(TPopupDatePicker::LastDate())}));
         return QVariant(d);
     };
     date->FromEditor = [](const QVariant& v) { return DateToStr(v.toDate()); };

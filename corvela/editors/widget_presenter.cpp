@@ -105,7 +105,8 @@ void TWidgetPresenter::SetMenuItems(const std::vector<std::string>& items) {
     menu_->clear();
     for (const std::string& s : items) {
         QAction* item = menu_->addAction(QtCanvas::DecodeText(s));
-        QObject::connect(item, &QAction::triggered, menu_.get(), [this, s] { activation_.MenuItemChosen(s); });
+        QObject::connect(item, &QAction::triggered, menu_.get(),
+                         [this, s] { activation_.MenuItemChosen(s); });
     }
 }
 
@@ -154,8 +155,8 @@ void TWidgetPresenter::AbandonEdit(const TEditorClass& editorClass) {
     if (const TEditor* e = Find(editorClass.Name); e && e->Value()) e->Value()->Hide();
 }
 
-void TWidgetPresenter::ShowEditor(const TEditorClass& editorClass, const TEditorPosition& at, const QVariant& value,
-                                  const std::string& text, const std::string& stored) {
+void TWidgetPresenter::ShowEditor(const TEditorClass& editorClass, const TEditorPosition& at,
+                                  const QVariant& value, const std::string& text, const std::string& stored) {
     const TEditor* e = Find(editorClass.Name);
     TPopupValueEditor* editor = e ? e->Value() : nullptr;
     if (!editor) return;

@@ -42,7 +42,7 @@ class TPopupValueEditor;
 // Owns a widget that has a parent widget too: deleted here, unless a parent that went
 // first took it along (an editor open in a viewport that is destroyed or replaced).
 template <class T> class TOwnedWidget {
-public:
+  public:
     TOwnedWidget() = default;
     TOwnedWidget(const TOwnedWidget&) = delete;
     TOwnedWidget& operator=(const TOwnedWidget&) = delete;
@@ -56,13 +56,13 @@ public:
     T& operator*() const { return *get(); }
     T* operator->() const { return get(); }
 
-private:
+  private:
     T* raw_ = nullptr;
     QPointer<QObject> alive_;
 };
 
 class CORVELA_EXPORT TWidgetPresenter : public TParamPresenter {
-public:
+  public:
     // The editors' font, asked each time one opens: the owner's by default.
     using TFontOf = std::function<QFont()>;
     // owner: the widget the editors belong to; it gets the focus back when an edit ends.
@@ -93,7 +93,7 @@ public:
     // Every class editor made so far, with its class's name, in the order they were made.
     std::vector<std::pair<std::string, QWidget*>> Editors() const;
 
-private:
+  private:
     struct TEditor;
     TEditor* Find(const std::string& name) const;
     // The editor of editorClass, made now if it was not; null when the class makes none.

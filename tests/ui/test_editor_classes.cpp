@@ -13,13 +13,13 @@
 
 #include <QAccessible>
 #include <QColorDialog>
-#include <QSlider>
-#include <QTimer>
-#include <QToolButton>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QSlider>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
+#include <QToolButton>
 #include <QUndoStack>
 
 namespace corvela {
@@ -95,15 +95,18 @@ TEST(EditorTable, AProgramAddsReplacesAndRemovesItsOwnClassesButNoBuiltInOne) {
 struct RecordingPresenter : TParamPresenter {
     std::vector<std::string> calls;
     static std::string At(const TEditorPosition& p) {
-        return "(" + std::to_string(p.Left) + "," + std::to_string(p.Top) + ") w" + std::to_string(p.Width) + " a" +
-               std::to_string(p.AnchorTop);
+        return "(" + std::to_string(p.Left) + "," + std::to_string(p.Top) + ") w" + std::to_string(p.Width) +
+               " a" + std::to_string(p.AnchorTop);
     }
     static std::string Join(const std::vector<std::string>& items) {
         std::string out;
-        for (const std::string& s : items) out += (out.empty() ? "" : ",") + s;
+        for (const std::string& s : items)
+            out += (out.empty() ? "" : ",") + s;
         return out;
     }
-    void SetMenuItems(const std::vector<std::string>& items) override { calls.push_back("menu " + Join(items)); }
+    void SetMenuItems(const std::vector<std::string>& items) override {
+        calls.push_back("menu " + Join(items));
+    }
     void ShowMenu(const TEditorPosition& at) override { calls.push_back("show menu " + At(at)); }
     void SetListItems(const std::string& href, const std::vector<std::string>& items) override {
         calls.push_back("list " + href + " " + Join(items));
@@ -116,17 +119,17 @@ struct RecordingPresenter : TParamPresenter {
         return true;
     }
     void AbandonEdit(const TEditorClass& c) override { calls.push_back("abandon " + c.Name); }
-    void ShowEditor(const TEditorClass& c, const TEditorPosition& at, const QVariant& value, const std::string& text,
-                    const std::string& stored) override {
-        calls.push_back("show " + c.Name + " " + At(at) + " " + value.toString().toStdString() + " " + text + " " +
-                        stored);
+    void ShowEditor(const TEditorClass& c, const TEditorPosition& at, const QVariant& value,
+                    const std::string& text, const std::string& stored) override {
+        calls.push_back("show " + c.Name + " " + At(at) + " " + value.toString().toStdString() + " " + text +
+                        " " + stored);
     }
     void CloseAll() override { calls.push_back("close"); }
     bool AnyOpen() const override { return false; }
 };
 
 class PresenterStages : public ::testing::Test {
-public:
+  public:
     void SetUp() override {
         SetErrorHandler([this](const std::string& m) { errors.push_back(m); });
         site.place = {100, 50, 66, 30}; // X0, Top, Bottom, W
@@ -149,18 +152,25 @@ TEST_F(PresenterStages, EachClassOpensThroughThePresenterAtItsPlace) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"menu below, 2 down", R"(<A href="p" class="MENU" props="b,a">a</A>)",
+        {"menu below, 2 down",
+         R"(<A href="p" class="MENU" props="b,a">a</A>)",
          {"menu b,a", "show menu (100,68) w30 a50"}},
-        {"list below, the value selected", R"(<A href="p" class="list" props="b,a">A</A>)",
+        {"list below, the value selected",
+         R"(<A href="p" class="list" props="b,a">A</A>)",
          {"list p b,a", "show list 1 (100,66) w30 a50"}},
-        {"spin over, 2 in and up, 16 wider", R"(<A href="p" class="SPIN">007</A>)",
+        {"spin over, 2 in and up, 16 wider",
+         R"(<A href="p" class="SPIN">007</A>)",
          {"begin SPIN p", "show SPIN (102,48) w46 a50 7 007 007"}},
-        {"edit over, the value decoded", R"(<A href="p" class="EDIT">A&amp;B</A>)",
+        {"edit over, the value decoded",
+         R"(<A href="p" class="EDIT">A&amp;B</A>)",
          {"begin EDIT p", "show EDIT (102,48) w30 a50 A&B A&B A&amp;B"}},
-        {"date at least 64 wide", R"(<A href="p" class="DATE">)" + DateToStr(QDate(2001, 7, 17)) + "</A>",
+        {"date at least 64 wide",
+         R"(<A href="p" class="DATE">)" + DateToStr(QDate(2001, 7, 17)) + "</A>",
          {"begin DATE p", "show DATE (102,48) w64 a50 2001-07-17 " + DateToStr(QDate(2001, 7, 17)) + " " +
                               DateToStr(QDate(2001, 7, 17))}},
-        {"a value the class cannot show", R"(<A href="p" class="SPIN">many</A>)", {"begin SPIN p", "abandon SPIN"}},
+        {"a value the class cannot show",
+         R"(<A href="p" class="SPIN">many</A>)",
+         {"begin SPIN p", "abandon SPIN"}},
         {"no class: nothing", R"(<A href="p">a</A>)", {}},
     };
     for (const Case& c : cases) {
@@ -185,8 +195,9 @@ TEST_F(PresenterStages, WhatThePresenterHandsBackIsCommittedAskedAndRecorded) {
     site.allow = true;
     EXPECT_TRUE(activation.Commit("p", "<x>"));
     EXPECT_EQ(site.caption, R"(<A href="p" class="MENU" props="a,R&amp;D">&lt;x&gt;</A>)");
-    EXPECT_EQ(site.events, (std::vector<std::string>{"changing p a->RD", "changed p a->RD", "changing p RD->&lt;x&gt;",
-                                                     "changing p RD->&lt;x&gt;", "changed p RD->&lt;x&gt;"}));
+    EXPECT_EQ(site.events,
+              (std::vector<std::string>{"changing p a->RD", "changed p a->RD", "changing p RD->&lt;x&gt;",
+                                        "changing p RD->&lt;x&gt;", "changed p RD->&lt;x&gt;"}));
 }
 
 // A click on the picture of a param (whose hit reports no rectangle) opens its editor at
@@ -222,7 +233,7 @@ TEST_F(PictureParam, AClickOnItsPictureOpensTheEditorAtTheParam) {
 // ---- COLOR in the tree control
 
 class ColourTree : public testing::ParamTest {
-public:
+  public:
     void SetUp() override {
         ASSERT_TRUE(colour_example::RegisterColourClass());
         ParamTest::SetUp();
@@ -236,7 +247,9 @@ public:
     TPopupClassEditor* Editor() {
         return dynamic_cast<TPopupClassEditor*>(WidgetPresenterOf(ctl.Activation())->EditorOf("COLOR"));
     }
-    QLineEdit* NameEdit() { return static_cast<colour_example::ColourPicker*>(Editor()->Content())->NameEdit(); }
+    QLineEdit* NameEdit() {
+        return static_cast<colour_example::ColourPicker*>(Editor()->Content())->NameEdit();
+    }
     // Replaces what the picker shows by text, as the user types it.
     void Type(const QString& text) {
         NameEdit()->selectAll();
@@ -414,8 +427,8 @@ TEST(ClassEditor, TheWidgetsUserPropertyCarriesTheValue) {
     testing::CaptionSite site;
     site.place = {host.mapToGlobal(QPoint(10, 10)).x(), host.mapToGlobal(QPoint(10, 10)).y(),
                   host.mapToGlobal(QPoint(10, 30)).y(), 80};
-    TParamActivation activation(site,
-                                [&](TParamActivation& a) { return std::make_unique<TWidgetPresenter>(a, &host); });
+    TParamActivation activation(
+        site, [&](TParamActivation& a) { return std::make_unique<TWidgetPresenter>(a, &host); });
     auto* editor = dynamic_cast<TPopupClassEditor*>(WidgetPresenterOf(activation)->EditorOf("PERCENT"));
     ASSERT_NE(editor, nullptr);
     auto* slider = static_cast<QSlider*>(editor->Content());
@@ -438,7 +451,7 @@ TEST(ClassEditor, TheWidgetsUserPropertyCarriesTheValue) {
 // ---- COLOR in a QTableView through MarkupDelegate
 
 class ColourTable : public ::testing::Test {
-public:
+  public:
     void SetUp() override {
         ASSERT_TRUE(colour_example::RegisterColourClass());
         model.appendRow(new QStandardItem(R"(Frame in <A href="frame" class="COLOR">#208040</A>)"));
@@ -470,7 +483,9 @@ public:
             if (auto* e = dynamic_cast<TPopupClassEditor*>(w)) return e;
         return nullptr;
     }
-    QLineEdit* NameEdit() { return static_cast<colour_example::ColourPicker*>(Editor()->Content())->NameEdit(); }
+    QLineEdit* NameEdit() {
+        return static_cast<colour_example::ColourPicker*>(Editor()->Content())->NameEdit();
+    }
     void ClickParam(int row, const QString& href) {
         const QRect cell = view.visualRect(model.index(row, 0));
         for (int x = cell.left(); x <= cell.right(); ++x) {
