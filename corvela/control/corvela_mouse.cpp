@@ -59,9 +59,11 @@ void TCorvela::ActivateParam(TTreeNode* node, const std::string& href, const TRe
     {
         const auto layout = CaptionLayout(node);
         const auto& anchors = layout->Anchors();
-        const auto known = std::find_if(anchors.begin(), anchors.end(),
-                                        [&](const TCaptionAnchor& a) { return a.Ended && a.HitRect == hitRect; });
-        anchor = known != anchors.end() ? static_cast<int>(known - anchors.begin()) + 1 : AnchorOf(node, href) + 1;
+        const auto known = std::find_if(anchors.begin(), anchors.end(), [&](const TCaptionAnchor& a) {
+            return a.Ended && a.HitRect == hitRect;
+        });
+        anchor = known != anchors.end() ? static_cast<int>(known - anchors.begin()) + 1
+                                        : AnchorOf(node, href) + 1;
     }
     // From here on, what this click opens reads and writes node, wherever the selection goes.
     OpenSiteOn(node);

@@ -312,9 +312,11 @@ private:
 
 void TCorvela::CreateParamActivation() {
     FSite = std::make_unique<TNodeSite>(*this);
-    // The rows' font for the editors, which the control itself need not have (its default is its own).
+    // The editors show the rows' font, which the control itself need not have (its default
+    // is its own).
     FActivation = std::make_unique<TParamActivation>(*FSite, [this](TParamActivation& activation) {
-        return std::make_unique<TWidgetPresenter>(activation, this, [this] { return QtCanvas::ToQFont(ShownFont()); });
+        return std::make_unique<TWidgetPresenter>(activation, this,
+                                                  [this] { return QtCanvas::ToQFont(ShownFont()); });
     });
     FUndoStack = std::make_unique<QUndoStack>();
 

@@ -397,7 +397,8 @@ void TParamActivation::MenuStage(const std::string& href, const TEditorClass* cl
     // An empty menu would show as a stray sliver: nothing to choose, nothing opens.
     if (values.Items().empty()) return;
     // A host's menu (a param of another class) stands where the built-in one does.
-    const std::shared_ptr<const TEditorClass> menu = Opens(cls, TParamOpens::Menu) ? nullptr : FindEditorClass("MENU");
+    const std::shared_ptr<const TEditorClass> menu =
+        Opens(cls, TParamOpens::Menu) ? nullptr : FindEditorClass("MENU");
     presenter_->ShowMenu(PositionOf(menu ? *menu : *cls, at));
 }
 
@@ -422,7 +423,8 @@ void TParamActivation::ListStage(const std::string& href, const TEditorClass* cl
     int index = -1;
     for (std::size_t i = 0; i < items.size() && index < 0; ++i)
         if (CompareText(items[i], start) == 0) index = static_cast<int>(i);
-    const std::shared_ptr<const TEditorClass> list = Opens(cls, TParamOpens::List) ? nullptr : FindEditorClass("LIST");
+    const std::shared_ptr<const TEditorClass> list =
+        Opens(cls, TParamOpens::List) ? nullptr : FindEditorClass("LIST");
     // Sized to its items (and its width fitted to them) as it opens.
     presenter_->ShowList(index, PositionOf(list ? *list : *cls, at));
 }

@@ -711,7 +711,8 @@ public:
     TParamPlace PlaceOf(int anchor) override {
         TParamPlace p;
         if (!view_) return p;
-        const QRect q = anchor > 0 && index_.isValid() ? delegate_.ParamOf(view_, index_, QString(), anchor).rect : QRect();
+        const QRect q =
+            anchor > 0 && index_.isValid() ? delegate_.ParamOf(view_, index_, QString(), anchor).rect : QRect();
         const TRect r{q.left(), q.top(), q.right() + 1, q.bottom() + 1};
         const QPoint topLeft = view_->viewport()->mapToGlobal(QPoint(r.Left, r.Top));
         p.X0 = topLeft.x();

@@ -316,7 +316,8 @@ private:
 };
 
 // The editor of a class a program registered: a plain widget over the param around the
-// widget the class makes (no frame: a reader takes a frame's role for a window of its own), put in and read out through the class (SetEditorData, EditorData) and its
+// widget the class makes (no frame: a reader takes a frame's role for a window of its own),
+// the value put in and read out through the class (SetEditorData, EditorData) and its
 // conversion. It ends an edit as the edit box does: Enter (in any of its widgets) commits,
 // Escape cancels, the focus or a click going elsewhere commits. A window of its own (a
 // colour dialog the widget opens, with the widget as its parent) keeps the edit going.
