@@ -365,7 +365,7 @@ bool TParamActivation::EditorStage(const std::string& href, const TEditorClass& 
     const std::string start = DecodeParamValue(value);
     QVariant shown;
     try {
-        shown = cls.ToEditor ? cls.ToEditor(start) : QVariant(QString::fromStdString(start));
+        shown = EditorValueOf(cls, start);
     } catch (const std::exception& e) {
         presenter_->AbandonEdit(cls);
         ShowError(e.what());

@@ -181,7 +181,8 @@ public:
     virtual ~TParamPresenter() = default;
 
     // ---- the value menu: items first (the host's prepare hook runs between), then shown;
-    //      ShowMenu may return once it closes (a modal menu) or at once
+    //      ShowMenu may return once it closes (a modal menu) or at once (the later stages of
+    //      the click then run while it is open)
     virtual void SetMenuItems(const std::vector<std::string>& items) = 0;
     virtual void ShowMenu(const TEditorPosition& at) = 0;
 

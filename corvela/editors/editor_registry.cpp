@@ -80,6 +80,14 @@ std::vector<TEntry>::iterator Named(const std::string& name) {
 
 } // namespace
 
+QVariant EditorValueOf(const TEditorClass& editorClass, const std::string& text) {
+    return editorClass.ToEditor ? editorClass.ToEditor(text) : QVariant(QString::fromStdString(text));
+}
+
+std::string EditorTextOf(const TEditorClass& editorClass, const QVariant& value) {
+    return editorClass.FromEditor ? editorClass.FromEditor(value) : value.toString().toStdString();
+}
+
 bool RegisterEditorClass(const TEditorClass& editorClass) {
     if (editorClass.Name.empty()) return false;
     auto entry = std::make_shared<TEditorClass>(editorClass);

@@ -89,6 +89,11 @@ struct CORVELA_EXPORT TEditorClass {
     std::function<QVariant(const QWidget* editor)> EditorData;
 };
 
+// The class's conversions, with their defaults when unset: the decoded text as the editor's
+// value (throws for a text it cannot show), and the editor's value as the text to write.
+CORVELA_EXPORT QVariant EditorValueOf(const TEditorClass& editorClass, const std::string& text);
+CORVELA_EXPORT std::string EditorTextOf(const TEditorClass& editorClass, const QVariant& value);
+
 // Adds the class to the table, or replaces a class of the same name that a program added.
 // False, changing nothing, for an empty name or a built-in one (MENU, LIST, DATE, SPIN, EDIT).
 CORVELA_EXPORT bool RegisterEditorClass(const TEditorClass& editorClass);

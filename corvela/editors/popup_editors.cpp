@@ -695,9 +695,7 @@ void TPopupClassEditor::SetValue(const QVariant& value) {
 }
 
 std::string TPopupClassEditor::ValueText() const {
-    if (Untouched()) return startText_;
-    const QVariant v = Value();
-    return class_->FromEditor ? class_->FromEditor(v) : v.toString().toStdString();
+    return Untouched() ? startText_ : EditorTextOf(*class_, Value());
 }
 
 void TPopupClassEditor::StartWith(const QVariant& value, const std::string& text) {
