@@ -26,6 +26,9 @@ set(CORVELA_PUBLIC_HEADERS
     corvela/control/param_encoding.h        # EncodeParamValue, DecodeParamValue
     # ---- editors: the header of the editor registry goes here, beside the built-in editors
     corvela/editors/popup_editors.h
+    corvela/editors/editor_registry.h       # RegisterEditorClass: a program's own param classes
+    corvela/editors/widget_presenter.h      # TWidgetPresenter: the widgets that show menus, lists and editors
+    corvela/control/param_activation.h      # TParamActivation, TParamPresenter: for a UI of one's own
     # ---- editors end
     platform/text/translate.h               # InstallTranslation
     platform/forms/application.h            # SetErrorHandler, ShowError

@@ -353,9 +353,8 @@ private:
     // Drops the undo commands of the nodes for which drop says so.
     void DropChanges(const std::function<bool(const TTreeNode*)>& drop);
     void HostChangedNode(TTreeNode* node);
-    // The activation that starts now addresses node (FSite), until the next one starts, and
-    // places its menu and editors at the node's anchor numbered anchor (from 0; -1: none).
-    void OpenSiteOn(TTreeNode* node, int anchor);
+    // The activation that starts now addresses node (FSite), until the next one starts.
+    void OpenSiteOn(TTreeNode* node);
 
     // Expires when the control starts to go: a host hook that deletes it (a form closed on a
     // change) lets whoever called the hook stop there (TParamSite::Life).
@@ -374,10 +373,10 @@ private:
     // it, and a failure reported instead of thrown into the event loop.
     // anchor: the number of the param's anchor (counted from 0) as the hit test or the keys
     // found it; -1 when they found none (a picture), and it is looked up by href.
-    void ActivateParamFromUser(TTreeNode* node, int anchor, const std::string& href, const TRect& hitRect);
-    // ActivateParam on the anchor numbered anchor (from 0; -1: none known, the menu and the
-    // editors are placed from hitRect).
-    void ActivateAnchor(TTreeNode* node, int anchor, const std::string& href, const TRect& hitRect);
+    void ActivateParamFromUser(TTreeNode* node, int anchor, const std::string& href);
+    // ActivateParam on the anchor numbered anchor (from 0; -1: none known, the first anchor
+    // with the href).
+    void ActivateAnchor(TTreeNode* node, int anchor, const std::string& href);
     // GetParamAt, with the number (from 0) of the anchor hit; -1 when none is known.
     TTreeNode* HitParam(int X, int Y, std::string& href, TRect* hitRect, int& anchor);
     // The caption of node painted (or, on a canvas without a painter, only laid out) with

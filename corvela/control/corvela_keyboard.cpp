@@ -215,17 +215,16 @@ bool TCorvela::ActivateFocusedParam() {
     std::string href;
     TRect hit;
     if (!AnchorHitRect(node, FFocusAnchor, href, hit)) return false;
-    ActivateParamFromUser(node, FFocusAnchor, href, hit);
+    ActivateParamFromUser(node, FFocusAnchor, href);
     return true;
 }
 
-void TCorvela::ActivateParamFromUser(TTreeNode* node, int anchor, const std::string& href,
-                                     const TRect& hitRect) {
+void TCorvela::ActivateParamFromUser(TTreeNode* node, int anchor, const std::string& href) {
     if (anchor < 0) anchor = AnchorOf(node, href); // a picture's hit names no anchor
     if (anchor >= 0 && (anchor != FFocusAnchor || Selected() != node)) FocusParam(node, anchor);
     NameParamEditors(*this, node, href);
     const std::weak_ptr<const void> life = FLife;
-    ActivateAnchor(node, anchor, href, hitRect);
+    ActivateAnchor(node, anchor, href);
     if (life.expired()) return; // a handler deleted the control
     // A menu or a dialog of the host has come and gone: the keys come back here, as they do
     // when an editor closes. An editor still open keeps them.

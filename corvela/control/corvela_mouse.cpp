@@ -13,12 +13,14 @@
 
 #include "corvela/control/param_activation.h"
 #include "corvela/editors/popup_editors.h"
+#include "corvela/editors/widget_presenter.h"
 #include "corvela/markup/caption_layout.h"
 #include "platform/forms/application.h"
 #include "platform/text/translate.h"
 
 #include <QMenu>
 
+#include <algorithm>
 #include <exception>
 
 namespace corvela {
@@ -26,11 +28,10 @@ namespace corvela {
 void TCorvela::DoLButtonDown(int x, int y) {
     if (Designing()) return;
     std::string href;
-    TRect hit;
     int anchor = -1;
-    TTreeNode* node = HitParam(x, y, href, &hit, anchor);
+    TTreeNode* node = HitParam(x, y, href, nullptr, anchor);
     if (!node || href.empty()) return;
-    ActivateParamFromUser(node, anchor, href, hit);
+    ActivateParamFromUser(node, anchor, href);
 }
 
 void TCorvela::ActivateParam(TTreeNode* node, const std::string& href, const TRect& hitRect) {
@@ -39,10 +40,10 @@ void TCorvela::ActivateParam(TTreeNode* node, const std::string& href, const TRe
     // is the one the hit test reports for the param's anchor, at that anchor.
     const int anchor = AnchorOf(node, href);
     const bool its = anchor >= 0 && AnchorRects(*CaptionLayout(node), anchor).Hit == hitRect;
-    ActivateAnchor(node, its ? anchor : -1, href, hitRect);
+    ActivateAnchor(node, its ? anchor : -1, href);
 }
 
-void TCorvela::ActivateAnchor(TTreeNode* node, int anchor, const std::string& href, const TRect& hitRect) {
+void TCorvela::ActivateAnchor(TTreeNode* node, int anchor, const std::string& href) {
     const std::weak_ptr<const void> life = FLife; // a slot may delete the control
     try {
         // The menu and the editors commit into the selected node: make it the one clicked,
@@ -63,26 +64,28 @@ void TCorvela::ActivateAnchor(TTreeNode* node, int anchor, const std::string& hr
     }
     if (life.expired()) return;
     // From here on, what this click opens reads and writes node, wherever the selection goes.
-    OpenSiteOn(node, anchor);
-    FActivation->Activate(href, hitRect);
+    OpenSiteOn(node);
+    // The activation counts anchors from 1; a hit that found none (a host's rectangle that is
+    // no anchor's) opens at the first anchor with the href.
+    FActivation->Activate(href, (anchor >= 0 ? anchor : AnchorOf(node, href)) + 1);
 }
 
 // ParamMenuItemClick: corvela_params.cpp (the menu's node, or the selected one for the host).
 
 QMenu* TCorvela::ParamMenu() const {
-    return FActivation->Menu();
+    return WidgetPresenterOf(*FActivation)->Menu();
 }
 TPopupListBox* TCorvela::ParamListBox() const {
-    return FActivation->ListBox();
+    return WidgetPresenterOf(*FActivation)->ListBox();
 }
 TPopupDatePicker* TCorvela::ParamDatePicker() const {
-    return FActivation->DatePicker();
+    return WidgetPresenterOf(*FActivation)->DatePicker();
 }
 TPopupSpinEdit* TCorvela::ParamSpinEdit() const {
-    return FActivation->SpinEdit();
+    return WidgetPresenterOf(*FActivation)->SpinEdit();
 }
 TPopupEdit* TCorvela::ParamEdit() const {
-    return FActivation->Edit();
+    return WidgetPresenterOf(*FActivation)->Edit();
 }
 
 } // namespace corvela

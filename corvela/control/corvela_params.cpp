@@ -7,6 +7,7 @@
 
 #include "corvela/control/corvela_accessible.h"
 #include "corvela/control/param_activation.h"
+#include "corvela/editors/widget_presenter.h"
 #include "corvela/markup/caption_layout.h"
 #include "corvela/markup/markup_text.h"
 #include "platform/forms/application.h"
@@ -118,13 +119,10 @@ public:
         return control_.Selected();
     }
 
-    // An activation starts on anchor (counted from 0; -1: none known) of node: from now on
-    // (until the next one) the site addresses node, and places the menu and the editors at
-    // that anchor.
-    void Open(TTreeNode* node, int anchor) {
+    // An activation starts on node: from now on (until the next one) the site addresses it.
+    void Open(TTreeNode* node) {
         opened_ = IndexOf(node);
         mode_ = TMode::Opened;
-        anchor_ = anchor;
     }
     // The node the last activation was opened on no longer exists.
     bool OpenedGone() const { return mode_ == TMode::Opened && !opened_.isValid(); }
@@ -148,14 +146,8 @@ public:
         written_ = Node();
         if (written_) control_.WriteNodeCaption(written_, caption);
     }
-    QWidget* EditorOwner() override { return &control_; }
-    // The rows' font, which the control itself need not have (its default is its own).
-    QFont EditorFont() override { return QtCanvas::ToQFont(control_.ShownFont()); }
-    // The anchor the activation was opened on, wherever its hit rectangle says it is.
-    TParamPlace PlaceOf(const TRect& hit) override { return PlaceOf(anchor_, hit); }
-    // Anchor n (counted from 0) of the node on screen; where the node's caption no longer
-    // has it drawn, the place of hit, a hit rectangle as GetParamAt reports it.
-    TParamPlace PlaceOf(int n, const TRect& hit);
+    // Anchor n (counted from 1, as the activation numbers them) of the node on screen.
+    TParamPlace PlaceOf(int anchor) override;
     bool SortedLists() const override { return control_.FParamListSorted; }
 
     // Each callback may delete the control: its signal is not emitted then.
@@ -249,25 +241,23 @@ private:
     QPersistentModelIndex fixed_;
     QPersistentModelIndex opened_;
     TTreeNode* written_ = nullptr; // where the last caption went: what a change is recorded for
-    int anchor_ = -1;
 };
 
 // Placement. The menu and the editors stand at the anchor, in screen coordinates, from the
 // rectangle a click on it reports (AnchorRects: Hit, and Place with every edge in place):
 //
-//   X0      the anchor's painted left edge: Place.Left; for an anchor no longer drawn, the
-//           caption's origin as CaptionRect lays it out, plus the renderer's 1-pixel margin,
-//           plus hit.Left (the anchor's offset within its line).
+//   X0      the anchor's painted left edge: Place.Left; for an anchor not drawn (none known),
+//           the caption's origin as CaptionRect lays it out, plus the renderer's 1-pixel margin.
 //   Top,    Hit.Top and Hit.Bottom (client coordinates from the renderer).
 //   Bottom
 //   W       Hit.Right - Hit.Left as the renderer reports it: Right is a client coordinate,
 //           so W is the anchor's width plus its line's left edge when Left is relative.
-TParamPlace TCorvela::TNodeSite::PlaceOf(int n, const TRect& hit) {
+TParamPlace TCorvela::TNodeSite::PlaceOf(int anchor) {
     TParamPlace p;
     TTreeNode* node = Node();
     if (!node) return p;
-    const TAnchorRects rects = n >= 0 ? AnchorRects(*control_.CaptionLayout(node), n) : TAnchorRects();
-    const TRect& at = rects.Drawn() ? rects.Hit : hit;
+    const TAnchorRects rects = anchor > 0 ? AnchorRects(*control_.CaptionLayout(node), anchor - 1) : TAnchorRects();
+    const TRect at = rects.Drawn() ? rects.Hit : TRect();
     int x0 = 0;
     if (rects.Drawn()) {
         x0 = rects.Place.Left;
@@ -275,7 +265,7 @@ TParamPlace TCorvela::TNodeSite::PlaceOf(int n, const TRect& hit) {
         control_.FCachedIndent = control_.Indent();
         QtCanvas canvas;
         canvas.Font.Assign(control_.ShownFont());
-        x0 = control_.CaptionRect(canvas, node, node->DisplayRect(false)).Left + 1 + hit.Left;
+        x0 = control_.CaptionRect(canvas, node, node->DisplayRect(false)).Left + 1;
     }
     QWidget* client = control_.viewport();
     p.X0 = client->mapToGlobal(QPoint(x0, at.Top)).x();
@@ -320,7 +310,12 @@ private:
 
 void TCorvela::CreateParamActivation() {
     FSite = std::make_unique<TNodeSite>(*this);
-    FActivation = std::make_unique<TParamActivation>(*FSite);
+    // The editors show the rows' font, which the control itself need not have (its default
+    // is its own).
+    FActivation = std::make_unique<TParamActivation>(*FSite, [this](TParamActivation& activation) {
+        return std::make_unique<TWidgetPresenter>(activation, this,
+                                                  [this] { return QtCanvas::ToQFont(ShownFont()); });
+    });
     FUndoStack = std::make_unique<QUndoStack>();
 
     QAction* undo = FUndoStack->createUndoAction(this);
@@ -368,8 +363,8 @@ void TCorvela::CreateParamActivation() {
     connect(m, &QAbstractItemModel::modelReset, this, closeIfGone);
 }
 
-void TCorvela::OpenSiteOn(TTreeNode* node, int anchor) {
-    static_cast<TNodeSite&>(*FSite).Open(node, anchor);
+void TCorvela::OpenSiteOn(TTreeNode* node) {
+    static_cast<TNodeSite&>(*FSite).Open(node);
 }
 
 void TCorvela::CommitParam(const std::string& href, const std::string& value) {

@@ -2,11 +2,11 @@
 // node items (corvela_accessible.cpp) and the cells MarkupDelegate paints
 // (markup_delegate_accessible.cpp) make their param children of this one class.
 //
-//   role       by class: MENU, LIST combo box; DATE, EDIT editable text; SPIN spin box;
-//              any other a button
+//   role       the class's in the editor table (MENU, LIST combo box; DATE, EDIT editable
+//              text; SPIN spin box; a program's class its own); a class not in it a button
 //   name       the caption's plain text in front of the param on its line, back to the
 //              param before it ("Brand : " gives "Brand"); the href where nothing stands there
-//   value      decoded; a number with its range (SPIN) or a read-only text (all others);
+//   value      decoded; a number with its range (a spin box) or a read-only text (all others);
 //              a button's description too, as readers speak a button's description but
 //              not its text
 //   actions    press (and show menu for a combo box): opens the param as a click does
@@ -128,7 +128,8 @@ class ParamAccessibleBase : public QAccessibleInterface,
 
     // The decoded value, as read now.
     QString Value() const { return Read().value; }
-    bool IsNumber() const { return Read().cls == "SPIN"; }
+    // A param whose role is a spin box: its value is a number (the interface says so).
+    bool IsNumber() const;
 
     // Where the param is painted on each of its lines, in reading order, screen coordinates
     // (AnchorRects): what its characters are shared out over. rect() holds them all.

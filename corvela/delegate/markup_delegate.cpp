@@ -9,6 +9,7 @@
 #include "corvela/delegate/markup_delegate.h"
 
 #include "corvela/control/param_activation.h"
+#include "corvela/editors/widget_presenter.h"
 #include "corvela/delegate/markup_delegate_accessible.h"
 #include "corvela/markup/markup_format.h"
 #include "corvela/markup/markup_layout.h"
@@ -684,11 +685,9 @@ class MarkupDelegate::Site : public TParamSite {
 public:
     Site(MarkupDelegate& delegate, QAbstractItemView* view)
         : delegate_(delegate), view_(view), own_(view ? std::make_shared<char>() : nullptr) {}
-    // The site addresses the item at index, and places the menu and the editors at its
-    // anchor numbered anchor (1-based; 0: none known).
-    void PointAt(const QModelIndex& index, int anchor = 0) {
+    // The site addresses the item at index.
+    void PointAt(const QModelIndex& index) {
         index_ = index;
-        anchor_ = anchor;
         const QModelIndex source = SourceOf(index);
         source_ = source.isValid() ? source : index;
     }
@@ -712,16 +711,14 @@ public:
         writeFailed_ = !model || !model->setData(at, Q(caption), delegate_.writeRole());
         if (!life.expired()) delegate_.d_->writing = false;
     }
-    QWidget* EditorOwner() override { return view_; }
-    // The anchor pointed at, where the item's caption has it now (AnchorRects' Place), else
-    // r: the hit rectangles handed to the activation are in place, in viewport coordinates.
-    TParamPlace PlaceOf(const TRect& r) override {
+    // Anchor n (1-based) pointed at, where the item's caption has it now (AnchorRects' Place),
+    // in viewport coordinates, on screen; a hit on no anchor's text stands at the viewport's corner.
+    TParamPlace PlaceOf(int anchor) override {
         TParamPlace p;
         if (!view_) return p;
-        const Hit at = anchor_ > 0 && Target().isValid()
-                           ? delegate_.ParamOf(view_, Target(), QString(), anchor_)
-                           : Hit();
-        const TRect& place = at.rects.Drawn() ? at.rects.Place : r;
+        const Hit at = anchor > 0 && Target().isValid() ? delegate_.ParamOf(view_, Target(), QString(), anchor)
+                                                        : Hit();
+        const TRect place = at.rects.Drawn() ? at.rects.Place : TRect();
         const QPoint topLeft = view_->viewport()->mapToGlobal(QPoint(place.Left, place.Top));
         p.X0 = topLeft.x();
         p.Top = topLeft.y();
@@ -769,7 +766,6 @@ private:
     std::shared_ptr<char> own_;
     QPersistentModelIndex index_;
     QPersistentModelIndex source_;
-    int anchor_ = 0;
     bool writeFailed_ = false;
 };
 
@@ -914,7 +910,9 @@ void MarkupDelegate::setUndoStack(QUndoStack* stack) {
 class MarkupDelegate::Session : public QObject {
 public:
     Session(MarkupDelegate& delegate, QAbstractItemView& view)
-        : QObject(&view), site(delegate, &view), activation(site) {}
+        : QObject(&view), site(delegate, &view), activation(site, [&view](TParamActivation& a) {
+              return std::make_unique<TWidgetPresenter>(a, &view);
+          }) {}
     Site site;
     TParamActivation activation;
 };
@@ -944,15 +942,14 @@ bool MarkupDelegate::Activate(QAbstractItemView* view, const Hit& hit) {
     for (const QPointer<QObject>& s : d_->sessions)
         if (s->parent() == view) session = static_cast<Session*>(s.data());
     if (!session) d_->sessions.emplace_back(session = new Session(*this, *view));
-    session->site.PointAt(hit.index, hit.anchor);
+    session->site.PointAt(hit.index);
     NameCellParamEditors(*this, view, hit.index, hit.anchor, session->activation);
-    const QRect& r = hit.rect;
     // The host's handlers may delete the delegate, the view or the session on the way.
     const QPointer<MarkupDelegate> self(this);
     const QPointer<QAbstractItemView> liveView(view);
     const QPointer<QObject> liveSession(session);
     const QPersistentModelIndex item(hit.index);
-    session->activation.Activate(hit.href, TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    session->activation.Activate(hit.href, hit.anchor);
     // A menu or a dialog of the host has come and gone without the keys leaving the view: a
     // reader that followed it hears where they are again.
     if (self && liveView && liveSession && item.isValid() && !session->activation.AnyOpen())
