@@ -1,6 +1,7 @@
 // A kept layout must answer exactly as the renderer does: the same pixels when its drawing
 // is replayed somewhere else, the same anchor, href and rectangle for every hit point, the
 // same height. Each case is laid out once at one place and then asked at another.
+#include "corvela/markup/caption_paint.h"
 #include "corvela/markup/markup_layout.h"
 #include "platform/graphics/qtcanvas.h"
 
@@ -233,8 +234,8 @@ TEST_P(KeptLayout, IsTheSameObjectWhereverTheCaptionIsAskedFor) {
     kept.Layout(canvas, first, shaping);
     const auto there = kept.Layout(canvas, moved, shaping), made = fresh.Layout(canvas, moved, shaping);
     ASSERT_EQ(there->Origin(), moved);
-    std::vector<TMarkupAnchorFrames> frames;
-    MarkupAnchorFrames(canvas, ResolveMarkup(c.markup), moved, shaping, frames);
+    TCaptionRuns runs;
+    LayOutRuns(canvas, ResolveMarkup(c.markup), moved, shaping, runs);
     ASSERT_EQ(there->AnchorCount(), made->AnchorCount());
     for (int n = 0; n < there->AnchorCount(); ++n) {
         const TCaptionAnchor &a = *there->Anchor(n), &b = *made->Anchor(n);
@@ -244,8 +245,8 @@ TEST_P(KeptLayout, IsTheSameObjectWhereverTheCaptionIsAskedFor) {
         EXPECT_EQ(a.LeftRelative, b.LeftRelative) << "anchor " << n;
         EXPECT_EQ(a.Box, b.Box) << "anchor " << n;
         EXPECT_EQ(a.Frames, b.Frames) << "anchor " << n;
-        if (static_cast<std::size_t>(n) < frames.size() && !frames[n].Frames.empty()) {
-            EXPECT_EQ(a.Frames, frames[n].Frames) << "anchor " << n << ": the renderer's frames";
+        if (static_cast<std::size_t>(n) < runs.Frames.size() && !runs.Frames[n].empty()) {
+            EXPECT_EQ(a.Frames, runs.Frames[n]) << "anchor " << n << ": the renderer's frames";
         }
     }
     for (int y = moved.Top - 2; y < moved.Bottom + 2; y += 3)
