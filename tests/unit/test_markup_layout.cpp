@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <cctype>
 #include <climits>
 #include <functional>
@@ -265,6 +267,57 @@ INSTANTIATE_TEST_SUITE_P(Captions, KeptLayout, ::testing::ValuesIn(Cases()), [](
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return n;
 });
+
+// Once a caption is laid out and kept, painting it in any look (hovered, selected, focused,
+// moved), hit-testing it and asking where its anchors are run no layout pass: each reads the
+// kept runs.
+TEST(KeptLayoutPasses, AKeptCaptionIsPaintedHitAndQueriedWithoutALayoutPass) {
+    const std::string markup = R"(<B>Brand</B> : <A href="mm">IBM</A> and <A href="cpu">Pentium 4 at 2400 MHz</A>)";
+    const TRect rect{5, 4, 5 + 120, 4 + 60};
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QtCanvas canvas(&painter);
+    Prepare(canvas);
+    TMarkupLayout layout(markup);
+    const TMarkupStyle shaping = ShapingStyle(nullptr, true);
+    TMarkupStyle plain;
+    TMarkupPaint out;
+    layout.Paint(canvas, rect, plain, out);       // lays out the runs
+    layout.HitTest(canvas, rect, shaping, 0, 0, INT_MAX); // lays out the places
+    struct Look {
+        const char* name;
+        TMarkupStyle style;
+        TRect at;
+    };
+    TMarkupStyle hovered = plain, selected = plain, focused = plain;
+    hovered.HoverAnchor = 2;
+    hovered.HoverOnly = true;
+    hovered.HoverBackColor = clYellow;
+    selected.AsSelected = true;
+    focused.FocusAnchor = 1;
+    TRect moved = rect;
+    OffsetRect(moved, 30, 20);
+    const Look looks[] = {{"as laid out", plain, rect},
+                          {"hovered", hovered, rect},
+                          {"selected", selected, rect},
+                          {"focused", focused, rect},
+                          {"moved", plain, moved}};
+    const std::uint64_t before = MarkupLayoutPasses();
+    for (const Look& l : looks) {
+        layout.Paint(canvas, l.at, l.style, out);
+        EXPECT_EQ(MarkupLayoutPasses(), before) << l.name;
+    }
+    EXPECT_EQ(out.AnchorCount, 2);
+    layout.HitTest(canvas, rect, shaping, rect.Left + 60, rect.Top + 7, INT_MAX);
+    const auto kept = layout.Layout(canvas, rect, shaping);
+    ASSERT_EQ(kept->AnchorCount(), 2);
+    const TRect place = kept->Place(1);
+    EXPECT_FALSE(kept->Anchor(1)->Frames.empty());
+    EXPECT_EQ(MarkupLayoutPasses(), before) << "hit test and anchor query";
+    EXPECT_GT(place.Right, place.Left);
+    painter.end();
+}
 
 // The kept drawing follows what it was made for: another font, look or size lays out anew.
 TEST(KeptLayoutKeys, AChangeOfFontStyleOrSizeIsNotAnsweredFromTheKeptDrawing) {
