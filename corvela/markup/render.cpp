@@ -8,13 +8,18 @@
 //   6. RenderMarkupBlock / RenderMarkup: two passes per line (render_block.cpp)
 //
 // A caption is read strictly left to right as runs of text and tags; nothing is parsed
-// into a tree. The block renderer lays each line out twice: a measuring pass that
-// decides where the line breaks, and a drawing (or hit-testing) pass over exactly the
-// markup the first pass consumed, at the line's aligned position:
+// into a tree. The block renderer lays each line out twice: a measuring sweep that
+// decides where the line breaks, and a placing (or hit-testing) sweep over exactly the
+// markup the first sweep consumed, at the line's aligned position:
 //
 //     working text:  |<B>Brand</B> : <A href="mm">IBM</A> and more words ...|
-//     pass 1:        |<B>Brand</B> : <A href="mm">IBM</A> and |   -> LineMarkup, width
-//     pass 2:        draws LineMarkup at Left (+ alignment offset)
+//     sweep 1:       |<B>Brand</B> : <A href="mm">IBM</A> and |   -> LineMarkup, width
+//     sweep 2:       places LineMarkup at Left (+ alignment offset)
+//
+// Nothing here draws. The placing sweep of a painting call writes the line's runs (text,
+// fills, rules, pictures, focus frames) and the style changes between them (TCaptionRuns);
+// a paint applies the style changes in its look (ApplyStyleOp, the same function the sweeps
+// use) and draws the runs (caption_paint.cpp).
 //
 // Every search runs on windows of one string (TMarkupCursor), never by erasing from the
 // front, so a 100,000-character caption lays out in linear time.

@@ -3,6 +3,7 @@
 //
 //   RenderMarkupBlock   full entry point (29 parameters, and an optional measuring limit)
 //   RenderMarkup        short form used to measure and hit-test (18 parameters)
+//   LayOutRuns          the runs a painting call draws, laid out without drawing
 //   RenderMarkupLine    one line, called twice per line by the block renderer
 //   TMarkupDrawState    the state the block and line renderers share during one call
 #pragma once

@@ -1,8 +1,9 @@
 // The block renderer: a caption laid out line by line in a rectangle, each line measured
-// and broken by a first pass and drawn (or hit-tested) by a second over exactly the markup
-// the first pass took (see render.cpp for the lines themselves). A line with right-to-left
+// and broken by a first sweep and placed (or hit-tested) by a second over exactly the markup
+// the first sweep took (see render.cpp for the lines themselves). A line with right-to-left
 // text is measured once more with its pieces where the canvas's bidirectional layout puts
-// them, so that drawing and hit tests follow what is seen.
+// them, so that drawing and hit tests follow what is seen. A painting call lays its runs out
+// this way and then paints them in its look.
 
 #include "corvela/markup/render.h"
 
