@@ -122,8 +122,8 @@ std::size_t TCaptionRuns::Bytes() const {
                         Out.PlainText.capacity();
     for (const TCaptionRun& r : Runs) {
         if (r.text.capacity() > 15) bytes += r.text.capacity() + 1;
-        if (!r.bitmap.Empty())
-            bytes += static_cast<std::size_t>(r.bitmap.Width()) * static_cast<std::size_t>(r.bitmap.Height()) * 4;
+        if (r.bitmap)
+            bytes += static_cast<std::size_t>(r.bitmap->Width()) * static_cast<std::size_t>(r.bitmap->Height()) * 4;
     }
     for (const std::string& h : Hrefs)
         if (h.capacity() > 15) bytes += h.capacity() + 1;
@@ -178,17 +178,15 @@ private:
         out_.bytes_ += sizeof(TCaptionPaint::Run);
         return run;
     }
-    // Where the run can draw joins its line's reach and the painting's.
+    // Where the run stands joins its line's bounds (its ink is found only when asked for).
     void Reached(const TCaptionPaint::Run& run) {
         TCaptionPaint::Line& line = out_.lines_.back();
         TRect r;
-        if (!TCaptionPaint::RunReach(run, r)) {
-            line.reachKnown = false;
-            out_.reachKnown_ = false;
-            return;
-        }
-        line.reach = UnionRects(line.reach, r);
-        out_.reach_ = UnionRects(out_.reach_, clips_.empty() ? r : IntersectRects(r, clips_.back()));
+        if (run.kind == Kind::Text)
+            r = run.rect;
+        else
+            TCaptionPaint::RunReach(run, r);
+        line.bounds = UnionRects(line.bounds, r);
     }
     void Text(std::string_view text, const TRect& rect, unsigned format);
     void Fill(const TRect& r) {
@@ -197,11 +195,12 @@ private:
         Reached(run);
     }
     // A kept picture keeps its pixels alive, also once the picture cache has let them go.
-    void Picture(Kind kind, const TRect& r, const TBitmap& bitmap) {
+    void Picture(Kind kind, const TRect& r, const std::shared_ptr<const TBitmap>& bitmap) {
+        if (!bitmap) return;
         auto& run = Add(kind);
         run.rect = r;
         run.bitmap = bitmap;
-        out_.bytes_ += static_cast<std::size_t>(bitmap.Width()) * static_cast<std::size_t>(bitmap.Height()) * 4;
+        out_.bytes_ += static_cast<std::size_t>(bitmap->Width()) * static_cast<std::size_t>(bitmap->Height()) * 4;
         Reached(run);
     }
     void Tiles(const TCaptionRun& r);
@@ -227,7 +226,7 @@ void TCaptionPaint::Resolver::Text(std::string_view text, const TRect& rect, uns
         const std::size_t before = last.Bytes();
         if (c_.JoinPrepared(last, *prepared)) {
             out_.bytes_ = out_.bytes_ - std::min(out_.bytes_, before) + last.Bytes();
-            Reached(runs.back());
+            out_.lines_.back().bounds = UnionRects(out_.lines_.back().bounds, rect);
             return;
         }
     }
@@ -255,8 +254,9 @@ void TCaptionPaint::Resolver::Tiles(const TCaptionRun& r) {
     TRect seen = c_.VisibleBounds();
     OffsetRect(seen, SatSub(0, shown.X), SatSub(0, shown.Y));
     seen = IntersectRects(seen, block);
-    const TBitmap& bmp = r.bitmap;
-    const long long bw = r.whole ? bmp.Width() : r.size.X, bh = r.whole ? bmp.Height() : r.size.Y;
+    if (!r.bitmap) return;
+    const std::shared_ptr<const TBitmap>& bmp = r.bitmap;
+    const long long bw = r.whole ? bmp->Width() : r.size.X, bh = r.whole ? bmp->Height() : r.size.Y;
     if (bw > 0 && bh > 0 && seen.Right > seen.Left && seen.Bottom > seen.Top)
         for (long long y = block.Top + (static_cast<long long>(seen.Top) - block.Top) / bh * bh; y < seen.Bottom; y += bh)
             for (long long x = block.Left + (static_cast<long long>(seen.Left) - block.Left) / bw * bw; x < seen.Right;
@@ -417,8 +417,8 @@ bool TCaptionPaint::RunReach(const Run& run, TRect& r) {
                   SatAdd(std::max(run.rect.Top, run.rect.Bottom), 1)};
         return true;
     case Kind::Picture:
-        r.Right = SatAdd(r.Left, run.bitmap.Width());
-        r.Bottom = SatAdd(r.Top, run.bitmap.Height());
+        r.Right = SatAdd(r.Left, run.bitmap ? run.bitmap->Width() : 0);
+        r.Bottom = SatAdd(r.Top, run.bitmap ? run.bitmap->Height() : 0);
         return true;
     case Kind::ListPicture:
         if (!run.images) return false;
@@ -434,7 +434,43 @@ bool TCaptionPaint::RunReach(const Run& run, TRect& r) {
     }
 }
 
+// The ink of every run, line by line, within the clips in force: text is measured for it only
+// here, once, as a paint asks whether a line is out of sight or a picture asks what it holds.
+void TCaptionPaint::FindReach() const {
+    if (reachFound_) return;
+    reachFound_ = true;
+    reach_ = TRect{};
+    reachKnown_ = true;
+    std::vector<TRect> clips;
+    for (std::size_t l = 0; l < lines_.size(); ++l) {
+        const Line& line = lines_[l];
+        line.reach = TRect{};
+        line.reachKnown = true;
+        const std::size_t end = l + 1 < lines_.size() ? lines_[l + 1].first : runs_.size();
+        for (std::size_t i = line.first; i < end; ++i) {
+            const Run& run = runs_[i];
+            if (run.kind == Kind::PushClip) {
+                clips.push_back(clips.empty() ? run.rect : IntersectRects(clips.back(), run.rect));
+                continue;
+            }
+            if (run.kind == Kind::PopClip) {
+                if (!clips.empty()) clips.pop_back();
+                continue;
+            }
+            TRect r;
+            if (!RunReach(run, r)) {
+                line.reachKnown = false;
+                reachKnown_ = false;
+                continue;
+            }
+            line.reach = UnionRects(line.reach, r);
+            reach_ = UnionRects(reach_, clips.empty() ? r : IntersectRects(r, clips.back()));
+        }
+    }
+}
+
 bool TCaptionPaint::Reach(TRect& out) const {
+    FindReach();
     out = reach_;
     return reachKnown_;
 }
@@ -460,10 +496,10 @@ void TCaptionPaint::DrawRun(TCanvas& target, const Run& run, int dx, int dy, con
         target.DrawFocusRect(Moved(run.rect, dx, dy));
         break;
     case Kind::Picture:
-        target.Draw(SatAdd(run.rect.Left, dx), SatAdd(run.rect.Top, dy), run.bitmap);
+        if (run.bitmap) target.Draw(SatAdd(run.rect.Left, dx), SatAdd(run.rect.Top, dy), *run.bitmap);
         break;
     case Kind::StretchedPicture:
-        target.StretchDraw(Moved(run.rect, dx, dy), run.bitmap);
+        if (run.bitmap) target.StretchDraw(Moved(run.rect, dx, dy), *run.bitmap);
         break;
     case Kind::ListPicture:
         if (run.images) run.images->Draw(target, SatAdd(run.rect.Left, dx), SatAdd(run.rect.Top, dy), run.index);
@@ -484,7 +520,13 @@ void TCaptionPaint::Paint(TCanvas& target, int dx, int dy, int focusAnchor) cons
     for (std::size_t l = 0; l < lines_.size(); ++l) {
         const Line& line = lines_[l];
         const std::size_t end = l + 1 < lines_.size() ? lines_[l + 1].first : runs_.size();
-        const bool hidden = line.reachKnown && !Meets(Moved(line.reach, dx, dy), seen);
+        // A line whose runs stand in sight is drawn; one that stands out of it may still reach
+        // into sight with its ink.
+        bool hidden = false;
+        if (!Meets(Moved(line.bounds, dx, dy), seen)) {
+            FindReach();
+            hidden = line.reachKnown && !Meets(Moved(line.reach, dx, dy), seen);
+        }
         if (hidden && !clips_) continue;
         for (std::size_t i = line.first; i < end; ++i) {
             const Run& run = runs_[i];

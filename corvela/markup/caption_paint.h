@@ -58,7 +58,7 @@ struct TCaptionRun {
     TImageListRef images = nullptr;
     TStyleOp style;
     std::string text; // Text, Bullet; a FONT tag's face
-    TBitmap bitmap;
+    std::shared_ptr<const TBitmap> bitmap;
 };
 
 struct CORVELA_EXPORT TCaptionRuns {
@@ -111,17 +111,19 @@ private:
         TRect rect;       // the text's or shape's rectangle; a rule's end points as Left/Top to Right/Bottom
         std::string text; // text the canvas could not prepare
         std::shared_ptr<TPreparedText> prepared;
-        TBitmap bitmap;
+        std::shared_ptr<const TBitmap> bitmap; // kept alive, also once the picture cache has let it go
         TImageListRef images = nullptr;
         int index = 0;
     };
     struct Line {
-        std::size_t first = 0; // its first run
-        TRect reach;           // where its runs can draw, clips aside
-        bool reachKnown = true;
+        std::size_t first = 0;          // its first run
+        TRect bounds;                   // where its runs stand
+        mutable TRect reach;            // where its runs can draw, clips aside (FindReach)
+        mutable bool reachKnown = true;
     };
     class Resolver;
     static bool RunReach(const Run& run, TRect& out);
+    void FindReach() const;
     void DrawRun(TCanvas& target, const Run& run, int dx, int dy, const TRect& seen) const;
 
     std::vector<State> states_;
@@ -132,8 +134,9 @@ private:
     TPoint endPenPos_;
     bool reusable_ = true;
     std::size_t bytes_ = 0;
-    TRect reach_;
-    bool reachKnown_ = true;
+    mutable bool reachFound_ = false;
+    mutable TRect reach_;
+    mutable bool reachKnown_ = true;
 };
 
 } // namespace corvela

@@ -193,7 +193,7 @@ struct LineCall {
         if (bmp.Empty()) return;
         TCaptionRun& run = Emit(stretched ? TCaptionRun::Stretched : TCaptionRun::Picture);
         run.rect = at;
-        run.bitmap = stretched ? StretchSource(bmp) : bmp;
+        run.bitmap = std::make_shared<const TBitmap>(stretched ? StretchSource(bmp) : bmp);
     }
 
     // Lines with right-to-left text: a piece's left edge from the line's start where the
@@ -527,7 +527,7 @@ void LineCall::Picture(std::string_view tag) {
         if (!measuring && SystemIconPicture(penX, top, src, large, s.ScaleImages, s.ImageScale, icon, at, stretched)) {
             TCaptionRun& r = Emit(stretched ? TCaptionRun::Stretched : TCaptionRun::Picture);
             r.rect = at;
-            r.bitmap = icon;
+            r.bitmap = std::make_shared<const TBitmap>(std::move(icon));
         }
     }
     if (scheme("RES://")) {
@@ -561,7 +561,7 @@ void LineCall::Picture(std::string_view tag) {
                 else if (forced || !whole) {
                     TCaptionRun& r = Emit(TCaptionRun::Stretched);
                     r.rect = at;
-                    r.bitmap = bmp;
+                    r.bitmap = std::make_shared<const TBitmap>(bmp);
                 }
                 else
                     Picture(bmp, TRect{penX, top, penX, top}, false);
@@ -688,7 +688,7 @@ void LineCall::Body(std::string_view tag) {
             const bool thin = whole && (picture.Width() < 16 || picture.Height() < 16);
             TCaptionRun& r = Emit(TCaptionRun::Tiles);
             r.rect = s.ARect;
-            r.bitmap = thin ? picture.Tiled(64, 64) : picture;
+            r.bitmap = std::make_shared<const TBitmap>(thin ? picture.Tiled(64, 64) : picture);
             r.whole = whole;
             r.size = TPoint{width, height};
         }
