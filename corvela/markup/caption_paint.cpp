@@ -1,6 +1,7 @@
 #include "corvela/markup/caption_paint.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace corvela {
@@ -158,7 +159,9 @@ public:
             c_.RestoreRotatedFont();
     }
     void Run(const TCaptionRuns& runs, const TMarkupStyle& look);
-    TPoint shown; // where the runs will be painted from where they were laid out
+    TPoint shown;      // where the runs will be painted from where they were laid out
+    bool direct = false; // draw each run on the canvas now, keeping nothing
+    int focus = -1;      // then the anchor whose frames are drawn
 
 private:
     bool SameState(const State& s) const {
@@ -189,7 +192,15 @@ private:
         line.bounds = UnionRects(line.bounds, r);
     }
     void Text(std::string_view text, const TRect& rect, unsigned format);
+    TRect Shown(TRect r) const {
+        OffsetRect(r, shown.X, shown.Y);
+        return r;
+    }
     void Fill(const TRect& r) {
+        if (direct) {
+            c_.Rectangle(Shown(r));
+            return;
+        }
         auto& run = Add(Kind::Fill);
         run.rect = r;
         Reached(run);
@@ -197,6 +208,14 @@ private:
     // A kept picture keeps its pixels alive, also once the picture cache has let them go.
     void Picture(Kind kind, const TRect& r, const std::shared_ptr<const TBitmap>& bitmap) {
         if (!bitmap) return;
+        if (direct) {
+            const TRect at = Shown(r);
+            if (kind == Kind::Picture)
+                c_.Draw(at.Left, at.Top, *bitmap);
+            else
+                c_.StretchDraw(at, *bitmap);
+            return;
+        }
         auto& run = Add(kind);
         run.rect = r;
         run.bitmap = bitmap;
@@ -217,6 +236,11 @@ private:
 
 void TCaptionPaint::Resolver::Text(std::string_view text, const TRect& rect, unsigned format) {
     if (text.empty()) return;
+    if (direct) {
+        TRect r = Shown(rect);
+        c_.DrawText(text, r, format);
+        return;
+    }
     auto prepared = c_.PrepareText(text, rect, format);
     // The next word on the line joins the one before when the canvas can draw them as one.
     auto& runs = out_.runs_;
@@ -247,7 +271,11 @@ void TCaptionPaint::Resolver::Text(std::string_view text, const TRect& rect, uns
 // paint depends on where it is made.
 void TCaptionPaint::Resolver::Tiles(const TCaptionRun& r) {
     const TRect& block = r.rect;
-    Add(Kind::PushClip).rect = block;
+    std::optional<TClipGuard> guard;
+    if (direct)
+        guard.emplace(c_, Shown(block));
+    else
+        Add(Kind::PushClip).rect = block;
     clips_.push_back(clips_.empty() ? block : IntersectRects(clips_.back(), block));
     out_.clips_ = true;
     out_.reusable_ = false;
@@ -267,7 +295,7 @@ void TCaptionPaint::Resolver::Tiles(const TCaptionRun& r) {
                 else
                     Picture(Kind::StretchedPicture, TRect{ix, iy, SatAdd(ix, r.size.X), SatAdd(iy, r.size.Y)}, bmp);
             }
-    Add(Kind::PopClip);
+    if (!direct) Add(Kind::PopClip);
     if (!clips_.empty()) clips_.pop_back();
 }
 
@@ -360,9 +388,15 @@ void TCaptionPaint::Resolver::Run(const TCaptionRuns& runs, const TMarkupStyle& 
         case TCaptionRun::Rule: {
             const TColor pen = c_.Pen.Color;
             c_.Pen.Color = clBlack;
-            auto& run = Add(Kind::Rule);
-            run.rect = r.rect;
-            Reached(run);
+            if (direct) {
+                const TRect at = Shown(r.rect);
+                c_.MoveTo(at.Left, at.Top);
+                c_.LineTo(at.Right, at.Bottom);
+            } else {
+                auto& run = Add(Kind::Rule);
+                run.rect = r.rect;
+                Reached(run);
+            }
             penPos = {r.rect.Right, r.rect.Bottom};
             c_.Pen.Color = pen;
             break;
@@ -370,6 +404,11 @@ void TCaptionPaint::Resolver::Run(const TCaptionRuns& runs, const TMarkupStyle& 
         case TCaptionRun::Picture: Picture(Kind::Picture, r.rect, r.bitmap); break;
         case TCaptionRun::Stretched: Picture(Kind::StretchedPicture, r.rect, r.bitmap); break;
         case TCaptionRun::ListPicture: {
+            if (direct) {
+                const TRect at = Shown(r.rect);
+                if (r.images) r.images->Draw(c_, at.Left, at.Top, r.index);
+                break;
+            }
             auto& run = Add(Kind::ListPicture);
             run.rect = r.rect;
             run.images = r.images;
@@ -379,6 +418,10 @@ void TCaptionPaint::Resolver::Run(const TCaptionRuns& runs, const TMarkupStyle& 
         }
         case TCaptionRun::Tiles: Tiles(r); break;
         case TCaptionRun::Frame: {
+            if (direct) {
+                if (r.anchor == focus) c_.DrawFocusRect(Shown(r.rect));
+                break;
+            }
             auto& run = Add(Kind::Frame);
             run.anchor = r.anchor;
             run.rect = r.rect;
@@ -393,6 +436,18 @@ void TCaptionPaint::Resolver::Run(const TCaptionRuns& runs, const TMarkupStyle& 
     out_.end_.Brush.SetColor(st.EntryBrushColor);
     out_.end_.Brush.SetStyle(entryStyle);
     out_.endPenPos_ = penPos;
+}
+
+void TCaptionPaint::PaintOnce(TCanvas& canvas, const TCaptionRuns& runs, const TMarkupStyle& look, int dx, int dy,
+                              int focusAnchor) {
+    TCaptionPaint unused;
+    {
+        Resolver resolver(canvas, unused);
+        resolver.shown = TPoint{dx, dy};
+        resolver.direct = true;
+        resolver.focus = focusAnchor;
+        resolver.Run(runs, look);
+    }
 }
 
 void TCaptionPaint::Resolve(TCanvas& canvas, const TCaptionRuns& runs, const TMarkupStyle& look, int dx, int dy) {

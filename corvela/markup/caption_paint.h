@@ -79,6 +79,12 @@ public:
     // it was.
     void Resolve(TCanvas& canvas, const TCaptionRuns& runs, const TMarkupStyle& look, int dx = 0, int dy = 0);
 
+    // The runs painted in look on canvas moved by (dx, dy), with focusAnchor's frames, drawn as
+    // they come and kept nothing of: a caption painted once. canvas is left as Resolve leaves
+    // it, its pen where a rule drew last.
+    static void PaintOnce(TCanvas& canvas, const TCaptionRuns& runs, const TMarkupStyle& look, int dx, int dy,
+                          int focusAnchor);
+
     // Draws the runs on target moved by (dx, dy), focusAnchor's frames with them (counted from
     // 0; none below 0), each run with the font, brush and pen it was made with; target's font,
     // brush, pen and pen position are then as the paint left them.

@@ -294,7 +294,7 @@ const TCaptionRuns* TMarkupLayout::Runs(TCanvas& canvas, const TRect& rect, cons
     if (k.valid && k.shape == shape && k.context.Matches(canvas, !turns) && (!turns || k.look == look))
         return &k.runs;
     LayOutRuns(canvas, Resolved(), rect, turns ? look : StyleOf(shape), k.runs);
-    k.runs.Runs.shrink_to_fit();
+    if (k.runs.Runs.capacity() > 2 * k.runs.Runs.size() + 8) k.runs.Runs.shrink_to_fit();
     k.valid = true;
     k.context = ContextOf(canvas);
     k.shape = shape;
@@ -367,6 +367,18 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
         look.used = ++lookClock_;
         return;
     }
+    // A look is kept when it is painted a second time: one painted once (a row scrolled past,
+    // a selection passing by) is drawn as its runs come.
+    if (!(seen_.valid && seen_.runs == runs_.version && seen_.style == lookStyle &&
+          seen_.context.Matches(canvas, false))) {
+        seen_.valid = true;
+        seen_.runs = runs_.version;
+        seen_.style = lookStyle;
+        seen_.context = ContextOf(canvas);
+        TCaptionPaint::PaintOnce(canvas, *runs, lookStyle, dx, dy, style.FocusAnchor);
+        return;
+    }
+    seen_.valid = false;
     Look* slot = &looks_[0];
     for (Look& look : looks_)
         if (!look.valid || look.used < slot->used) slot = &look;

@@ -180,6 +180,12 @@ private:
     Measured measured_;
     Geometric geometry_;
     RunsKept runs_;
+    struct Seen { // the look painted last and not kept
+        bool valid = false;
+        std::uint64_t runs = 0;
+        TMarkupStyle style;
+        Context context;
+    } seen_;
     signed char mayTurn_ = -1; // not known yet
     Placed placed_;
     static constexpr int kLooks = 2; // a row's look as it is and as it is hovered or selected

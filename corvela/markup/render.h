@@ -116,7 +116,6 @@ struct CORVELA_EXPORT TMarkupDrawState : TMarkupStyle {
     // --- outputs of the block call
     std::string* HitHref = nullptr;
     std::string* PlainText = nullptr;
-    std::string* FocusHref = nullptr;
     int* BlockWidth = nullptr;
     int* AnchorCount = nullptr;
     int* HitAnchor = nullptr;

@@ -150,11 +150,11 @@ bool LayOutBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const 
     if (s.Runs) {
         s.Runs->Clear();
         s.Runs->Origin = ARect;
+        // A word and its blank make a run: enough room for a row's lines without growing.
+        s.Runs->Runs.reserve(std::min<std::size_t>(Markup.size() / 4 + 4, 256));
     }
-    std::string focusHref;
     s.HitHref = &HitHref;
     s.PlainText = &PlainText;
-    s.FocusHref = &focusHref;
     s.BlockWidth = &BlockWidth;
     s.AnchorCount = &AnchorCount;
     s.HitAnchor = &HitAnchor;
@@ -313,9 +313,7 @@ bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect
     TCaptionRuns runs;
     const bool hit = LayOutBlock(Canvas, Markup, ARect, Style, HitX, HitY, false, false, HitHref, PlainText,
                                  BlockWidth, BlockHeight, AnchorCount, HitAnchor, HitRect, MeasureLimit, Layout, &runs);
-    TCaptionPaint paint;
-    paint.Resolve(Canvas, runs, Style);
-    paint.Paint(Canvas, 0, 0, Style.FocusAnchor);
+    TCaptionPaint::PaintOnce(Canvas, runs, Style, 0, 0, Style.FocusAnchor);
     if (Style.FocusAnchor >= 0 && static_cast<std::size_t>(Style.FocusAnchor) < runs.Hrefs.size())
         FocusHref = runs.Hrefs[static_cast<std::size_t>(Style.FocusAnchor)];
     return hit;
