@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,12 +77,17 @@ public:
     void SetFrames(const std::vector<TMarkupAnchorFrames>& frames, const TRect& at);
     // The same layout in a rectangle of the same size at origin.
     void MoveTo(const TRect& origin);
+    // The runs a paint of the caption draws (TCaptionRuns, caption_paint.h), laid out where
+    // their own origin says; PaintCaption draws them where this layout now is.
+    void SetRuns(std::shared_ptr<const TCaptionRuns> runs) { runs_ = std::move(runs); }
 
     // --- read
     const TRect& Origin() const { return origin_; }
     int Height() const { return height_; }
     int Width() const { return width_; }
     const std::string& PlainText() const { return plain_; }
+    // The runs a paint draws; null when the layout was made without them.
+    const std::shared_ptr<const TCaptionRuns>& Runs() const { return runs_; }
     int AnchorCount() const { return static_cast<int>(anchors_.size()); }
     const std::vector<TCaptionAnchor>& Anchors() const { return anchors_; }
     // Anchor n, counted from 0; null past the last.
@@ -143,6 +149,7 @@ private:
     bool complete_ = false;
     std::size_t bytes_ = sizeof(TCaptionLayout);
     std::string plain_;
+    std::shared_ptr<const TCaptionRuns> runs_;
 };
 
 // Anchor n (counted from 0) focused as desktops show focus, besides its dotted frames: a

@@ -606,4 +606,11 @@ void TCaptionPaint::LeaveEndState(TCanvas& target, int dx, int dy) const {
     target.MoveTo(SatAdd(endPenPos_.X, dx), SatAdd(endPenPos_.Y, dy));
 }
 
+void PaintCaption(TCanvas& canvas, const TCaptionLayout& layout, const TMarkupStyle& look, int focusAnchor) {
+    const std::shared_ptr<const TCaptionRuns>& runs = layout.Runs();
+    if (!runs) return;
+    TCaptionPaint::PaintOnce(canvas, *runs, look, SatSub(layout.Origin().Left, runs->Origin.Left),
+                             SatSub(layout.Origin().Top, runs->Origin.Top), focusAnchor);
+}
+
 } // namespace corvela

@@ -19,6 +19,7 @@
 
 #include "corvela/corvela_export.h"
 
+#include "corvela/markup/caption_layout.h"
 #include "corvela/markup/render.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/graphics.h"
@@ -144,5 +145,11 @@ private:
     mutable TRect reach_;
     mutable bool reachKnown_ = true;
 };
+
+// A laid-out caption painted where it now is, in look, with focusAnchor's frames (counted
+// from 0; none below 0), from the runs it holds: no layout pass runs. Nothing is drawn for a
+// layout without runs.
+CORVELA_EXPORT void PaintCaption(TCanvas& canvas, const TCaptionLayout& layout, const TMarkupStyle& look,
+                                 int focusAnchor);
 
 } // namespace corvela

@@ -292,17 +292,20 @@ const TCaptionRuns* TMarkupLayout::Runs(TCanvas& canvas, const TRect& rect, cons
     const bool turns = MayTurn();
     RunsKept& k = runs_;
     if (k.valid && k.shape == shape && k.context.Matches(canvas, !turns) && (!turns || k.look == look))
-        return &k.runs;
-    LayOutRuns(canvas, Resolved(), rect, turns ? look : StyleOf(shape), k.runs);
-    if (k.runs.Runs.capacity() > 2 * k.runs.Runs.size() + 8) k.runs.Runs.shrink_to_fit();
+        return k.runs.get();
+    // Laid out anew into runs of their own: a layout handed out keeps the ones it was given.
+    auto runs = std::make_shared<TCaptionRuns>();
+    LayOutRuns(canvas, Resolved(), rect, turns ? look : StyleOf(shape), *runs);
+    if (runs->Runs.capacity() > 2 * runs->Runs.size() + 8) runs->Runs.shrink_to_fit();
+    k.runs = std::move(runs);
     k.valid = true;
     k.context = ContextOf(canvas);
     k.shape = shape;
     k.look = look;
-    k.bytes = k.runs.Bytes();
+    k.bytes = k.runs->Bytes();
     ++k.version;
     placed_ = Placed();
-    return &k.runs;
+    return k.runs.get();
 }
 
 std::shared_ptr<const TCaptionLayout> TMarkupLayout::Layout(TCanvas& canvas, const TRect& rect,
@@ -311,11 +314,13 @@ std::shared_ptr<const TCaptionLayout> TMarkupLayout::Layout(TCanvas& canvas, con
     const bool kept = geometry && runs_.valid && runs_.shape == ShapeOf(rect, style) &&
                       runs_.context.Matches(canvas, true);
     if (kept && placed_.layout && placed_.layout->Origin() == rect) return placed_.layout;
-    TCaptionRuns found;
-    const TCaptionRuns* runs = geometry ? Runs(canvas, rect, style) : nullptr;
-    if (!runs) {
-        LayOutRuns(canvas, Resolved(), rect, style, found);
-        runs = &found;
+    std::shared_ptr<const TCaptionRuns> runs;
+    if (geometry && Runs(canvas, rect, style)) {
+        runs = runs_.runs;
+    } else {
+        auto found = std::make_shared<TCaptionRuns>();
+        LayOutRuns(canvas, Resolved(), rect, style, *found);
+        runs = std::move(found);
     }
     std::vector<TMarkupAnchorFrames> frames(runs->Hrefs.size());
     for (std::size_t k = 0; k < frames.size(); ++k) {
@@ -331,6 +336,7 @@ std::shared_ptr<const TCaptionLayout> TMarkupLayout::Layout(TCanvas& canvas, con
         LayOut(canvas, rect, StyleOf(ShapeOf(rect, style)), std::numeric_limits<int>::max(), *placed);
     }
     placed->SetFrames(frames, runs->Origin);
+    placed->SetRuns(runs);
     placed->MoveTo(rect);
     if (!geometry) return placed;
     placed_.layout = placed;

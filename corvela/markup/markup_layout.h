@@ -151,7 +151,7 @@ private:
         Context context;
         Shape shape;
         TMarkupStyle look; // FocusAnchor -1; counts only for a caption with a rotation
-        TCaptionRuns runs;
+        std::shared_ptr<const TCaptionRuns> runs;
         std::size_t bytes = 0;
         std::uint64_t version = 0; // bumped whenever laid out again
     };

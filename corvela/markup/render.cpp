@@ -148,9 +148,8 @@ struct LineCall {
         }
         return k;
     }
-    // The focus frame being built for anchor k.
+    // The focus frame being built for anchor k (by a painting call: FocusIsCurrent).
     TRect& FocusRectOf(int k) {
-        if (!s.Runs) return s.FocusRect;
         auto& rects = s.AnchorFocusRects;
         const auto i = static_cast<std::size_t>(std::max(k, 0));
         if (rects.size() <= i) rects.resize(i + 1);

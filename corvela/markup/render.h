@@ -135,14 +135,13 @@ struct CORVELA_EXPORT TMarkupDrawState : TMarkupStyle {
     TRect AnchorRect;
     bool ParaBackground = false;
     int ListLevel = 0;
-    TRect FocusRect;
     int ImageWidth = 0;
     int ImageHeight = 0;
     TCaptionLayout* Layout = nullptr; // a measuring call that writes where its anchors lie
     // A painting call's second sweep of each line: its runs, with every anchor framed (FocusAnchor
     // is then looked up, not drawn).
     TCaptionRuns* Runs = nullptr;
-    std::vector<TRect> AnchorFocusRects; // then each anchor's FocusRect
+    std::vector<TRect> AnchorFocusRects; // then each anchor's focus frame being built
     bool AnchorOpen = false;         // an anchor has begun and not ended, lines regardless
     bool ClipRegion = false;      // a BODY background clip is in force
     bool SavedFontHandle = false; // a turned font is selected

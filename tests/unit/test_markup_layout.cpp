@@ -319,6 +319,36 @@ TEST(KeptLayoutPasses, AKeptCaptionIsPaintedHitAndQueriedWithoutALayoutPass) {
     painter.end();
 }
 
+// A layout handed out paints itself where it now is, in any look and with any anchor focused,
+// as the kept caption paints there, from the runs it holds and without a layout pass.
+TEST_P(KeptLayout, HandedOutLayoutPaintsAsTheKeptCaption) {
+    const LayoutCase& c = GetParam();
+    const TRect first{4, 3, 4 + kWidth, 3 + kHeight}, moved{31, 17, 31 + kWidth, 17 + kHeight};
+    const auto paint = [&](auto draw) {
+        QImage image(kWidth + 60, kHeight + 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QtCanvas canvas(&painter);
+        Prepare(canvas);
+        draw(canvas);
+        painter.end();
+        return image;
+    };
+    TMarkupLayout kept(c.markup);
+    std::shared_ptr<const TCaptionLayout> layout;
+    paint([&](QtCanvas& canvas) {
+        kept.Layout(canvas, first, ShapingStyle(c.style.Images, c.style.WordWrap));
+        layout = kept.Layout(canvas, moved, ShapingStyle(c.style.Images, c.style.WordWrap));
+    });
+    ASSERT_TRUE(layout && layout->Runs());
+    TMarkupPaint out;
+    const QImage want = paint([&](QtCanvas& canvas) { kept.Paint(canvas, moved, c.style, out); });
+    const std::uint64_t before = MarkupLayoutPasses();
+    const QImage got = paint([&](QtCanvas& canvas) { PaintCaption(canvas, *layout, c.style, c.style.FocusAnchor); });
+    EXPECT_EQ(MarkupLayoutPasses(), before);
+    EXPECT_EQ(got, want);
+}
+
 // The kept drawing follows what it was made for: another font, look or size lays out anew.
 TEST(KeptLayoutKeys, AChangeOfFontStyleOrSizeIsNotAnsweredFromTheKeptDrawing) {
     const LayoutCase c{"params", R"(<B>Brand</B> : <A href="brand">IBM</A> and more words here)", Style()};
