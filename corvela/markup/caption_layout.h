@@ -81,6 +81,14 @@ public:
     // their own origin says; PaintCaption draws them where this layout now is.
     void SetRuns(std::shared_ptr<const TCaptionRuns> runs) { runs_ = std::move(runs); }
 
+    // The one rule for a point on a place of an anchor, for the renderer's hit test and the
+    // layout's alike: across, text takes [from, to] (both edges), a picture (from, to); down,
+    // either is hit strictly inside (top, bottom).
+    static bool Across(bool picture, int from, int to, int x) {
+        return picture ? from < x && x < to : from <= x && x <= to;
+    }
+    static bool Down(int top, int bottom, int y) { return top < y && y < bottom; }
+
     // --- read
     const TRect& Origin() const { return origin_; }
     int Height() const { return height_; }

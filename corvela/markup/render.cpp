@@ -300,12 +300,11 @@ void LineCall::TextRun(std::string_view run) {
         pieceLeft = PieceStart(SatSub(lineWidth, w));
         const int end = SatAdd(pieceLeft, w); // the run's right edge, from the line's start
         if (s.Layout && s.InAnchor)
-            s.Layout->AddPlace(false, *s.AnchorCount, s.AnchorHref, lineRect.Left, SatSub(end, w), end,
-                               ls.work.Top, ls.work.Bottom);
-        const int x = SatSub(hitX, lineRect.Left);
-        if (s.InAnchor && pieceLeft <= x && x <= end) {
+            s.Layout->AddPlace(false, *s.AnchorCount, s.AnchorHref, lineRect.Left, pieceLeft, end, ls.work.Top,
+                               ls.work.Bottom);
+        if (s.InAnchor && TCaptionLayout::Across(false, pieceLeft, end, SatSub(hitX, lineRect.Left))) {
             hit = true;
-            if (ls.work.Top < hitY && hitY < ls.work.Bottom) {
+            if (TCaptionLayout::Down(ls.work.Top, ls.work.Bottom, hitY)) {
                 *s.HitHref = s.AnchorHref;
                 s.AnchorHitPending = true;
                 s.AnchorHitNumber = *s.AnchorCount;
@@ -444,25 +443,19 @@ void LineCall::AnchorEnd() {
     Style(TStyleOp::AnchorEnd);
     s.InAnchor = false;
     s.AnchorOpen = false;
-    if (s.Layout && measuring) {
-        // The rectangle the end below reports, whatever anchor the point is in.
-        const bool leftRelative = s.AnchorRect.Top == lineRect.Top;
+    // The rectangle a hit in the anchor reports at its end: Top, Right and Bottom in place;
+    // Left, when the anchor began on this line, its offset in the line, else the line's left.
+    const bool leftRelative = s.AnchorRect.Top == lineRect.Top;
+    const auto hitRect = [&] {
         const int left = AnchorInk() ? s.AnchorInkLeft : s.AnchorRect.Left;
-        const TRect rect{leftRelative ? left : lineRect.Left, lineRect.Top,
-                         SatAdd(AnchorInk() ? s.AnchorInkRight : lineWidth, lineRect.Left), ls.local.Bottom};
-        s.Layout->EndAnchor(*s.AnchorCount, lineRect.Left, rect, leftRelative);
-    }
+        return TRect{leftRelative ? left : lineRect.Left, lineRect.Top,
+                     SatAdd(AnchorInk() ? s.AnchorInkRight : lineWidth, lineRect.Left), ls.local.Bottom};
+    };
+    if (s.Layout && measuring) s.Layout->EndAnchor(*s.AnchorCount, lineRect.Left, hitRect(), leftRelative);
     // Only the end of the anchor that was hit reports it: a hit found by a first pass may
     // still be pending when the second pass meets the end of an earlier anchor.
     if (s.AnchorHitPending && *s.AnchorCount == s.AnchorHitNumber) {
-        s.AnchorRect.Bottom = ls.local.Bottom;
-        s.AnchorRect.Right = SatAdd(AnchorInk() ? s.AnchorInkRight : lineWidth, lineRect.Left);
-        if (s.AnchorRect.Top != lineRect.Top) { // the anchor began on an earlier line
-            s.AnchorRect.Left = lineRect.Left;
-            s.AnchorRect.Top = lineRect.Top;
-        } else if (AnchorInk()) {
-            s.AnchorRect.Left = s.AnchorInkLeft;
-        }
+        s.AnchorRect = hitRect();
         *s.HitRect = s.AnchorRect;
         *s.HitAnchor = *s.AnchorCount;
         s.AnchorHitPending = false;
@@ -573,9 +566,8 @@ void LineCall::Picture(std::string_view tag) {
     if (s.Layout && s.InAnchor && measuring)
         s.Layout->AddPlace(true, *s.AnchorCount, s.AnchorHref, lineRect.Left, start,
                            SatAdd(start, s.ImageWidth), ls.work.Top, ls.work.Bottom);
-    const int x = SatSub(hitX, lineRect.Left);
-    if (s.InAnchor && x > start && SatAdd(start, s.ImageWidth) > x && ls.work.Top < hitY &&
-        hitY < ls.work.Bottom) {
+    if (s.InAnchor && TCaptionLayout::Across(true, start, SatAdd(start, s.ImageWidth), SatSub(hitX, lineRect.Left)) &&
+        TCaptionLayout::Down(ls.work.Top, ls.work.Bottom, hitY)) {
         hit = true;
         *s.HitHref = s.AnchorHref;
     }
