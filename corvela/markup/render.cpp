@@ -172,8 +172,12 @@ struct LineCall {
     void Style(const TStyleOp& op, std::string_view face = {}) {
         ApplyStyleOp(canvas, op, s, s.Styles, measuring);
         if (!s.Runs) return;
-        // The measuring sweep's changes are kept too: the brush and what the changes saved
-        // carry from it into the drawing sweep.
+        // Of the measuring sweep's changes, those that can touch the brush or a colour are kept
+        // too: the brush and the colours the changes saved carry from it into the drawing sweep
+        // (its font's shape does not: each sweep goes on from its own font).
+        if (measuring && op.kind != TStyleOp::AnchorStart && op.kind != TStyleOp::AnchorEnd &&
+            op.kind != TStyleOp::BaseColor && op.kind != TStyleOp::Blink)
+            return;
         TCaptionRun& run = Emit(TCaptionRun::Style);
         run.measured = measuring;
         run.style = op;
