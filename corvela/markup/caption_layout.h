@@ -2,6 +2,8 @@
 // the places where an anchor's text or picture is hit, and every anchor with its hit
 // rectangle and its focus frames. The renderer's measuring pass writes it (the Add and End
 // calls below); everything that asks "which anchor is here" or "where is anchor n" reads it.
+// A layout handed out by a kept caption also holds the runs a paint draws (Runs()), and
+// PaintCaption (caption_paint.h) paints it from them in any look.
 //
 //   TCaptionAnchor   one anchor: its href, its hit rectangle as the hit test reports it and
 //                    the same rectangle in place (Box), its focus frames, one per line

@@ -2,13 +2,15 @@
 // rectangle's size, the font or the style that shapes it changes.
 //
 //   TMarkupLayout        one caption: its resolved text, its layout (lines and anchors, see
-//                        caption_layout.h) and its paintings in the looks it was last shown in
-//                        (runs drawn where the rectangle now is, see caption_paint.h)
+//                        caption_layout.h), the runs a paint draws (laid out once, read in any
+//                        look) and those runs resolved in the looks it was last shown in
+//                        (drawn where the rectangle now is, see caption_paint.h)
 //   TMarkupLayoutCache   layouts by a key the owner chooses (a node's caption serial), least
 //                        recently used going first past a byte budget
 //
 // Results are exactly those of RenderMarkupBlock on the same arguments: the layout runs the
-// renderer itself the first time and keeps what it found. Only the Qt canvas's work is kept;
+// renderer's layout pass the first time and keeps what it found; a kept caption is painted,
+// hit-tested and asked for its anchors without another. Only the Qt canvas's work is kept;
 // on any other canvas, or far out where coordinates would saturate, every call renders afresh.
 //
 // A caller that filled the caption's place with one colour says so (TPlainBackground): a kept
