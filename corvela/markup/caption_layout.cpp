@@ -225,14 +225,14 @@ TMarkupHit TCaptionLayout::AnchorAt(int x, int y, int dx, int dy, int limit) con
             const int px = SatSub(x, e.lineLeft);
             switch (e.kind) {
             case Item::Text:
-                if (e.from <= px && px <= e.to && e.top < y && y < e.bottom) {
+                if (Across(false, e.from, e.to, px) && Down(e.top, e.bottom, y)) {
                     hit.Href = anchors_[static_cast<std::size_t>(e.anchor - 1)].Target;
                     pending = true;
                     pendingAnchor = e.anchor;
                 }
                 break;
             case Item::Picture:
-                if (px > e.from && e.to > px && e.top < y && y < e.bottom)
+                if (Across(true, e.from, e.to, px) && Down(e.top, e.bottom, y))
                     hit.Href = anchors_[static_cast<std::size_t>(std::max(e.anchor, 1) - 1)].Target;
                 break;
             case Item::End:

@@ -2,6 +2,8 @@
 // the places where an anchor's text or picture is hit, and every anchor with its hit
 // rectangle and its focus frames. The renderer's measuring pass writes it (the Add and End
 // calls below); everything that asks "which anchor is here" or "where is anchor n" reads it.
+// A layout handed out by a kept caption also holds the runs a paint draws (Runs()), and
+// PaintCaption (caption_paint.h) paints it from them in any look.
 //
 //   TCaptionAnchor   one anchor: its href, its hit rectangle as the hit test reports it and
 //                    the same rectangle in place (Box), its focus frames, one per line
@@ -18,6 +20,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,12 +77,25 @@ public:
     void SetFrames(const std::vector<TMarkupAnchorFrames>& frames, const TRect& at);
     // The same layout in a rectangle of the same size at origin.
     void MoveTo(const TRect& origin);
+    // The runs a paint of the caption draws (TCaptionRuns, caption_paint.h), laid out where
+    // their own origin says; PaintCaption draws them where this layout now is.
+    void SetRuns(std::shared_ptr<const TCaptionRuns> runs) { runs_ = std::move(runs); }
+
+    // The one rule for a point on a place of an anchor, for the renderer's hit test and the
+    // layout's alike: across, text takes [from, to] (both edges), a picture (from, to); down,
+    // either is hit strictly inside (top, bottom).
+    static bool Across(bool picture, int from, int to, int x) {
+        return picture ? from < x && x < to : from <= x && x <= to;
+    }
+    static bool Down(int top, int bottom, int y) { return top < y && y < bottom; }
 
     // --- read
     const TRect& Origin() const { return origin_; }
     int Height() const { return height_; }
     int Width() const { return width_; }
     const std::string& PlainText() const { return plain_; }
+    // The runs a paint draws; null when the layout was made without them.
+    const std::shared_ptr<const TCaptionRuns>& Runs() const { return runs_; }
     int AnchorCount() const { return static_cast<int>(anchors_.size()); }
     const std::vector<TCaptionAnchor>& Anchors() const { return anchors_; }
     // Anchor n, counted from 0; null past the last.
@@ -141,6 +157,7 @@ private:
     bool complete_ = false;
     std::size_t bytes_ = sizeof(TCaptionLayout);
     std::string plain_;
+    std::shared_ptr<const TCaptionRuns> runs_;
 };
 
 // Anchor n (counted from 0) focused as desktops show focus, besides its dotted frames: a
