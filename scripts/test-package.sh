@@ -97,11 +97,11 @@ has libcorvela-dev "usr/lib/$multiarch/libcorvela.so" "usr/lib/$multiarch/libcor
     "usr/lib/$multiarch/qt6/plugins/designer/libcorvela_designer.so" \
     usr/include/corvela/control/corvela.h usr/include/corvela/corvela_export.h \
     usr/include/corvela/platform/text/strings.h usr/include/corvela/markup/caption.h \
-    usr/include/corvela/control/param_encoding.h
-# The renderer, the kept layouts and the param activation are internal: not installed.
+    usr/include/corvela/control/param_encoding.h usr/include/corvela/editors/editor_registry.h \
+    usr/include/corvela/control/param_activation.h
+# The renderer and the kept layouts are internal: not installed.
 dev_contents=$(dpkg-deb -c "${deb[libcorvela-dev]}")
-for f in markup/render.h markup/caption_layout.h markup/caption_paint.h markup/markup_layout.h markup/markup_text.h \
-    control/param_activation.h; do
+for f in markup/render.h markup/caption_layout.h markup/caption_paint.h markup/markup_layout.h markup/markup_text.h; do
     ! grep -qE " \./usr/include/corvela/$f\$" <<<"$dev_contents" || fail "libcorvela-dev installs the internal header corvela/$f"
 done
 has corvela-tools usr/bin/corvela-render usr/share/man/man1/corvela-render.1.gz
