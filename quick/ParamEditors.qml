@@ -10,7 +10,14 @@ import QtQuick.Controls
 
 Item {
     id: root
+    objectName: "paramEditors"
     property Item target
+    // The popups, for a host or a test that looks at them.
+    readonly property alias menu: menu
+    readonly property alias list: list
+    readonly property alias date: date
+    readonly property alias spin: spin
+    readonly property alias edit: edit
     property var request: ({})
     property bool done: false
     signal committed(string value)
@@ -82,7 +89,9 @@ Item {
             clip: true
             model: root.request.kind === "list" ? root.request.values : []
             currentIndex: root.request.index ?? -1
-            implicitWidth: Math.max(root.request.width ?? 0, contentItem.childrenRect.width)
+            // As wide as the widest item (and the param), as the widget list is.
+            implicitWidth: Math.max(root.request.width ?? 0,
+                                    ...(root.request.values ?? []).map((v) => fontInfo.advanceWidth(v) + 8))
             implicitHeight: Math.min(count, 8) * (fontInfo.height + 4)
             boundsBehavior: Flickable.StopAtBounds
             FontMetrics { id: fontInfo; font: root.request.font ?? Qt.application.font }
@@ -94,8 +103,8 @@ Item {
                 text: modelData
                 font: root.request.font ?? Qt.application.font
                 leftPadding: 3; rightPadding: 3
-                height: fontInfo.height + 4
-                width: Math.max(implicitWidth, ListView.view.width)
+                height: implicitHeight + 4
+                width: ListView.view.width
                 verticalAlignment: Text.AlignVCenter
                 color: ListView.isCurrentItem ? list.palette.highlightedText : list.palette.text
                 MouseArea {

@@ -43,11 +43,24 @@ private:
     bool accepted_ = true;
 };
 
-// QUndoStack as QML names it: `undoStack: UndoStack {}`, then undo(), redo(), canUndo.
-struct UndoStackForeign {
-    Q_GADGET
-    QML_FOREIGN(QUndoStack)
+// An undo stack for QML: `undoStack: UndoStack {}`, then undo(), redo(), clear(), canUndo,
+// undoText. Any QUndoStack a host hands to QML serves as well.
+class UndoStack : public QUndoStack {
+    Q_OBJECT
     QML_NAMED_ELEMENT(UndoStack)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    explicit UndoStack(QObject* parent = nullptr) : QUndoStack(parent) {
+        connect(this, &QUndoStack::indexChanged, this, &UndoStack::countChanged);
+    }
+    Q_INVOKABLE void clear() {
+        QUndoStack::clear();
+        emit countChanged();
+    }
+
+signals:
+    void countChanged();
 };
 
 class MarkupText : public QQuickPaintedItem, private CaptionHost {

@@ -33,8 +33,8 @@ void FillOrder(QStandardItemModel& model, bool hebrew) {
     }
     QStandardItem* order = Row(root, "<B>Computer supplies</B>");
     QStandardItem* hw = Row(order, "<I>Hardware</I>");
-    Row(hw, "Case : <U><A href=\"case\" class=\"MENU\" props=\"Desktop,Mini tower,Big tower\">Mini tower</A></U>");
-    Row(hw, "CPU : <U><A href=\"cpu\" class=\"LIST\" props=\"Pentium 4,Athlon XP,Celeron\">Pentium 4</A></U>");
+    Row(hw, "Case : <U><A href=\"case\" class=\"MENU\" props=\"Desktop,Minitower,Tower\">Minitower</A></U>");
+    Row(hw, "CPU : <U><A href=\"cpu\" class=\"LIST\" props=\"Pentium,Athlon,Celeron\">Pentium</A></U>");
     Row(hw, "Keyboard : <U><A href=\"keyb\" class=\"MENU\" props=\"US,UK,German\">US</A></U>");
     Row(hw, "Brand : <U><A href=\"mm\" class=\"LIST\" props=\"Compaq,Dell,IBM\">IBM</A></U>");
     QStandardItem* sw = Row(order, "<I>Software</I>");
