@@ -11,6 +11,9 @@ ApplicationWindow {
     width: 420; height: 300
     visible: true
     title: "Order"
+    // The application's palette (a dark one with --dark) under the captions.
+    SystemPalette { id: system }
+    color: system.base
 
     UndoStack { id: undo }
 

@@ -32,6 +32,19 @@ Item {
         onMarkupEdited: (markup) => log.push("edited")
     }
 
+    // A class the host adds: its component opens and commits like a built-in editor.
+    Component {
+        id: colourEditor
+        Item {
+            property Item target
+            property var request
+            signal committed(string value)
+            signal closed()
+            function open(r) { request = r; committed(r.value === "red" ? "blue" : "red") }
+            function close() { closed() }
+        }
+    }
+
     ListModel {
         id: rows
         ListElement { display: 'Brand : <A href="mm" class="LIST" props="Compaq,Dell,IBM">IBM</A>' }
@@ -215,6 +228,17 @@ Item {
             compare(caption.param("mm"), "Dell")
             // Undo asks nothing: no changing, the change told and written back.
             compare(caption.log, ["changed mm Dell -> IBM", "edited", "changed mm IBM -> Dell", "edited"])
+        }
+
+        function test_host_class() {
+            caption.markup = 'Colour : <A href="c" class="color">red</A>'
+            caption.editors = { COLOR: colourEditor }
+            caption.openParam("c")
+            compare(caption.param("c"), "blue")
+            compare(caption.editing, false)
+            compare(caption.log, ["click c", "changing c red -> blue", "changed c red -> blue", "edited"])
+            compare(undo.count, 1)
+            caption.editors = {}
         }
 
         function test_hover_cursor() {
