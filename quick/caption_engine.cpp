@@ -197,6 +197,13 @@ bool CaptionEngine::withParam(QString& caption, const QString& href, const QStri
     return true;
 }
 
+bool CaptionEngine::withStored(QString& caption, const QString& href, const QString& stored) {
+    std::string s = Utf8(caption);
+    if (!ReplaceParamValue(s, Utf8(href), Utf8(stored))) return false;
+    caption = Q(s);
+    return true;
+}
+
 QString CaptionEngine::encode(const QString& value) { return Q(EncodeParamValue(Utf8(value))); }
 QString CaptionEngine::decode(const QString& stored) { return Q(DecodeParamValue(Utf8(stored))); }
 

@@ -96,6 +96,8 @@ public:
     static QString paramClass(const QString& caption, const QString& href);
     // The caption with href's value set; false when it has no such param.
     static bool withParam(QString& caption, const QString& href, const QString& value);
+    // The same with a value already in stored form, written as it is.
+    static bool withStored(QString& caption, const QString& href, const QString& stored);
     static QString encode(const QString& value);
     static QString decode(const QString& stored);
     // The name a reader gives the param ("Brand" for "Brand : <A ...>").

@@ -486,32 +486,37 @@ void MarkupText::changed(const QString& href, const QString& oldStored, const QS
 
 // A user's change of one param: undo puts the old value back, redo the new one, through the
 // commit path without asking (paramChanged and markupEdited are raised as for any change).
+// A view may give the item another row to show (TableView and TreeView reuse their
+// delegates): a step is taken only while the item shows the caption the step starts from, so
+// an undo never lands in another row's caption.
 class ParamUndoCommand : public QUndoCommand {
 public:
     ParamUndoCommand(MarkupText* item, const QString& href, const QString& oldStored, const QString& newStored,
-                     const QString& text)
-        : QUndoCommand(text), item_(item), href_(href), old_(oldStored), new_(newStored) {}
+                     const QString& before, const QString& after, const QString& text)
+        : QUndoCommand(text), item_(item), href_(href), old_(oldStored), new_(newStored), before_(before),
+          after_(after) {}
     void undo() override {
-        if (item_) item_->Restore(href_, old_);
+        if (item_ && item_->markup() == after_) item_->Restore(href_, old_);
     }
     void redo() override {
         // Pushed after the change landed: the first redo has nothing to do.
         if (std::exchange(pushed_, false)) return;
-        if (item_) item_->Restore(href_, new_);
+        if (item_ && item_->markup() == before_) item_->Restore(href_, new_);
     }
 
 private:
     QPointer<MarkupText> item_;
-    QString href_, old_, new_;
+    QString href_, old_, new_, before_, after_;
     bool pushed_ = true;
 };
 
 void MarkupText::committed(const QString& href, const QString& oldStored, const QString& newStored) {
     if (!undo_) return;
+    const QString after = engine_.markup();
+    QString before = after;
+    CaptionEngine::withStored(before, href, oldStored);
     // Named from the caption as it stood before the change.
-    QString before = engine_.markup();
-    CaptionEngine::withParam(before, href, CaptionEngine::decode(oldStored));
-    undo_->push(new ParamUndoCommand(this, href, oldStored, newStored,
+    undo_->push(new ParamUndoCommand(this, href, oldStored, newStored, before, after,
                                      CaptionEngine::changeText(before, href, newStored)));
 }
 

@@ -228,6 +228,12 @@ Item {
             compare(caption.param("mm"), "Dell")
             // Undo asks nothing: no changing, the change told and written back.
             compare(caption.log, ["changed mm Dell -> IBM", "edited", "changed mm IBM -> Dell", "edited"])
+            // An item that shows another caption now (a view reused it for another row) is
+            // left alone: the step belongs to the caption it was made in.
+            caption.markup = 'Other row : <A href="mm" class="LIST" props="Dell,IBM">Dell</A>'
+            undo.undo()
+            compare(caption.param("mm"), "Dell")
+            compare(caption.markup, 'Other row : <A href="mm" class="LIST" props="Dell,IBM">Dell</A>')
         }
 
         function test_host_class() {
