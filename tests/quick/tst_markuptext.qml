@@ -123,7 +123,7 @@ Item {
 
         function test_click_opens_the_list_and_commits() {
             const p = center(caption.paramRect("mm"))
-            mouseClick(caption, p.x, p.y)
+            mouseClick(caption, p.x, p.y, Qt.LeftButton, Qt.NoModifier, 500)
             const popup = popupNamed("paramList")
             verify(popup !== null)
             tryVerify(() => popup.opened)
@@ -195,9 +195,10 @@ Item {
             const at = menu.contentItem.mapToItem(caption, 0, 0)
             const place = caption.paramRect("case")
             verify(Math.abs(at.x - place.x) < 12 && at.y >= place.y + place.height - 2, "menu below the param")
-            // Chosen with the keys, as a menu is (Down to its first item, Enter).
-            keyClick(Qt.Key_Down)
-            keyClick(Qt.Key_Return)
+            // A click on its first item, a moment after it opened as a user's would be (a
+            // press at once after the opening one is not taken for a choice).
+            const first = menu.itemAt(0)
+            mouseClick(first, first.width / 2, first.height / 2, Qt.LeftButton, Qt.NoModifier, 500)
             tryCompare(caption, "editing", false)
             compare(caption.param("case"), "Desktop")
             // The date picker: a day of the month shown, then Enter after moving a day on.
