@@ -65,6 +65,11 @@ Item {
 
     SystemPalette { id: palette }
 
+    // A reader meets the row by its plain text, its params as its children.
+    Accessible.role: tableView ? Accessible.Cell : Accessible.ListItem
+    Accessible.name: text.plainText
+    Accessible.selected: shownSelected
+
     implicitWidth: indent + text.implicitWidth + 2 * padding
     implicitHeight: Math.max(text.implicitHeight + 2 * padding, 18)
     width: ListView.view ? ListView.view.width : implicitWidth

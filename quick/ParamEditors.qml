@@ -83,35 +83,65 @@ Item {
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onClosed: root.popupClosed()
-        contentItem: ListView {
+        onOpened: {
+            column.forceLayout() // in place before the first frame: a click at once finds its item
+            listView.currentIndex = root.request.index ?? -1
+        }
+        // The items in a column, made in their order: a reader meets them in the order
+        // they are shown. Up and Down move the current item, Enter chooses it.
+        contentItem: Flickable {
             id: listView
+            property int currentIndex: -1
+            readonly property var model: root.request.kind === "list" ? root.request.values : []
+            readonly property int count: model.length
+            function itemAtIndex(i) { return items.itemAt(i) }
+            function move(by) {
+                currentIndex = Math.max(0, Math.min(count - 1, currentIndex + by))
+                const item = items.itemAt(currentIndex)
+                if (item.y < contentY) contentY = item.y
+                else if (item.y + item.height > contentY + height) contentY = item.y + item.height - height
+            }
             focus: true
             clip: true
-            model: root.request.kind === "list" ? root.request.values : []
-            currentIndex: root.request.index ?? -1
-            // As wide as the widest item (and the param), as the widget list is.
-            implicitWidth: Math.max(root.request.width ?? 0,
-                                    ...(root.request.values ?? []).map((v) => fontInfo.advanceWidth(v) + 8))
+            Accessible.role: Accessible.List
+            // As wide as the widest item (and the param), as the widget list is; eight
+            // items high at most.
+            implicitWidth: Math.max(root.request.width ?? 0, ...model.map((v) => fontInfo.advanceWidth(v) + 8))
             implicitHeight: Math.min(count, 8) * (fontInfo.height + 4)
+            contentWidth: width
+            contentHeight: column.height
             boundsBehavior: Flickable.StopAtBounds
             FontMetrics { id: fontInfo; font: root.request.font ?? Qt.application.font }
-            highlightMoveDuration: 0
-            highlight: Rectangle { color: list.palette.highlight }
-            delegate: Text {
-                required property string modelData
-                required property int index
-                text: modelData
-                font: root.request.font ?? Qt.application.font
-                leftPadding: 3; rightPadding: 3
-                height: implicitHeight + 4
-                width: ListView.view.width
-                verticalAlignment: Text.AlignVCenter
-                color: ListView.isCurrentItem ? list.palette.highlightedText : list.palette.text
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: root.finish(parent.modelData)
+            Column {
+                id: column
+                width: listView.width
+                Repeater {
+                    id: items
+                    model: listView.model
+                    delegate: Text {
+                        required property string modelData
+                        required property int index
+                        readonly property bool current: index === listView.currentIndex
+                        text: modelData
+                        Accessible.role: Accessible.ListItem
+                        Accessible.name: modelData
+                        Accessible.selected: current
+                        font: root.request.font ?? Qt.application.font
+                        leftPadding: 3; rightPadding: 3
+                        height: implicitHeight + 4
+                        width: column.width
+                        verticalAlignment: Text.AlignVCenter
+                        color: current ? list.palette.highlightedText : list.palette.text
+                        Rectangle { anchors.fill: parent; z: -1; visible: parent.current; color: list.palette.highlight }
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: root.finish(parent.modelData)
+                        }
+                    }
                 }
             }
+            Keys.onUpPressed: move(-1)
+            Keys.onDownPressed: move(1)
             Keys.onReturnPressed: if (currentIndex >= 0) root.finish(model[currentIndex])
             Keys.onEnterPressed: if (currentIndex >= 0) root.finish(model[currentIndex])
         }

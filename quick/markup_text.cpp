@@ -68,9 +68,11 @@ MarkupText::MarkupText(QQuickItem* parent) : QQuickPaintedItem(parent), font_(QG
     setFlag(ItemIsFocusScope, false);
     setAntialiasing(false);
     UpdateImplicitSize();
+    QAccessible::installActivationObserver(this);
 }
 
 MarkupText::~MarkupText() {
+    QAccessible::removeActivationObserver(this);
     // The editors are this item's children; disconnected first, so that closing them as they
     // go commits nothing into an item half destroyed.
     if (editor_) editor_->disconnect(this);
@@ -346,6 +348,8 @@ void MarkupText::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickPaintedItem::itemChange(change, value);
     // Another window, another palette and pixel ratio.
     if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) update();
+    // In a window, the engine that makes the accessible children is known.
+    if (change == ItemSceneChange && value.window) UpdateAccessibleChildren();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -465,6 +469,7 @@ void MarkupText::editorClosed() {
 }
 
 void MarkupText::setCaption(const QString& caption) {
+    if (caption == engine_.markup()) return; // an untouched value: nothing to write back
     setMarkup(caption);
     edited_ = true;
 }
@@ -531,6 +536,11 @@ void MarkupText::Restore(const QString& href, const QString& stored) {
 // 6. Accessible params
 // ---------------------------------------------------------------------------------------
 
+void MarkupText::accessibilityActiveChanged(bool) {
+    // Told from inside the bridge's own work: the children are made once it is done.
+    QMetaObject::invokeMethod(this, [this] { UpdateAccessibleChildren(); }, Qt::QueuedConnection);
+}
+
 // Each param is an accessible child (an item of ParamAccessible.qml over it) while an
 // assistive technology listens: a list of thousands of captions costs nothing otherwise.
 void MarkupText::UpdateAccessibleChildren() {
@@ -544,6 +554,10 @@ void MarkupText::UpdateAccessibleChildren() {
     static QHash<QQmlEngine*, QPointer<QQmlComponent>> components;
     QPointer<QQmlComponent>& component = components[engine];
     if (!component) component = new QQmlComponent(engine, kAccessibleUrl, engine);
+    if (!component->isReady()) {
+        ShowError(component->errorString());
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         if (i >= accessible_.size() || !accessible_[i]) {
             QObject* made = component->beginCreate(qmlContext(this));

@@ -15,6 +15,7 @@
 
 #include "caption_engine.h"
 
+#include <QAccessible>
 #include <QColor>
 #include <QFont>
 #include <QPointer>
@@ -63,7 +64,7 @@ signals:
     void countChanged();
 };
 
-class MarkupText : public QQuickPaintedItem, private CaptionHost {
+class MarkupText : public QQuickPaintedItem, private CaptionHost, private QAccessible::ActivationObserver {
     Q_OBJECT
     QML_NAMED_ELEMENT(MarkupText)
     Q_PROPERTY(QString markup READ markup WRITE setMarkup NOTIFY markupChanged)
@@ -175,6 +176,10 @@ private:
     bool changing(const QString& href, const QString& oldStored, const QString& newStored) override;
     void changed(const QString& href, const QString& oldStored, const QString& newStored) override;
     void committed(const QString& href, const QString& oldStored, const QString& newStored) override;
+
+    // An assistive technology started or stopped listening: the params' accessible children
+    // are made or dropped.
+    void accessibilityActiveChanged(bool active) override;
 
     friend class ParamUndoCommand;
     void Restore(const QString& href, const QString& stored);

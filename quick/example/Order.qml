@@ -21,7 +21,8 @@ ApplicationWindow {
         id: tree
         anchors.fill: parent
         visible: !window.showTable
-        model: window.orderModel
+        // The view not shown has no rows (a reader would meet them all the same).
+        model: window.showTable ? null : window.orderModel
         selectionModel: ItemSelectionModel { model: tree.model }
         delegate: MarkupDelegate { undoStack: undo }
         Component.onCompleted: expandRecursively()
@@ -31,7 +32,7 @@ ApplicationWindow {
         id: table
         anchors.fill: parent
         visible: window.showTable
-        model: window.tableModel
+        model: window.showTable ? window.tableModel : null
         columnSpacing: 1; rowSpacing: 1
         columnWidthProvider: (column) => column === 0 ? 90 : width - 91
         delegate: MarkupDelegate { undoStack: undo }

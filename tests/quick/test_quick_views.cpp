@@ -112,8 +112,9 @@ TreeView {
         QObject* list = editors->property("list").value<QObject*>();
         QTRY_VERIFY(list->property("opened").toBool());
         auto* listView = list->property("contentItem").value<QQuickItem*>();
-        QQuickItem* dell = nullptr;
-        QMetaObject::invokeMethod(listView, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, dell), Q_ARG(int, 1));
+        QVariant item;
+        QMetaObject::invokeMethod(listView, "itemAtIndex", Q_RETURN_ARG(QVariant, item), Q_ARG(QVariant, 1));
+        auto* dell = item.value<QQuickItem*>();
         QVERIFY(dell);
         const QPointF at = dell->mapToScene(QPointF(dell->width() / 2, dell->height() / 2));
         QTest::mouseClick(&view, Qt::LeftButton, {}, at.toPoint());

@@ -142,6 +142,23 @@ Item {
             compare(caption.editing, false)
         }
 
+        function test_list_keys() {
+            caption.openParam("mm")
+            const popup = popupNamed("paramList")
+            tryVerify(() => popup.opened)
+            keyClick(Qt.Key_Up) // from IBM to Dell
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !popup.visible)
+            compare(caption.param("mm"), "Dell")
+            // Escape leaves the value.
+            caption.openParam("mm")
+            tryVerify(() => popup.opened)
+            keyClick(Qt.Key_Down)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !popup.visible)
+            compare(caption.param("mm"), "Dell")
+        }
+
         function test_refused_change_leaves_the_caption() {
             caption.veto = true
             caption.openParam("mm")
