@@ -224,6 +224,22 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS fonts-dejavu-core)
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION "Qt 6 tree view with markup captions and params - tools
 corvela-render paints a caption into a PNG file and reports hit tests.")
 
+# The QML module (import Corvela), a package of its own as Debian names QML modules.
+if(TARGET corvela_quick AND TARGET corvela)
+  list(APPEND CPACK_COMPONENTS_ALL qml)
+  set(CPACK_DEBIAN_QML_PACKAGE_NAME qml6-module-corvela)
+  set(CPACK_DEBIAN_QML_PACKAGE_SECTION libs)
+  # What the module imports at run time (QML imports are no library links: shlibdeps cannot
+  # see them).
+  # libcorvela of this build: shlibdeps takes the build tree's library for a private one.
+  set(CPACK_DEBIAN_QML_PACKAGE_DEPENDS "${corvela_runtime_package} (= ${PROJECT_VERSION}-1), qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-window, qml6-module-qtqml-workerscript")
+  set(CPACK_DEBIAN_QML_PACKAGE_RECOMMENDS fonts-dejavu-core)
+  set(CPACK_COMPONENT_QML_DESCRIPTION "Qt 6 tree view with markup captions and params - QML module
+The QML module Corvela: MarkupText, an item that shows a caption written in the
+markup with its params edited in place, and MarkupDelegate for ListView,
+TableView and TreeView.")
+endif()
+
 # Each package's copyright (machine-readable, its licence text the one of LICENSE), the
 # project's CHANGELOG.md as its upstream changelog and a Debian changelog (compressed,
 # without a time stamp).
