@@ -64,7 +64,6 @@ QPalette PaletteOf(const QQuickWindow* window) {
 MarkupText::MarkupText(QQuickItem* parent) : QQuickPaintedItem(parent), font_(QGuiApplication::font()) {
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
-    setActiveFocusOnTab(true);
     setFlag(ItemIsFocusScope, false);
     setAntialiasing(false);
     UpdateImplicitSize();
@@ -162,6 +161,8 @@ void MarkupText::UpdateImplicitSize() {
 void MarkupText::Relayout() {
     engine_.layOut(font_, Wraps(), size());
     laidOut_ = true;
+    // Tab stops at captions with params only, as it walks params.
+    setActiveFocusOnTab(engine_.anchorCount() > 0);
     emit layoutChanged();
     UpdateAccessibleChildren();
 }
@@ -309,6 +310,14 @@ void MarkupText::keyPressEvent(QKeyEvent* event) {
         const int next = engine_.nextAnchor(focus_ < 0 ? (forward ? -1 : INT_MAX) : focus_, forward);
         if (next >= 0) {
             SetFocusAnchor(next);
+            event->accept();
+            return;
+        }
+        // Qt Quick moves the focus on a Tab only for an item that takes no keys: the next
+        // one in the window's focus chain is given it here.
+        QQuickItem* other = nextItemInFocusChain(forward);
+        if (other && other != this) {
+            other->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             event->accept();
             return;
         }
