@@ -58,6 +58,8 @@ Item {
     property color baseColor: palette.base
     readonly property bool shownSelected: selected || (ListView.view !== null && ListView.isCurrentItem)
     readonly property real indent: isTreeNode ? depth * indentation + indentation : 0
+    // Right to left the row is mirrored: the indentation and the indicator on the right.
+    property bool mirrored: Qt.application.layoutDirection === Qt.RightToLeft
 
     signal paramClicked(string href)
     signal paramChanging(string href, string oldValue, string newValue, var request)
@@ -84,17 +86,19 @@ Item {
     Text {
         id: indicator
         visible: root.isTreeNode && root.hasChildren
-        x: root.depth * root.indentation + (root.indentation - width) / 2
+        readonly property real start: root.depth * root.indentation + (root.indentation - width) / 2
+        x: root.mirrored ? root.width - start - width : start
         anchors.verticalCenter: parent.verticalCenter
-        text: root.expanded ? "\u25be" : "\u25b8"
+        text: root.expanded ? "\u25be" : root.mirrored ? "\u25c2" : "\u25b8"
         color: root.shownSelected ? root.highlightedTextColor : root.textColor
         TapHandler { onTapped: if (root.treeView) root.treeView.toggleExpanded(row) }
     }
 
     MarkupText {
         id: text
-        x: root.indent + root.padding
-        width: root.width - x - root.padding
+        x: root.mirrored ? root.padding : root.indent + root.padding
+        width: root.width - root.indent - 2 * root.padding
+        rightToLeft: root.mirrored
         height: root.height
         markup: model[root.captionRole] ?? ""
         selected: root.shownSelected

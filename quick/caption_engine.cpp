@@ -91,13 +91,13 @@ QSizeF CaptionEngine::measure(const QFont& font, bool wrap, qreal width) {
     return QSizeF(measuredWidth + 2, measuredHeight);
 }
 
-void CaptionEngine::layOut(const QFont& font, bool wrap, const QSizeF& size) {
+void CaptionEngine::layOut(const QFont& font, bool wrap, const QSizeF& size, bool rightToLeft) {
     Kept& k = *kept_;
     k.SetFont(font);
     k.wrap = wrap;
     QtCanvas canvas = k.Measuring();
     const TRect box{0, 0, std::max(1, static_cast<int>(size.width())), std::max(1, static_cast<int>(size.height()))};
-    k.rect = k.layout.Place(canvas, box, nullptr, wrap, INT_MAX, 0, false);
+    k.rect = k.layout.Place(canvas, box, nullptr, wrap, INT_MAX, 0, rightToLeft);
     k.laidOut = true;
 }
 

@@ -80,8 +80,9 @@ public:
 
     // The caption's size laid out in width (unbounded when width <= 0 or without wrap).
     QSizeF measure(const QFont& font, bool wrap, qreal width);
-    // Lays the caption out in a box of size at the origin; the queries below read that.
-    void layOut(const QFont& font, bool wrap, const QSizeF& size);
+    // Lays the caption out in a box of size at the origin; the queries below read that. Right
+    // to left, the caption ends at the box's right edge.
+    void layOut(const QFont& font, bool wrap, const QSizeF& size, bool rightToLeft = false);
     void paint(QPainter* painter, const CaptionLook& look);
 
     // The anchor (counted from 0) under a point, -1 for none.

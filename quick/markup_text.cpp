@@ -61,7 +61,9 @@ QPalette PaletteOf(const QQuickWindow* window) {
 // 1. Properties and layout
 // ---------------------------------------------------------------------------------------
 
-MarkupText::MarkupText(QQuickItem* parent) : QQuickPaintedItem(parent), font_(QGuiApplication::font()) {
+MarkupText::MarkupText(QQuickItem* parent)
+    : QQuickPaintedItem(parent), font_(QGuiApplication::font()),
+      rightToLeft_(QGuiApplication::layoutDirection() == Qt::RightToLeft) {
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton);
     setFlag(ItemIsFocusScope, false);
@@ -138,6 +140,14 @@ void MarkupText::setWrapMode(int mode) {
     update();
 }
 
+void MarkupText::setRightToLeft(bool rtl) {
+    if (rtl == rightToLeft_) return;
+    rightToLeft_ = rtl;
+    Relayout();
+    emit rightToLeftChanged();
+    update();
+}
+
 void MarkupText::setUndoStack(QUndoStack* stack) {
     if (stack == undo_) return;
     undo_ = stack;
@@ -159,7 +169,7 @@ void MarkupText::UpdateImplicitSize() {
 }
 
 void MarkupText::Relayout() {
-    engine_.layOut(font_, Wraps(), size());
+    engine_.layOut(font_, Wraps(), size(), rightToLeft_);
     laidOut_ = true;
     // Tab stops at captions with params only, as it walks params.
     setActiveFocusOnTab(engine_.anchorCount() > 0);

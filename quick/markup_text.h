@@ -76,6 +76,7 @@ class MarkupText : public QQuickPaintedItem, private CaptionHost, private QAcces
     Q_PROPERTY(bool selected READ selected WRITE setSelected NOTIFY selectedChanged)
     Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY fontChanged)
     Q_PROPERTY(int wrapMode READ wrapMode WRITE setWrapMode NOTIFY wrapModeChanged)
+    Q_PROPERTY(bool rightToLeft READ rightToLeft WRITE setRightToLeft NOTIFY rightToLeftChanged)
     Q_PROPERTY(QUndoStack* undoStack READ undoStack WRITE setUndoStack NOTIFY undoStackChanged)
     Q_PROPERTY(QVariantMap editors READ editors WRITE setEditors NOTIFY editorsChanged)
     Q_PROPERTY(bool editing READ editing NOTIFY editingChanged)
@@ -104,6 +105,10 @@ public:
     void setFont(const QFont& f);
     int wrapMode() const { return wrapMode_; }
     void setWrapMode(int mode);
+    // Read from the right: the caption ends at the item's right edge (by default as the
+    // application's layout direction says).
+    bool rightToLeft() const { return rightToLeft_; }
+    void setRightToLeft(bool rtl);
     QUndoStack* undoStack() const { return undo_; }
     void setUndoStack(QUndoStack* stack);
     QVariantMap editors() const { return editors_; }
@@ -141,6 +146,7 @@ signals:
     void selectedChanged();
     void fontChanged();
     void wrapModeChanged();
+    void rightToLeftChanged();
     void undoStackChanged();
     void editorsChanged();
     void editingChanged();
@@ -200,6 +206,7 @@ private:
     QColor color_, paramColor_ = QColor(0, 0x80, 0), hoverColor_, background_;
     bool selected_ = false;
     int wrapMode_ = 0;
+    bool rightToLeft_ = false;
     QPointer<QUndoStack> undo_;
     QVariantMap editors_;
     int hover_ = -1, focus_ = -1, pressed_ = -1;

@@ -24,6 +24,8 @@ ApplicationWindow {
         // The view not shown has no rows (a reader would meet them all the same).
         model: window.showTable ? null : window.orderModel
         selectionModel: ItemSelectionModel { model: tree.model }
+        // One column as wide as the view: rows read from the right end there too.
+        columnWidthProvider: (column) => tree.width
         delegate: MarkupDelegate { undoStack: undo }
         Component.onCompleted: expandRecursively()
     }
