@@ -100,6 +100,20 @@ Item {
             verify(!caption.setParam("none", "1"))
         }
 
+        function test_right_to_left_ends_at_the_right_edge() {
+            caption.markup = 'Brand <A href="mm" class="LIST" props="Compaq,Dell,IBM">IBM</A>'
+            const ltr = caption.paramRect("mm")
+            caption.width = caption.implicitWidth + 100
+            caption.rightToLeft = true
+            const rtl = caption.paramRect("mm")
+            // Moved right by the room to spare, and found there by the hit test.
+            fuzzyCompare(rtl.x - ltr.x, 100, 2)
+            compare(caption.paramAt(rtl.x + rtl.width / 2, rtl.y + rtl.height / 2), "mm")
+            compare(caption.paramAt(ltr.x + 1, ltr.y + ltr.height / 2), "")
+            caption.rightToLeft = false
+            caption.width = Qt.binding(() => caption.implicitWidth)
+        }
+
         function test_green_where_the_hit_test_finds_the_param() {
             const r = caption.paramRect("mm")
             const image = grabImage(caption)
