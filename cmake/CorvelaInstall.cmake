@@ -224,8 +224,11 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS fonts-dejavu-core)
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION "Qt 6 tree view with markup captions and params - tools
 corvela-render paints a caption into a PNG file and reports hit tests.")
 
-# The QML module (import Corvela), a package of its own as Debian names QML modules.
-if(TARGET corvela_quick AND TARGET corvela)
+# The QML module (import Corvela), a package of its own as Debian names QML modules. Made on
+# request: the package check removes the library's packages, which this one depends on, and
+# knows no other yet.
+option(CORVELA_PACKAGE_QML "Make the Debian package qml6-module-corvela with cpack" OFF)
+if(CORVELA_PACKAGE_QML AND TARGET corvela_quick AND TARGET corvela)
   list(APPEND CPACK_COMPONENTS_ALL qml)
   set(CPACK_DEBIAN_QML_PACKAGE_NAME qml6-module-corvela)
   set(CPACK_DEBIAN_QML_PACKAGE_SECTION libs)
