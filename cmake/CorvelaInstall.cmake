@@ -14,23 +14,27 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-# The headers a program includes. Everything else in the tree is internal: it is installed
-# only when one of these includes it, and a program should not include it on its own.
+# The headers a program includes: the installed API. Everything else in the tree is internal
+# (the renderer, the layouts and their caches, the param activation): it is not installed,
+# nothing in it is marked CORVELA_EXPORT, and it may change in any release. A header here
+# installs the project headers it includes too; those must not be internal ones.
 set(CORVELA_PUBLIC_HEADERS
-    corvela/control/corvela.h
-    corvela/control/param_activation.h
-    corvela/delegate/markup_delegate.h
+    corvela/control/corvela.h               # TCorvela, its events and signals
+    corvela/delegate/markup_delegate.h      # MarkupDelegate
+    corvela/delegate/markup_filter_model.h  # MarkupFilterModel
+    corvela/markup/caption.h                # TMarkupCaption: lay out, paint, anchor at a point, anchor rectangles, plain text
+    corvela/control/param_encoding.h        # EncodeParamValue, DecodeParamValue
+    # ---- editors: the header of the editor registry goes here, beside the built-in editors
     corvela/editors/popup_editors.h
-    corvela/markup/caption_layout.h
-    corvela/markup/markup_layout.h
-    corvela/markup/render.h
-    corvela/markup/markup_text.h
-    corvela/delegate/markup_filter_model.h
-    platform/text/translate.h
-    platform/forms/application.h
-    platform/graphics/graphics.h
-    platform/graphics/qtcanvas.h
-    platform/text/strings.h)
+    corvela/editors/editor_registry.h       # RegisterEditorClass: a program's own param classes
+    corvela/editors/widget_presenter.h      # TWidgetPresenter: the widgets that show menus, lists and editors
+    corvela/control/param_activation.h      # TParamActivation, TParamPresenter: for a UI of one's own
+    # ---- editors end
+    platform/text/translate.h               # InstallTranslation
+    platform/forms/application.h            # SetErrorHandler, ShowError
+    platform/text/strings.h                 # TStringList, conversions and their EConvertError
+    platform/graphics/qtcanvas.h            # QtCanvas, the canvas over a QPainter
+    platform/graphics/graphics.h)           # bitmaps and image lists for <IMG src="idx:n">
 
 # The public headers and, transitively, the project headers they include ("..." includes
 # resolved from the source root), so an installed header never names a missing one.
@@ -69,6 +73,9 @@ set(CORVELA_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Corvela)
 # corvela/ (the build tree's include folder links corvela/platform to the sources, so the
 # same spelling works there too).
 corvela_header_closure(CORVELA_INSTALLED_HEADERS ${CORVELA_PUBLIC_HEADERS})
+# For the test that nothing else is exported (cmake/check-exports.cmake).
+list(JOIN CORVELA_INSTALLED_HEADERS "\n" corvela_installed_list)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/installed-headers.txt CONTENT "${corvela_installed_list}\n")
 set(corvela_staged_headers ${PROJECT_BINARY_DIR}/installed-include)
 foreach(header IN LISTS CORVELA_INSTALLED_HEADERS)
   if(header MATCHES "^platform/")
@@ -147,14 +154,14 @@ configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/CorvelaConfig.cmake.in
                               ${PROJECT_BINARY_DIR}/CorvelaConfig.cmake
                               INSTALL_DESTINATION ${CORVELA_INSTALL_CMAKEDIR}
                               PATH_VARS CORVELA_INSTALL_INCLUDEDIR)
-# 0.x releases change the interface between minor versions: 0.2 accepts 0.2.*, not 0.3.
+# 0.x releases change the interface between minor versions: 0.3 accepts 0.3.*, not 0.4.
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/CorvelaConfigVersion.cmake
                                  COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/CorvelaConfig.cmake ${PROJECT_BINARY_DIR}/CorvelaConfigVersion.cmake
         DESTINATION ${CORVELA_INSTALL_CMAKEDIR} COMPONENT dev)
 
 # cpack -G DEB in the build tree: three packages, each with its copyright file.
-#   libcorvela0.2    the shared library and the translations (needs BUILD_SHARED_LIBS)
+#   libcorvela0.3    the shared library and the translations (needs BUILD_SHARED_LIBS)
 #   libcorvela-dev   headers, static libraries, the .so link, CMake and pkg-config files
 #   corvela-tools    corvela-render
 set(CPACK_PACKAGE_NAME corvela)

@@ -4,17 +4,21 @@
 #include "corvela/control/corvela.h"
 #include "corvela/delegate/markup_delegate.h"
 #include "corvela/editors/popup_editors.h"
+#include "corvela/markup/caption.h"
 #include "corvela/platform/forms/application.h"
+#include "corvela/platform/graphics/qtcanvas.h"
 #include "corvela/platform/text/strings.h"
 #include "corvela/platform/text/translate.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QUndoStack>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -27,6 +31,34 @@ bool ParamsPainted(QTableView& view, const QColor& color) {
         for (int x = 0; x < image.width(); ++x)
             if (image.pixelColor(x, y) == color) return true;
     return false;
+}
+
+// A caption the program lays out and paints itself: its plain text, the anchor found in the
+// middle of the anchor's rectangle, and whether the anchor was painted in its colour.
+void PaintCaption() {
+    QImage image(300, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    corvela::QtCanvas canvas(&painter);
+    canvas.Font.SetName("DejaVu Sans");
+    canvas.Font.SetSize(9);
+    corvela::TMarkupCaption caption(R"(Brand : <B>new</B> <A href="mm">IBM</A>)");
+    caption.LayOut(canvas, corvela::TRect{0, 0, 300, 30});
+    corvela::TCaptionLook look;
+    look.AnchorColor = corvela::clGreen;
+    caption.Paint(canvas, look);
+    painter.end();
+    Print("caption text", QString::fromStdString(caption.PlainText()));
+    const std::vector<corvela::TRect> rects = caption.AnchorRects(0);
+    if (rects.empty()) return Print("caption anchor", "none drawn");
+    const corvela::TRect& r = rects.front();
+    const corvela::TCaptionHit hit = caption.AnchorAt((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    Print("caption anchor", QString("%1 %2").arg(hit.Anchor).arg(QString::fromStdString(hit.Href)));
+    bool green = false;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x)
+            green |= image.pixelColor(x, y) == QColor(0, 128, 0);
+    Print("caption painted", green ? "yes" : "no");
 }
 
 } // namespace
@@ -52,6 +84,7 @@ int main(int argc, char** argv) {
     Print("delegate set mm", delegate->setParam(model.index(0, 0), "mm", "A&B") ? "yes" : "no");
     Print("model caption", model.index(0, 0).data().toString());
     Print("params painted", ParamsPainted(view, delegate->paramColor()) ? "yes" : "no");
+    PaintCaption();
 
     // What a click on the param opens: the list, at the param; Enter on its second item.
     QObject::connect(delegate, &corvela::MarkupDelegate::paramChanged,

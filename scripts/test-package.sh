@@ -41,6 +41,11 @@ expect() {
 
 grep -qiE '^BUILD_SHARED_LIBS:[A-Z]*=(ON|1|TRUE|YES)$' "$build/CMakeCache.txt" ||
     fail "$build is not configured with BUILD_SHARED_LIBS=ON: no runtime library package"
+# The release the tree builds: the runtime package and the SONAME carry its version.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[[ $version =~ ^[0-9]+\.[0-9]+$ ]] || fail "$build has no MAJOR.MINOR project version (found '$version')"
+runtime=libcorvela$version
+soname=libcorvela.so.$version
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
 libdir=$prefix/lib/$multiarch
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -72,7 +77,7 @@ cmake --build "$build" --target corvela corvela-render corvela_designer
 (cd "$build" && cpack -G DEB -B "$stage/deb" >"$stage/cpack.log") || { cat "$stage/cpack.log"; fail "cpack -G DEB"; }
 declare -A deb=()
 for f in "$stage"/deb/*.deb; do deb[$(dpkg-deb -f "$f" Package)]=$f; done
-for p in libcorvela0.2 libcorvela-dev corvela-tools; do
+for p in $runtime libcorvela-dev corvela-tools; do
     [[ -n ${deb[$p]:-} ]] || fail "no package $p among: $(ls "$stage/deb")"
 done
 # has PACKAGE PATH...: the package holds these files (or links).
@@ -84,14 +89,21 @@ has() {
         grep -qE " \./${f}( -> .*)?\$" <<<"$contents" || fail "$p lacks /$f"
     done
 }
-has libcorvela0.2 "usr/lib/$multiarch/libcorvela.so.0.2.0" "usr/lib/$multiarch/libcorvela.so.0.2" \
-    usr/share/corvela/translations/corvela_de.qm usr/share/doc/libcorvela0.2/copyright \
-    usr/share/doc/libcorvela0.2/changelog.gz
+has "$runtime" "usr/lib/$multiarch/$soname.0" "usr/lib/$multiarch/$soname" \
+    usr/share/corvela/translations/corvela_de.qm usr/share/doc/$runtime/copyright \
+    usr/share/doc/$runtime/changelog.gz
 has libcorvela-dev "usr/lib/$multiarch/libcorvela.so" "usr/lib/$multiarch/libcorvela_control.a" \
     "usr/lib/$multiarch/cmake/Corvela/CorvelaConfig.cmake" "usr/lib/$multiarch/pkgconfig/corvela.pc" \
     "usr/lib/$multiarch/qt6/plugins/designer/libcorvela_designer.so" \
     usr/include/corvela/control/corvela.h usr/include/corvela/corvela_export.h \
-    usr/include/corvela/platform/text/strings.h
+    usr/include/corvela/platform/text/strings.h usr/include/corvela/markup/caption.h \
+    usr/include/corvela/control/param_encoding.h
+# The renderer, the kept layouts and the param activation are internal: not installed.
+dev_contents=$(dpkg-deb -c "${deb[libcorvela-dev]}")
+for f in markup/render.h markup/caption_layout.h markup/caption_paint.h markup/markup_layout.h markup/markup_text.h \
+    control/param_activation.h; do
+    ! grep -qE " \./usr/include/corvela/$f\$" <<<"$dev_contents" || fail "libcorvela-dev installs the internal header corvela/$f"
+done
 has corvela-tools usr/bin/corvela-render usr/share/man/man1/corvela-render.1.gz
 # One root for the headers: nothing but corvela/ in the include folder.
 [[ -z $(dpkg-deb -c "${deb[libcorvela-dev]}" | awk '{print $6}' | grep -E '^\./usr/include/[^/]+/$' | grep -vx './usr/include/corvela/') ]] ||
@@ -104,16 +116,16 @@ for p in "${!deb[@]}"; do
         fail "the copyright file of $p does not hold the licence of LICENSE"
     grep -qx "Copyright: $(sed -n 's/^Copyright (c) //p' "$root/LICENSE")" "$stage/copyright.$p" || fail "$p names another copyright holder"
 done
-dpkg-deb -f "${deb[libcorvela-dev]}" Depends | grep -q "libcorvela0.2 (= " || fail "libcorvela-dev does not depend on libcorvela0.2"
+dpkg-deb -f "${deb[libcorvela-dev]}" Depends | grep -q "$runtime (= " || fail "libcorvela-dev does not depend on $runtime"
 # What corvela.pc and the CMake package ask for is there once -dev is installed.
 dpkg-deb -f "${deb[libcorvela-dev]}" Depends | grep -q "libicu-dev" || fail "libcorvela-dev does not depend on libicu-dev"
-dpkg-deb -f "${deb[libcorvela0.2]}" Depends | grep -q "libqt6widgets6" || fail "libcorvela0.2 does not depend on Qt Widgets"
+dpkg-deb -f "${deb[$runtime]}" Depends | grep -q "libqt6widgets6" || fail "$runtime does not depend on Qt Widgets"
 # The runtime package: a symbols file, the ldconfig trigger, and no maintainer scripts (a
 # postrm keeps a removed package in state "rc").
-control=$(dpkg-deb --ctrl-tarfile "${deb[libcorvela0.2]}" | tar -t)
-grep -qx './symbols' <<<"$control" || fail "libcorvela0.2 has no symbols file"
-grep -qx './triggers' <<<"$control" || fail "libcorvela0.2 has no ldconfig trigger"
-! grep -qE '^\./(preinst|postinst|prerm|postrm)$' <<<"$control" || fail "libcorvela0.2 has maintainer scripts"
+control=$(dpkg-deb --ctrl-tarfile "${deb[$runtime]}" | tar -t)
+grep -qx './symbols' <<<"$control" || fail "$runtime has no symbols file"
+grep -qx './triggers' <<<"$control" || fail "$runtime has no ldconfig trigger"
+! grep -qE '^\./(preinst|postinst|prerm|postrm)$' <<<"$control" || fail "$runtime has maintainer scripts"
 echo "ok: $(cd "$stage/deb" && echo *.deb)"
 
 if command -v lintian >/dev/null; then
@@ -135,9 +147,11 @@ cp /var/lib/dpkg/status "$admin/status"
 : >"$admin/available"
 dpkg --admindir="$admin" --instdir="$stage/root" --force-not-root --force-script-chrootless --no-triggers \
     --log=/dev/null -i "${deb[@]}" >"$stage/dpkg.log" 2>&1 || { cat "$stage/dpkg.log"; fail "dpkg -i"; }
-[[ $(objdump -p "$libdir/libcorvela.so.0.2.0" | awk '$1 == "SONAME" {print $2}') == libcorvela.so.0.2 ]] ||
-    fail "libcorvela.so.0.2.0 has no SONAME libcorvela.so.0.2"
-echo "ok: installed; libcorvela.so.0.2, $(nm -D --defined-only "$libdir/libcorvela.so.0.2.0" | wc -l) dynamic symbols defined"
+[[ $(objdump -p "$libdir/$soname.0" | awk '$1 == "SONAME" {print $2}') == "$soname" ]] ||
+    fail "$soname.0 has no SONAME $soname"
+echo "ok: installed; $soname, $(nm -D --defined-only "$libdir/$soname.0" | wc -l) dynamic symbols defined"
+# The library as shipped (stripped) exports what the ABI baseline records.
+bash "$root/scripts/abi-check.sh" "$libdir/$soname.0" || fail "the installed $soname differs from abi/libcorvela.abi"
 export LD_LIBRARY_PATH=$libdir
 # The programs run in English unless a check asks for German.
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
@@ -150,6 +164,9 @@ delegate param mm: IBM
 delegate set mm: yes
 model caption: Brand : <A href="mm" class="LIST" props="Compaq,Dell,IBM">A&amp;B</A>
 params painted: yes
+caption text: Brand : new IBM
+caption anchor: 0 mm
+caption painted: yes
 list opens: yes
 changed row 0 mm: A&B -> Dell
 model caption: Brand : <A href="mm" class="LIST" props="Compaq,Dell,IBM">Dell</A>
@@ -171,11 +188,11 @@ error: Eine Ereignisbehandlung ist fehlgeschlagen.
 OUT
 )" "$(LANG=de_DE.UTF-8 LC_ALL=de_DE.UTF-8 "$1" 2>/dev/null | tail -n 3)"
 }
-# uses_shared PROGRAM: it loads libcorvela.so.0.2 from the staging folder.
+# uses_shared PROGRAM: it loads the staged libcorvela.so.
 uses_shared() {
     local libs
     libs=$(ldd "$1") # not piped into grep -q: with pipefail, an early exit of grep fails ldd
-    grep -qF "libcorvela.so.0.2 => $libdir/libcorvela.so.0.2 " <<<"$libs" ||
+    grep -qF "$soname => $libdir/$soname " <<<"$libs" ||
         fail "$(basename "$1") does not use the staged libcorvela.so"
 }
 
@@ -237,7 +254,7 @@ mkdir -p "$stage/blank"
     # The line of docs/api.md: pkg-config escapes the blank for the shell, which eval reads.
     eval g++ -fPIC -o app main.cpp "$(pkg-config --cflags --libs corvela)" || fail "the documented pkg-config line fails with a blank in the prefix"
     libs=$(ldd ./app)
-    grep -qF "libcorvela.so.0.2 => $blank/lib/$multiarch/libcorvela.so.0.2 " <<<"$libs" ||
+    grep -qF "$soname => $blank/lib/$multiarch/$soname " <<<"$libs" ||
         fail "the program does not use the library of the prefix with a blank"
     check_german "$stage/blank/app"
 ) || exit 1
@@ -249,8 +266,8 @@ LD_LIBRARY_PATH="$blank/lib/$multiarch" check_german "$stage/consumer-blank/pack
 
 echo "==== dpkg -r: nothing is left behind"
 dpkg --admindir="$admin" --instdir="$stage/root" --force-not-root --force-script-chrootless --no-triggers \
-    --log=/dev/null -r libcorvela-dev corvela-tools libcorvela0.2 >"$stage/dpkg-r.log" 2>&1 || { cat "$stage/dpkg-r.log"; fail "dpkg -r"; }
-for p in libcorvela0.2 libcorvela-dev corvela-tools; do
+    --log=/dev/null -r libcorvela-dev corvela-tools "$runtime" >"$stage/dpkg-r.log" 2>&1 || { cat "$stage/dpkg-r.log"; fail "dpkg -r"; }
+for p in $runtime libcorvela-dev corvela-tools; do
     state=$(dpkg-query --admindir="$admin" -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null || true)
     [[ -z $state || $state == un* ]] || fail "$p is in state '$state' after its removal"
 done

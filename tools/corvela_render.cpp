@@ -3,9 +3,12 @@
 //   Options           parsing the command line into TOptions (exit code 2 on bad usage)
 //   Input             the markup from the command line, a file or stdin; the image list
 //   Painting          one block on a white (or selected) image, written as PNG
-//   Hit test          the control's measure / centre / hit-test sequence, printed as JSON
+//   Hit test          the control's measure / centre / hit-test sequence, and where the anchor
+//                     hit is (AnchorRects, as the control and the delegate place it), as JSON
 //
 // Exit codes: 0 done, 1 a file could not be read or written, 2 bad usage.
+#include "corvela/markup/caption_layout.h"
+#include "corvela/markup/markup_layout.h"
 #include "corvela/markup/render.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/graphics.h"
@@ -58,7 +61,9 @@ prints as JSON which param (anchor) lies under a point.
   --images FILE...  pictures for <IMG src="idx:N">, in order; the list takes the size of
                     the first; the list ends at the next option (or before a final MARKUP)
   --hit X,Y         hit-test the point instead of painting; prints
-                    {"href","hitAnchor","hitRect","blockWidth","blockHeight","plainText"}
+                    {"href","hitAnchor","hitRect","blockWidth","blockHeight","plainText",
+                     "anchorRects","anchorBounds"}: the anchor hit on each of its lines
+                    and all of it ([] when no anchor's text is hit)
   --file PATH       read the markup from PATH
   -h, --help        show this help
 
@@ -379,10 +384,24 @@ void HitTest(const TOptions& o, const std::string& markup, const TCustomImageLis
                       0xFF0000, clNone, clNone, clGray, hitHref, plainText, focusHref, blockWidth,
                       blockHeight, anchorCount, hitAnchor, hitRect);
 
-    std::cout << "{\"href\":" << JsonString(hitHref) << ",\"hitAnchor\":" << hitAnchor << ",\"hitRect\":["
-              << hitRect.Left << ',' << hitRect.Top << ',' << hitRect.Right << ',' << hitRect.Bottom
-              << "],\"blockWidth\":" << blockWidth << ",\"blockHeight\":" << blockHeight
-              << ",\"plainText\":" << JsonString(plainText) << "}\n";
+    // Where the anchor hit is, laid out in the same rectangle as the control lays out a row.
+    TAnchorRects rects;
+    if (hitAnchor > 0) {
+        TMarkupLayout layout(markup);
+        rects = AnchorRects(*layout.Layout(canvas, r, ShapingStyle(images, o.WordWrap)), hitAnchor - 1);
+    }
+    const auto json = [](const TRect& q) {
+        return '[' + std::to_string(q.Left) + ',' + std::to_string(q.Top) + ',' + std::to_string(q.Right) +
+               ',' + std::to_string(q.Bottom) + ']';
+    };
+    std::string lines;
+    for (const TRect& line : rects.Lines)
+        lines += (lines.empty() ? "" : ",") + json(line);
+    std::cout << "{\"href\":" << JsonString(hitHref) << ",\"hitAnchor\":" << hitAnchor
+              << ",\"hitRect\":" << json(hitRect) << ",\"blockWidth\":" << blockWidth
+              << ",\"blockHeight\":" << blockHeight << ",\"plainText\":" << JsonString(plainText)
+              << ",\"anchorRects\":[" << lines
+              << "],\"anchorBounds\":" << (rects.Drawn() ? json(rects.Union) : "[]") << "}\n";
     std::cout.flush();
     if (!std::cout) throw TIoError{"cannot write to standard output"};
 }

@@ -375,7 +375,13 @@ bool TCorvela::GetParamInfo(TTreeNode* ANode, const std::string& href, std::stri
 // ---------------------------------------------------------------------------------------
 
 TTreeNode* TCorvela::GetParamAt(int X, int Y, std::string& href, TRect* hitRect) {
+    int anchor = -1;
+    return HitParam(X, Y, href, hitRect, anchor);
+}
+
+TTreeNode* TCorvela::HitParam(int X, int Y, std::string& href, TRect* hitRect, int& anchor) {
     href.clear();
+    anchor = -1;
     TTreeNode* node = GetNodeAt(X, Y);
     if (!node) return nullptr;
     // Laid out exactly as painted: the same canvas font, origin and row edge.
@@ -387,7 +393,10 @@ TTreeNode* TCorvela::GetParamAt(int X, int Y, std::string& href, TRect* hitRect)
     TMarkupHit hit = LayoutOf(node).HitTest(canvas, t, ShapingStyle(FHTMLImages, true), X, Y, t.Bottom - t.Top);
     FLayouts->Used(reinterpret_cast<std::uintptr_t>(node));
     href = std::move(hit.Href);
-    if (!href.empty() && hitRect) *hitRect = hit.Rect;
+    if (!href.empty()) {
+        if (hitRect) *hitRect = hit.Rect;
+        anchor = hit.Anchor > 0 ? hit.Anchor - 1 : -1;
+    }
     return node;
 }
 

@@ -371,7 +371,14 @@ private:
     std::unordered_map<const TTreeNode*, std::string> FWrittenCaptions;
     // ActivateParam with the focused param set to the one activated, its editors named after
     // it, and a failure reported instead of thrown into the event loop.
-    void ActivateParamFromUser(TTreeNode* node, const std::string& href, const TRect& hitRect);
+    // anchor: the number of the param's anchor (counted from 0) as the hit test or the keys
+    // found it; -1 when they found none (a picture), and it is looked up by href.
+    void ActivateParamFromUser(TTreeNode* node, int anchor, const std::string& href);
+    // ActivateParam on the anchor numbered anchor (from 0; -1: none known, the first anchor
+    // with the href).
+    void ActivateAnchor(TTreeNode* node, int anchor, const std::string& href);
+    // GetParamAt, with the number (from 0) of the anchor hit; -1 when none is known.
+    TTreeNode* HitParam(int X, int Y, std::string& href, TRect* hitRect, int& anchor);
     // The caption of node painted (or, on a canvas without a painter, only laid out) with
     // anchor focusAnchor framed; the anchor count of the painted lines. under: the one colour
     // the row was filled with under the caption, where known.

@@ -95,6 +95,7 @@ class ParamAccessible final : public ParamAccessibleBase {
     QWindow* window() const override;
     QAccessibleInterface* parent() const override;
     QRect rect() const override;
+    std::vector<QRect> LineRects() const override;
     TTreeNode* Node() const { return node_; }
     int Anchor() const { return anchor_; }
 
@@ -377,9 +378,7 @@ int ItemAccessible::indexOfChild(const QAccessibleInterface* child) const {
     return it == anchors.end() ? -1 : static_cast<int>(it - anchors.begin());
 }
 QAccessibleInterface* ItemAccessible::childAt(int x, int y) const {
-    for (int i = 0, n = childCount(); i < n; ++i)
-        if (QAccessibleInterface* c = child(i); c && c->rect().contains(x, y)) return c;
-    return nullptr;
+    return ChildAt(*this, x, y);
 }
 QAccessibleInterface* ItemAccessible::focusChild() const {
     TCorvela* c = Control();
@@ -437,14 +436,16 @@ QAccessibleInterface* ParamAccessible::parent() const {
 QRect ParamAccessible::rect() const {
     TCorvela* c = Control();
     if (!c) return {};
-    const auto keptPlaces = c->CaptionLayout(node_);
-        const std::vector<TCaptionAnchor>& places = keptPlaces->Anchors();
-    if (anchor_ >= static_cast<int>(places.size())) return {};
-    QRect r;
-    // The frame stands one pixel out on either side of the anchor's text.
-    for (const TRect& f : places[static_cast<std::size_t>(anchor_)].Frames)
-        r |= ToScreen(c->viewport(), TRect{f.Left + 1, f.Top, f.Right - 1, f.Bottom});
-    return r;
+    const TAnchorRects rects = AnchorRects(*c->CaptionLayout(node_), anchor_);
+    return rects.Drawn() ? ToScreen(c->viewport(), rects.Union) : QRect();
+}
+std::vector<QRect> ParamAccessible::LineRects() const {
+    TCorvela* c = Control();
+    if (!c) return {};
+    std::vector<QRect> lines;
+    for (const TRect& line : AnchorRects(*c->CaptionLayout(node_), anchor_).Lines)
+        lines.push_back(ToScreen(c->viewport(), line));
+    return lines;
 }
 bool ParamAccessible::HasKeys() const {
     TCorvela* c = Control();

@@ -1,6 +1,6 @@
 // Params from the keyboard.
 //
-//   where anchors are     AnchorPlaces, AnchorHitRect: the caption laid out as painted
+//   where anchors are     CaptionLayout, AnchorHitRect: the caption laid out as painted
 //   the focused param     FocusParam, FocusNextParam, and what a selection change does to it
 //   keys and focus        Tab / Shift+Tab, the activation keys, focus coming in
 //   activation            one road for a click and a key: ActivateParamFromUser
@@ -77,21 +77,12 @@ std::shared_ptr<const TCaptionLayout> TCorvela::CaptionLayout(TTreeNode* node) {
 
 bool TCorvela::AnchorHitRect(TTreeNode* node, int anchor, std::string& href, TRect& hitRect) {
     const auto layout = CaptionLayout(node);
-    const TCaptionAnchor* a = layout->Anchor(anchor);
-    if (!a || a->Href.empty()) return false;
-    href = a->Href;
-    // What a click in the middle of the anchor's first line finds, so that the menu and the
-    // editors stand where a click there would put them.
-    const TRect& f = a->Frames.front();
-    const TRect& t = layout->Origin();
-    const TMarkupHit hit = layout->AnchorAt((f.Left + f.Right) / 2, (f.Top + f.Bottom) / 2, 0, 0, t.Height());
-    if (hit.Anchor == anchor + 1) {
-        hitRect = hit.Rect;
-        return true;
-    }
-    // Not where the hit test looks (a centred line): the same rectangle from the frame. Left
-    // is relative to the line's left edge, as the hit test reports it, Right and the rows absolute.
-    hitRect = TRect{f.Left + 1 - (t.Left + 1), f.Top, f.Right - 1, t.Bottom};
+    // What a click on the anchor reports, so that the menu and the editors stand where a
+    // click would put them (AnchorRects).
+    const TAnchorRects rects = AnchorRects(*layout, anchor);
+    if (!rects.Drawn()) return false;
+    href = layout->Anchor(anchor)->Href;
+    hitRect = rects.Hit;
     return true;
 }
 
@@ -224,16 +215,16 @@ bool TCorvela::ActivateFocusedParam() {
     std::string href;
     TRect hit;
     if (!AnchorHitRect(node, FFocusAnchor, href, hit)) return false;
-    ActivateParamFromUser(node, href, hit);
+    ActivateParamFromUser(node, FFocusAnchor, href);
     return true;
 }
 
-void TCorvela::ActivateParamFromUser(TTreeNode* node, const std::string& href, const TRect& hitRect) {
-    const int anchor = AnchorOf(node, href);
+void TCorvela::ActivateParamFromUser(TTreeNode* node, int anchor, const std::string& href) {
+    if (anchor < 0) anchor = AnchorOf(node, href); // a picture's hit names no anchor
     if (anchor >= 0 && (anchor != FFocusAnchor || Selected() != node)) FocusParam(node, anchor);
     NameParamEditors(*this, node, href);
     const std::weak_ptr<const void> life = FLife;
-    ActivateParam(node, href, hitRect);
+    ActivateAnchor(node, anchor, href);
     if (life.expired()) return; // a handler deleted the control
     // A menu or a dialog of the host has come and gone: the keys come back here, as they do
     // when an editor closes. An editor still open keeps them.

@@ -7,6 +7,7 @@
 
 #include "corvela/control/corvela_accessible.h"
 #include "corvela/control/param_activation.h"
+#include "corvela/editors/widget_presenter.h"
 #include "corvela/markup/caption_layout.h"
 #include "corvela/markup/markup_text.h"
 #include "platform/forms/application.h"
@@ -145,10 +146,8 @@ public:
         written_ = Node();
         if (written_) control_.WriteNodeCaption(written_, caption);
     }
-    QWidget* EditorOwner() override { return &control_; }
-    // The rows' font, which the control itself need not have (its default is its own).
-    QFont EditorFont() override { return QtCanvas::ToQFont(control_.ShownFont()); }
-    TParamPlace PlaceOf(const TRect& hit) override;
+    // Anchor n (counted from 1, as the activation numbers them) of the node on screen.
+    TParamPlace PlaceOf(int anchor) override;
     bool SortedLists() const override { return control_.FParamListSorted; }
 
     // Each callback may delete the control: its signal is not emitted then.
@@ -244,38 +243,35 @@ private:
     TTreeNode* written_ = nullptr; // where the last caption went: what a change is recorded for
 };
 
-// Placement. The menu and the editors stand at the hit anchor, in screen coordinates:
+// Placement. The menu and the editors stand at the anchor, in screen coordinates, from the
+// rectangle a click on it reports (AnchorRects: Hit, and Place with every edge in place):
 //
-//   X0      the anchor's painted left edge: its hit rectangle in place (TCaptionAnchor::Box),
-//           for an anchor the caption's layout knows by that hit rectangle; else the
-//           caption's origin as CaptionRect lays it out, plus the renderer's 1-pixel margin,
-//           plus HitRect.Left (the anchor's offset within its line).
-//   Top,    HitRect.Top and HitRect.Bottom (client coordinates from the renderer).
+//   X0      the anchor's painted left edge: Place.Left; for an anchor not drawn (none known),
+//           the caption's origin as CaptionRect lays it out, plus the renderer's 1-pixel margin.
+//   Top,    Hit.Top and Hit.Bottom (client coordinates from the renderer).
 //   Bottom
-//   W       HitRect.Right - HitRect.Left as the renderer reports it: Right is a client
-//           coordinate, so W is the anchor's width plus its line's left edge.
-TParamPlace TCorvela::TNodeSite::PlaceOf(const TRect& hit) {
+//   W       Hit.Right - Hit.Left as the renderer reports it: Right is a client coordinate,
+//           so W is the anchor's width plus its line's left edge when Left is relative.
+TParamPlace TCorvela::TNodeSite::PlaceOf(int anchor) {
     TParamPlace p;
     TTreeNode* node = Node();
     if (!node) return p;
-    const auto layout = control_.CaptionLayout(node);
-    const auto& anchors = layout->Anchors();
-    const auto known = std::find_if(anchors.begin(), anchors.end(),
-                                    [&](const TCaptionAnchor& a) { return a.Ended && a.HitRect == hit; });
+    const TAnchorRects rects = anchor > 0 ? AnchorRects(*control_.CaptionLayout(node), anchor - 1) : TAnchorRects();
+    const TRect at = rects.Drawn() ? rects.Hit : TRect();
     int x0 = 0;
-    if (known != anchors.end()) {
-        x0 = known->Box.Left; // an anchor begun on an earlier line reports its Left in place
+    if (rects.Drawn()) {
+        x0 = rects.Place.Left;
     } else {
         control_.FCachedIndent = control_.Indent();
         QtCanvas canvas;
         canvas.Font.Assign(control_.ShownFont());
-        x0 = control_.CaptionRect(canvas, node, node->DisplayRect(false)).Left + 1 + hit.Left;
+        x0 = control_.CaptionRect(canvas, node, node->DisplayRect(false)).Left + 1;
     }
     QWidget* client = control_.viewport();
-    p.X0 = client->mapToGlobal(QPoint(x0, hit.Top)).x();
-    p.Top = client->mapToGlobal(QPoint(0, hit.Top)).y();
-    p.Bottom = client->mapToGlobal(QPoint(0, hit.Bottom)).y();
-    p.W = hit.Right - hit.Left;
+    p.X0 = client->mapToGlobal(QPoint(x0, at.Top)).x();
+    p.Top = client->mapToGlobal(QPoint(0, at.Top)).y();
+    p.Bottom = client->mapToGlobal(QPoint(0, at.Bottom)).y();
+    p.W = at.Right - at.Left;
     return p;
 }
 
@@ -314,7 +310,12 @@ private:
 
 void TCorvela::CreateParamActivation() {
     FSite = std::make_unique<TNodeSite>(*this);
-    FActivation = std::make_unique<TParamActivation>(*FSite);
+    // The editors show the rows' font, which the control itself need not have (its default
+    // is its own).
+    FActivation = std::make_unique<TParamActivation>(*FSite, [this](TParamActivation& activation) {
+        return std::make_unique<TWidgetPresenter>(activation, this,
+                                                  [this] { return QtCanvas::ToQFont(ShownFont()); });
+    });
     FUndoStack = std::make_unique<QUndoStack>();
 
     QAction* undo = FUndoStack->createUndoAction(this);

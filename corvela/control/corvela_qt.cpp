@@ -52,7 +52,7 @@ QString TCorvela::decodeParamValue(const QString& value) { return corvela::decod
 QRect TCorvela::paramRect(TTreeNode* node, const QString& href) {
     const int anchor = AnchorOf(node, href.toStdString());
     if (anchor < 0) return {};
-    return QtCanvas::ToQtRect(CaptionLayout(node)->Bounds(anchor));
+    return QtCanvas::ToQtRect(AnchorRects(*CaptionLayout(node), anchor).Union);
 }
 
 void TCorvela::setParamToolTips(bool on) {

@@ -6,10 +6,13 @@
 #include <functional>
 
 #include "corvela/control/param_activation.h"
+#include "corvela/editors/editor_registry.h"
 #include "corvela/editors/popup_editors.h"
+#include "corvela/editors/widget_presenter.h"
 #include "corvela/markup/markup_format.h"
 #include "corvela/markup/markup_text.h"
 #include "platform/graphics/qtcanvas.h"
+#include "platform/text/strings.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -54,17 +57,30 @@ void SendParamValueChange(ParamAccessibleBase* param, const QString& before, con
 }
 
 void NameEditors(TParamActivation& activation, const std::string& cls, const QString& name, QWidget* owner) {
+    TWidgetPresenter* widgets = WidgetPresenterOf(activation);
+    if (!widgets) return;
     // Before its name: the menu's interface may be made by the name's change event.
-    if (QMenu* menu = activation.Menu())
+    if (QMenu* menu = widgets->Menu())
         menu->setProperty(kParamMenuOwner, QVariant::fromValue(QPointer<QObject>(owner)));
-    const bool other = cls != "MENU" && cls != "LIST" && cls != "DATE" && cls != "SPIN" && cls != "EDIT";
-    const std::pair<QWidget*, bool> editors[] = {
-        {activation.Menu(), cls == "MENU" || other},  {activation.ListBox(), cls == "LIST" || other},
-        {activation.DatePicker(), cls == "DATE"},      {activation.SpinEdit(), cls == "SPIN"},
-        {activation.Edit(), cls == "EDIT"},
-    };
-    for (const auto& [w, opens] : editors)
-        if (w) w->setAccessibleName(opens ? name : QString());
+    // A param of a class with an editor of its own opens that; of any other class, the
+    // menu and the list the host may fill.
+    const std::shared_ptr<const TEditorClass> c = FindEditorClass(cls);
+    const bool other = !c;
+    // Named before it first opens: a program's class has its editor made then.
+    if (c && c->Opens == TParamOpens::Editor) widgets->MakeEditor(*c);
+    const auto opens = [&](TParamOpens what) { return other || c->Opens == what; };
+    if (QWidget* menu = widgets->Menu()) menu->setAccessibleName(opens(TParamOpens::Menu) ? name : QString());
+    if (QWidget* list = widgets->ListBox()) list->setAccessibleName(opens(TParamOpens::List) ? name : QString());
+    for (const auto& [editorName, w] : widgets->Editors()) {
+        const QString named = !other && CompareText(editorName, c->Name) == 0 ? name : QString();
+        // A class editor's keys are in the widget of the program's class, at the end of its
+        // focus proxies: that one is named (a reader hears no focus named as its container is).
+        QWidget* keys = w;
+        if (auto* frame = dynamic_cast<TPopupClassEditor*>(w); frame && frame->Content())
+            for (keys = frame->Content(); keys->focusProxy();)
+                keys = keys->focusProxy();
+        keys->setAccessibleName(named);
+    }
 }
 
 namespace {
@@ -192,11 +208,12 @@ QString ParamAccessibleBase::text(QAccessible::Text t) const {
 }
 
 QAccessible::Role ParamAccessibleBase::role() const {
-    const std::string& cls = Read().cls;
-    if (cls == "MENU" || cls == "LIST") return QAccessible::ComboBox;
-    if (cls == "DATE" || cls == "EDIT") return QAccessible::EditableText;
-    if (cls == "SPIN") return QAccessible::SpinBox;
-    return QAccessible::Button;
+    const std::shared_ptr<const TEditorClass> c = FindEditorClass(Read().cls);
+    return c ? c->Role : QAccessible::Button;
+}
+
+bool ParamAccessibleBase::IsNumber() const {
+    return role() == QAccessible::SpinBox;
 }
 
 QAccessible::State ParamAccessibleBase::state() const {
@@ -220,20 +237,63 @@ void ParamAccessibleBase::doAction(const QString& name) {
     Open();
 }
 
+// Characters share the param's lines in equal parts, as if its lines stood one after the
+// other: a fair guess for a reader's highlight. Character k of n starts at k / n of the
+// lines' width taken together.
+namespace {
+struct CharacterSpan {
+    std::vector<QRect> lines;
+    int total = 0; // their widths added up
+};
+CharacterSpan SpanOf(std::vector<QRect> lines) {
+    CharacterSpan s;
+    std::erase_if(lines, [](const QRect& r) { return r.isEmpty(); });
+    s.lines = std::move(lines);
+    for (const QRect& r : s.lines)
+        s.total += r.width();
+    return s;
+}
+} // namespace
+
 QRect ParamAccessibleBase::characterRect(int offset) const {
-    // Characters share the param's rectangle in equal parts, a fair guess for a reader's
-    // highlight.
-    const QRect r = rect();
     const int n = characterCount();
-    if (n <= 0 || offset < 0 || offset >= n) return {};
-    return QRect(r.left() + r.width() * offset / n, r.top(), std::max(1, r.width() / n), r.height());
+    const CharacterSpan span = SpanOf(LineRects());
+    if (n <= 0 || offset < 0 || offset >= n || span.total <= 0) return {};
+    int from = static_cast<int>(static_cast<long long>(span.total) * offset / n);
+    const int width = std::max(1, span.total / n);
+    for (const QRect& line : span.lines) {
+        if (from < line.width())
+            return QRect(line.left() + from, line.top(), std::min(width, line.width() - from), line.height());
+        from -= line.width();
+    }
+    return {};
 }
 
 int ParamAccessibleBase::offsetAtPoint(const QPoint& point) const {
-    const QRect r = rect();
     const int n = characterCount();
-    if (!r.contains(point) || n <= 0) return -1;
-    return std::min(n - 1, (point.x() - r.left()) * n / std::max(1, r.width()));
+    const CharacterSpan span = SpanOf(LineRects());
+    if (n <= 0 || span.total <= 0) return -1;
+    int before = 0; // the width of the lines in front
+    for (const QRect& line : span.lines) {
+        if (line.contains(point))
+            return std::min(n - 1, static_cast<int>(static_cast<long long>(before + point.x() - line.left()) *
+                                                    n / span.total));
+        before += line.width();
+    }
+    return -1;
+}
+
+QAccessibleInterface* ChildAt(const QAccessibleInterface& parent, int x, int y) {
+    const QPoint p(x, y);
+    for (int i = 0, n = parent.childCount(); i < n; ++i) {
+        QAccessibleInterface* c = parent.child(i);
+        if (!c) continue;
+        const auto* param = dynamic_cast<const ParamAccessibleBase*>(c);
+        const bool at = param ? std::ranges::any_of(param->LineRects(), [&](const QRect& r) { return r.contains(p); })
+                              : c->rect().contains(p);
+        if (at) return c;
+    }
+    return nullptr;
 }
 
 } // namespace corvela

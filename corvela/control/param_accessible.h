@@ -2,11 +2,11 @@
 // node items (corvela_accessible.cpp) and the cells MarkupDelegate paints
 // (markup_delegate_accessible.cpp) make their param children of this one class.
 //
-//   role       by class: MENU, LIST combo box; DATE, EDIT editable text; SPIN spin box;
-//              any other a button
+//   role       the class's in the editor table (MENU, LIST combo box; DATE, EDIT editable
+//              text; SPIN spin box; a program's class its own); a class not in it a button
 //   name       the caption's plain text in front of the param on its line, back to the
 //              param before it ("Brand : " gives "Brand"); the href where nothing stands there
-//   value      decoded; a number with its range (SPIN) or a read-only text (all others);
+//   value      decoded; a number with its range (a spin box) or a read-only text (all others);
 //              a button's description too, as readers speak a button's description but
 //              not its text
 //   actions    press (and show menu for a combo box): opens the param as a click does
@@ -71,6 +71,11 @@ struct ParamReading {
 // without one) are given; the caption is read once for all of them.
 std::vector<ParamReading> ReadParams(const std::string& caption, const std::vector<std::string>& hrefs);
 
+// The child of parent at the screen point (x, y): a param where one of its lines is drawn (not
+// the rest of the rectangle that holds a param over a line break), any other child where its
+// rectangle is.
+QAccessibleInterface* ChildAt(const QAccessibleInterface& parent, int x, int y);
+
 class ParamAccessibleBase : public QAccessibleInterface,
                             public QAccessibleActionInterface,
                             public QAccessibleTextInterface,
@@ -123,7 +128,12 @@ class ParamAccessibleBase : public QAccessibleInterface,
 
     // The decoded value, as read now.
     QString Value() const { return Read().value; }
-    bool IsNumber() const { return Read().cls == "SPIN"; }
+    // A param whose role is a spin box: its value is a number (the interface says so).
+    bool IsNumber() const;
+
+    // Where the param is painted on each of its lines, in reading order, screen coordinates
+    // (AnchorRects): what its characters are shared out over. rect() holds them all.
+    virtual std::vector<QRect> LineRects() const { return {rect()}; }
 
   protected:
     // The host is still there to read from (the view or control is alive).

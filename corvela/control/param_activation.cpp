@@ -1,22 +1,17 @@
 // Param activation.
 //
 //   1. The commit path and the param's name
-//   2. The stages of a click: click, menu, date, spin, edit, list
+//   2. The stages of a click: click, menu, the class's editor, list
 //   3. Menu items, preparing, closing
 #include "corvela/control/param_activation.h"
 
-#include "corvela/editors/popup_editors.h"
+#include "corvela/editors/editor_registry.h"
 #include "corvela/markup/markup_format.h"
 #include "corvela/markup/markup_text.h"
 #include "platform/forms/application.h"
-#include "platform/graphics/qtcanvas.h"
 #include "platform/text/encoding.h"
 #include "platform/text/strings.h"
 #include "platform/text/translate.h"
-
-#include <QMenu>
-#include <QWidget>
-#include <QWindow>
 
 #include <algorithm>
 #include <exception>
@@ -289,47 +284,30 @@ bool FillValues(TStringList& values, bool sorted, bool ownClass, const std::stri
     return doPopup;
 }
 
-// The start value of the date or spin editor, read by read. One that does not convert is
-// reported and the editor stays hidden.
-template <class T, class Read> bool ReadStart(TPopupEditorState& editor, T& out, Read read) {
-    try {
-        out = read();
-        return true;
-    } catch (const EConvertError& e) {
-        editor.Hide();
-        ShowError(e.what());
-        return false;
-    }
+bool Opens(const TEditorClass* cls, TParamOpens what) {
+    return cls && cls->Opens == what;
 }
 } // namespace
 
-TParamActivation::TParamActivation(TParamSite& site) : site_(site) {
-    // The list is a popup of the owner (Qt makes the owner's window its transient parent),
-    // the other editors its child widgets; the menu is given that window as it opens.
-    QWidget* owner = site.EditorOwner();
-    menu_.reset(new QMenu());
-    list_.reset(new TPopupListBox(owner));
-    date_.reset(new TPopupDatePicker(owner));
-    spin_.reset(new TPopupSpinEdit(owner));
-    edit_.reset(new TPopupEdit(owner));
-    const QFont font = site.EditorFont();
-    for (QWidget* editor :
-         std::initializer_list<QWidget*>{list_.get(), date_.get(), spin_.get(), edit_.get()})
-        editor->setFont(font);
+TEditorPosition PositionOf(const TEditorClass& editorClass, const TParamPlace& at) {
+    const TEditorPlacement& p = editorClass.Placement;
+    TEditorPosition pos;
+    pos.Left = at.X0 + p.Dx;
+    pos.Top = (p.Below ? at.Bottom : at.Top) + p.Dy;
+    pos.Width = std::max(p.MinWidth, at.W) + p.ExtraWidth;
+    pos.AnchorTop = at.Top;
+    return pos;
 }
 
-TParamActivation::~TParamActivation() {
-    menu_.reset();
-    list_.reset();
-    date_.reset();
-    spin_.reset();
-    edit_.reset();
-}
+TParamActivation::TParamActivation(TParamSite& site, const TPresenterMaker& makePresenter)
+    : site_(site), presenter_(makePresenter(*this)) {}
 
-void TParamActivation::Activate(const std::string& href, const TRect& hitRect) {
+TParamActivation::~TParamActivation() = default;
+
+void TParamActivation::Activate(const std::string& href, int anchor) {
     const std::weak_ptr<const void> life = site_.Life();
     try {
-        Stages(href, hitRect);
+        Stages(href, anchor);
     } catch (const std::exception& e) {
         // A host handler failed half way: nothing it opened stays up.
         if (!life.expired()) CloseAll();
@@ -340,31 +318,12 @@ void TParamActivation::Activate(const std::string& href, const TRect& hitRect) {
     }
 }
 
-// The opening steps the date, spin and edit editors share: a fresh edit of href, and the
-// start value after the host's prepare hook (decoded into start). The prepared value is
-// what later stages of the same click start from, so it is written back into value. False
-// when the hook deleted the host.
-template <class Editor>
-bool TParamActivation::OpenEditor(Editor& editor, const std::string& href, std::string& value,
-                                  std::string& start) {
-    editor.FCancelled = false;
-    editor.SetParentControl(site_.EditorOwner());
-    editor.setFont(site_.EditorFont());
-    editor.FActivation = this;
-    editor.FHref = href;
-    const std::weak_ptr<const void> life = site_.Life();
-    Prepare(href, value);
-    if (life.expired()) return false;
-    editor.FStartStored = value; // what an untouched editor commits, byte for byte
-    start = DecodeParamValue(value);
-    return true;
-}
-
-void TParamActivation::Stages(const std::string& href, const TRect& hitRect) {
-    std::string caption, value, cls, props;
+void TParamActivation::Stages(const std::string& href, int anchor) {
+    std::string caption, value, clsName, props;
     if (!site_.ReadCaption(caption)) return;
     // The later stages use these, even when the click stage changes the caption.
-    FindParamInfo(caption, href, cls, value, props);
+    FindParamInfo(caption, href, clsName, value, props);
+    const std::shared_ptr<const TEditorClass> cls = FindEditorClass(clsName);
 
     // Each host hook may delete the host: then nothing more happens here.
     const std::weak_ptr<const void> life = site_.Life();
@@ -383,142 +342,110 @@ void TParamActivation::Stages(const std::string& href, const TRect& hitRect) {
     // nothing more opens.
     std::string now;
     if (!site_.ReadCaption(now)) return;
-    MenuStage(href, cls, props, value, hitRect);
+    MenuStage(href, cls.get(), props, value, anchor);
     if (life.expired() || !site_.ReadCaption(now)) return;
 
-    // The date, spin and edit stages. A start value the editor cannot show is reported and
-    // the editor stays hidden; the later stages of this click do not run.
-    // Each editor is focused before its start value is set. A screen reader handles events
-    // after the fact: text and caret events sent before the focus reach it when the editor
-    // already holds the focus, and it takes them for a silent move of the focus within the
-    // window, so the editor's focus is never announced. Sent after the focus, they are edits
-    // of the focused editor; the reader's questions are answered only after this returns,
-    // so it hears the start value with the focus.
-    if (cls == "DATE") {
-        const TParamPlace at = site_.PlaceOf(hitRect);
-        std::string start;
-        if (!OpenEditor(*date_, href, value, start)) return;
-        QDate date;
-        if (!ReadStart(*date_, date, [&] {
-                const QDate d = StrToDate(start);
-                // Opening would show, and on leaving commit, a different date.
-                if (!date_->CanShow(d))
-                    throw EConvertError(Tr(QT_TRANSLATE_NOOP("corvela", "'%1' is outside the dates the date "
-                                                                        "editor can show (%2 to %3)"),
-                                           {start, DateToStr(date_->minimumDate()),
-                                            DateToStr(date_->maximumDate())}));
-                return d;
-            }))
-            return;
-        date_->Popup(at.X0 + 2, at.Top - 2, std::max(64, at.W));
-        date_->SetFocus();
-        if (life.expired()) return;
-        date_->SetStart(date, start);
-    }
-    if (cls == "SPIN") {
-        const TParamPlace at = site_.PlaceOf(hitRect);
-        std::string start;
-        if (!OpenEditor(*spin_, href, value, start)) return;
-        int number = 0;
-        if (!ReadStart(*spin_, number, [&] { return StrToInt(start); })) return;
-        spin_->Popup(at.X0 + 2, at.Top - 2, std::max(16, at.W) + 16);
-        spin_->SetFocus();
-        if (life.expired()) return;
-        spin_->SetStart(number, start);
-        spin_->selectAll(); // as SetFocus does: typing replaces the start
-    }
-    if (cls == "EDIT") {
-        const TParamPlace at = site_.PlaceOf(hitRect);
-        std::string start;
-        if (!OpenEditor(*edit_, href, value, start)) return;
-        edit_->Popup(at.X0 + 2, at.Top - 2, std::max(16, at.W));
-        edit_->SetFocus();
-        if (life.expired()) return;
-        edit_->SetText(start);
-        edit_->selectAll(); // as SetFocus does: typing replaces the start
-    }
+    // The editor of the class. A start value the editor cannot show is reported and the
+    // editor stays hidden; the later stages of this click do not run.
+    if (Opens(cls.get(), TParamOpens::Editor) && !EditorStage(href, *cls, value, anchor)) return;
 
-    ListStage(href, cls, props, hitRect);
+    ListStage(href, cls.get(), props, anchor);
 }
 
-void TParamActivation::MenuStage(const std::string& href, const std::string& cls, const std::string& props,
-                                 std::string& value, const TRect& hitRect) {
+// The prepared value is what later stages of the same click start from, so it is written
+// back into value. False when the stages end here (the start value cannot be shown, or the
+// host is gone).
+bool TParamActivation::EditorStage(const std::string& href, const TEditorClass& cls, std::string& value,
+                                   int anchor) {
+    const TParamPlace at = site_.PlaceOf(anchor);
+    if (!presenter_->BeginEdit(cls, href)) return true;
+    const std::weak_ptr<const void> life = site_.Life();
+    Prepare(href, value);
+    if (life.expired()) return false;
+    const std::string start = DecodeParamValue(value);
+    QVariant shown;
+    try {
+        shown = EditorValueOf(cls, start);
+    } catch (const std::exception& e) {
+        presenter_->AbandonEdit(cls);
+        ShowError(e.what());
+        return false;
+    }
+    // Focused before its start value is set. A screen reader handles events after the fact:
+    // text and caret events sent before the focus reach it when the editor already holds the
+    // focus, and it takes them for a silent move of the focus within the window, so the
+    // editor's focus is never announced. Sent after the focus, they are edits of the focused
+    // editor; the reader's questions are answered only after this returns, so it hears the
+    // start value with the focus.
+    presenter_->ShowEditor(cls, PositionOf(cls, at), shown, start, value);
+    return !life.expired();
+}
+
+void TParamActivation::MenuStage(const std::string& href, const TEditorClass* cls, const std::string& props,
+                                 std::string& value, int anchor) {
     TStringList values;
     const std::weak_ptr<const void> life = site_.Life();
-    if (!FillValues(values, site_.SortedLists(), cls == "MENU", props,
+    if (!FillValues(values, site_.SortedLists(), Opens(cls, TParamOpens::Menu), props,
                     [&](TStringList& v, bool& doPopup) { site_.PopupValues(href, v, doPopup); }) ||
         life.expired())
         return;
-    const TParamPlace at = site_.PlaceOf(hitRect);
-    menu_->clear();
-    for (const std::string& s : values) {
-        QAction* item = menu_->addAction(QtCanvas::DecodeText(s));
-        QObject::connect(item, &QAction::triggered, menu_.get(), [this, s] {
-            // Inside the menu's own loop: nothing may leave through it.
-            try {
-                site_.MenuItemChosen(*this, s);
-            } catch (const std::exception& e) {
-                ShowError(e.what());
-            } catch (...) {
-                ShowError(Tr(kHandlerFailed));
-            }
-        });
-    }
+    const TParamPlace at = site_.PlaceOf(anchor);
+    presenter_->SetMenuItems(values.Items());
     menuHref_ = href;
     Prepare(href, value);
     if (life.expired()) return;
     // An empty menu would show as a stray sliver: nothing to choose, nothing opens.
     if (values.Items().empty()) return;
-    // Positioned relative to the owner's window, which a Wayland compositor needs to know.
-    QWidget* owner = site_.EditorOwner();
-    (void)menu_->winId(); // its window, to give it the transient parent
-    if (QWindow* w = menu_->windowHandle(); w && owner && owner->window()->windowHandle())
-        w->setTransientParent(owner->window()->windowHandle());
-    menu_->exec(QPoint(at.X0, at.Bottom + 2));
+    // A host's menu (a param of another class) stands where the built-in one does.
+    const std::shared_ptr<const TEditorClass> menu =
+        Opens(cls, TParamOpens::Menu) ? nullptr : FindEditorClass("MENU");
+    presenter_->ShowMenu(PositionOf(menu ? *menu : *cls, at));
 }
 
-void TParamActivation::ListStage(const std::string& href, const std::string& cls, const std::string& props,
-                                 const TRect& hitRect) {
+void TParamActivation::ListStage(const std::string& href, const TEditorClass* cls, const std::string& props,
+                                 int anchor) {
     std::string caption, v;
     if (!site_.ReadCaption(caption)) return;
     FindParamValue(caption, href, v);
     TStringList values;
     const std::weak_ptr<const void> life = site_.Life();
-    if (!FillValues(values, site_.SortedLists(), cls == "LIST", props,
+    if (!FillValues(values, site_.SortedLists(), Opens(cls, TParamOpens::List), props,
                     [&](TStringList& v, bool& doPopup) { site_.ListValues(href, v, doPopup); }) ||
         life.expired())
         return;
 
-    TPopupListBox& list = *list_;
-    const TParamPlace at = site_.PlaceOf(hitRect);
-    list.FActivation = this;
-    list.FHref = href;
-    list.SetParentControl(site_.EditorOwner());
-    list.setFont(site_.EditorFont());
-    list.SetItems(values.Items());
+    const TParamPlace at = site_.PlaceOf(anchor);
+    presenter_->SetListItems(href, values.Items());
     Prepare(href, v);
     if (life.expired()) return;
     const std::string start = DecodeParamValue(v);
+    const std::vector<std::string>& items = values.Items();
     int index = -1;
-    for (int i = 0; i < list.count() && index < 0; ++i)
-        if (CompareText(list.ItemText(i), start) == 0) index = i;
-    list.SetItemIndex(index);
+    for (std::size_t i = 0; i < items.size() && index < 0; ++i)
+        if (CompareText(items[i], start) == 0) index = static_cast<int>(i);
+    const std::shared_ptr<const TEditorClass> list =
+        Opens(cls, TParamOpens::List) ? nullptr : FindEditorClass("LIST");
     // Sized to its items (and its width fitted to them) as it opens.
-    list.Popup(at.X0, at.Bottom, at.Top);
-    list.SetFocus();
+    presenter_->ShowList(index, PositionOf(list ? *list : *cls, at));
 }
 
 // ---------------------------------------------------------------------------------------
 // 3. Menu items, preparing, closing
 // ---------------------------------------------------------------------------------------
 
-QFont TParamSite::EditorFont() {
-    QWidget* owner = EditorOwner();
-    return owner ? owner->font() : QFont();
-}
-
 void TParamSite::MenuItemChosen(TParamActivation& activation, const std::string& caption) {
     activation.MenuItemClick(caption);
+}
+
+void TParamActivation::MenuItemChosen(const std::string& item) {
+    // Inside the menu's own loop: nothing may leave through it.
+    try {
+        site_.MenuItemChosen(*this, item);
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    } catch (...) {
+        ShowError(Tr(kHandlerFailed));
+    }
 }
 
 bool TParamActivation::Commit(const std::string& href, const std::string& value) {
@@ -544,21 +471,11 @@ void TParamActivation::MenuItemClick(const std::string& caption) {
 }
 
 void TParamActivation::CloseAll() {
-    const bool wasOpen = AnyOpen();
-    menu_->close();
-    for (TPopupEditorState* e :
-         {static_cast<TPopupEditorState*>(list_.get()), static_cast<TPopupEditorState*>(date_.get()),
-          static_cast<TPopupEditorState*>(spin_.get()), static_cast<TPopupEditorState*>(edit_.get())})
-        e->Hide();
-    // An editor had the focus: it goes back where an edit that ends gives it.
-    if (QWidget* owner = site_.EditorOwner(); wasOpen && owner) {
-        owner->activateWindow();
-        owner->setFocus(Qt::OtherFocusReason);
-    }
+    presenter_->CloseAll();
 }
 
 bool TParamActivation::AnyOpen() const {
-    return menu_->isVisible() || list_->IsOpen() || date_->IsOpen() || spin_->IsOpen() || edit_->IsOpen();
+    return presenter_->AnyOpen();
 }
 
 } // namespace corvela

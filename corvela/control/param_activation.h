@@ -1,11 +1,14 @@
 // Param activation: what a click (or a key) on a param opens, and the one path through
 // which a user's new value reaches a caption.
 //
-// The unit does not know where the caption lives. A host widget describes that with a
-// TParamSite: the tree control implements one for its selected node, an item-view delegate
-// one for the model index being edited. The unit owns the value menu and the four popup
-// editors, runs the stages of a click in order (click handler, menu, date, spin, edit,
-// list), places the menu and editors at the anchor, and commits what the user chose.
+// The unit knows neither where the caption lives nor how menus and editors are shown. A
+// host describes the caption with a TParamSite: the tree control implements one for its
+// selected node, an item-view delegate one for the model index being edited. A presenter
+// (TParamPresenter) shows the menu, the list and the editors: TWidgetPresenter
+// (corvela/editors/widget_presenter.h) with Qt widgets. The unit runs the stages of a click
+// in order (click handler, menu, the editor of the param's class, list), reads where each
+// stands from the class's entry in the editor table (corvela/editors/editor_registry.h),
+// converts the values, and commits what the user chose (veto, select, write, undo, change).
 //
 // Usage, for a new host:
 //
@@ -13,16 +16,17 @@
 //       // the caption (stored form) of the item being edited, and writing it back
 //       bool ReadCaption(std::string& caption) override;
 //       void WriteCaption(const std::string& caption) override;
-//       QWidget* EditorOwner() override;                  // parent of the editors, gets focus back
-//       TParamPlace PlaceOf(const TRect& hitRect) override; // the anchor on screen
-//       // optional: EditorFont (the owner's by default); host hooks: Click, PopupValues,
-//       // ListValues, Prepare, Changing, Selected, Changed, MenuItemChosen, Committed
+//       TParamPlace PlaceOf(int anchor) override;   // anchor n of the caption on screen
+//       // optional host hooks: Click, PopupValues, ListValues, Prepare, Changing, Selected,
+//       // Changed, MenuItemChosen, Committed
 //   };
 //
 //   MySite site;                       // must outlive the activation
-//   TParamActivation activation(site); // creates the menu and the editors
+//   TParamActivation activation(site, [&](TParamActivation& a) {
+//       return std::make_unique<TWidgetPresenter>(a, &myWidget);
+//   });
 //   ...on a click at a param:  point the site at the item, then
-//   activation.Activate(href, hitRect);
+//   activation.Activate(href, anchor);  // the anchor's number, as the hit test found it
 //
 // The site keeps pointing at the same item until the editor it opened is hidden again
 // (`AnyOpen()` false): the editors commit through `Commit`, which reads and writes through
@@ -36,37 +40,30 @@
 // stops, touching nothing, once it has expired.
 #pragma once
 
+#include "corvela/control/param_encoding.h"
 #include "corvela/corvela_export.h"
 
-#include "platform/graphics/types.h"
-
-#include <QFont>
-#include <QPointer>
 #include <QString>
+#include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-class QMenu;
-class QWidget;
 
 namespace corvela {
 
 class TStringList;
 class TParamActivation;
-class TPopupListBox;
-class TPopupDatePicker;
-class TPopupSpinEdit;
-class TPopupEdit;
+struct TEditorClass;
 
-// Where an anchor stands on screen, in screen coordinates:
+// Where an anchor stands, in the presenter's coordinates (the screen's for widgets):
 //   X0      the anchor's painted left edge
 //   Top     the anchor's top and bottom
 //   Bottom
 //   W       the width the editors are sized from (at least the anchor's width)
 // The menu opens at (X0, Bottom + 2), the list at (X0, Bottom), the date, spin and edit
-// editors over the anchor at (X0 + 2, Top - 2).
+// editors over the anchor at (X0 + 2, Top - 2): each class's TEditorPlacement.
 struct CORVELA_EXPORT TParamPlace {
     int X0 = 0;
     int Top = 0;
@@ -85,12 +82,9 @@ public:
     virtual bool ReadCaption(std::string& caption) = 0;
     // Stores the new caption of that item.
     virtual void WriteCaption(const std::string& caption) = 0;
-    // The widget the editors belong to; it gets the focus back when an edit ends.
-    virtual QWidget* EditorOwner() = 0;
-    // The font the editors show their value in: the owner's by default.
-    virtual QFont EditorFont();
-    // The anchor found at hitRect by the host's hit test, on screen.
-    virtual TParamPlace PlaceOf(const TRect& hitRect) = 0;
+    // Where anchor number anchor of the caption stands (counted from 1, as the hit test
+    // numbers anchors; 0 or less when the hit found no anchor's text, a picture).
+    virtual TParamPlace PlaceOf(int anchor) = 0;
     // Whether value lists are sorted (case-insensitive, duplicates dropped).
     virtual bool SortedLists() const { return false; }
     // Expires once the host this site serves is gone (by default never: Forever()).
@@ -128,14 +122,6 @@ public:
 // std::exception (as the tree view's event paths say it).
 extern const char* const kHandlerFailed;
 
-// The entity encoding of values in captions: "&", "<", ">" and the double quote as
-// "&amp;", "&lt;", "&gt;" and "&quot;".
-CORVELA_EXPORT std::string EncodeParamValue(const std::string& value);
-CORVELA_EXPORT std::string DecodeParamValue(const std::string& value);
-// The same for QString (UTF-8 inside), by the same rules.
-CORVELA_EXPORT QString encodeParamValue(const QString& value);
-CORVELA_EXPORT QString decodeParamValue(const QString& value);
-
 // How a value reaches a caption.
 enum class TCommitKind {
     User,   // picked in a menu or editor: asked (Changing), select event, write, recorded, changed event
@@ -168,39 +154,64 @@ CORVELA_EXPORT std::vector<std::string> ParamNamesOf(const std::string& caption,
 // has no name; newValue in stored form).
 CORVELA_EXPORT std::string ChangeText(const std::string& caption, const std::string& href, const std::string& newValue);
 
-// Owns a widget that has a parent widget too: deleted here, unless a parent that went
-// first took it along (an editor open in a viewport that is destroyed or replaced).
-template <class T> class TOwnedWidget {
-public:
-    TOwnedWidget() = default;
-    TOwnedWidget(const TOwnedWidget&) = delete;
-    TOwnedWidget& operator=(const TOwnedWidget&) = delete;
-    ~TOwnedWidget() { reset(); }
-    void reset(T* widget = nullptr) {
-        if (T* old = get()) delete old;
-        raw_ = widget;
-        alive_ = widget;
-    }
-    T* get() const { return alive_.isNull() ? nullptr : raw_; }
-    T& operator*() const { return *get(); }
-    T* operator->() const { return get(); }
+// Where a menu, list or editor is put, from the anchor's place and its class's placement:
+// the top-left corner, the width (0: its own), and the anchor's top (a list that does not
+// fit below the param goes above it).
+struct CORVELA_EXPORT TEditorPosition {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int AnchorTop = 0;
+};
+CORVELA_EXPORT TEditorPosition PositionOf(const TEditorClass& editorClass, const TParamPlace& at);
 
-private:
-    T* raw_ = nullptr;
-    QPointer<QObject> alive_;
+// What shows the menu, the list and the editors of an activation. The activation calls it in
+// the stages' order; what the user does comes back through the activation: a menu item
+// chosen through MenuItemChosen, an editor's value through Commit or CommitStored (values
+// and items in stored form unless said otherwise).
+class CORVELA_EXPORT TParamPresenter {
+public:
+    virtual ~TParamPresenter() = default;
+
+    // ---- the value menu: items first (the host's prepare hook runs between), then shown;
+    //      ShowMenu may return once it closes (a modal menu) or at once (the later stages of
+    //      the click then run while it is open)
+    virtual void SetMenuItems(const std::vector<std::string>& items) = 0;
+    virtual void ShowMenu(const TEditorPosition& at) = 0;
+
+    // ---- the list editor of href: items first, then shown with item selected (-1: none)
+    virtual void SetListItems(const std::string& href, const std::vector<std::string>& items) = 0;
+    virtual void ShowList(int selected, const TEditorPosition& at) = 0;
+
+    // ---- the editor of an Editor class
+    // A fresh edit of href: false when there is no editor for the class (nothing opens).
+    virtual bool BeginEdit(const TEditorClass& editorClass, const std::string& href) = 0;
+    // The start value could not be shown: the edit begun ends, nothing shown.
+    virtual void AbandonEdit(const TEditorClass& editorClass) = 0;
+    // Shows and focuses the editor, then starts it from value (the class's conversion of
+    // text, the decoded stored value). An untouched editor commits stored as it is.
+    virtual void ShowEditor(const TEditorClass& editorClass, const TEditorPosition& at, const QVariant& value,
+                            const std::string& text, const std::string& stored) = 0;
+
+    // Closes the menu and hides every editor, committing nothing; the keys go back to the host.
+    virtual void CloseAll() = 0;
+    // The menu or an editor is showing.
+    virtual bool AnyOpen() const = 0;
 };
 
 class CORVELA_EXPORT TParamActivation {
 public:
-    explicit TParamActivation(TParamSite& site);
+    // The presenter that shows the activation's menus and editors, made for it.
+    using TPresenterMaker = std::function<std::unique_ptr<TParamPresenter>(TParamActivation&)>;
+    TParamActivation(TParamSite& site, const TPresenterMaker& makePresenter);
     ~TParamActivation();
     TParamActivation(const TParamActivation&) = delete;
     TParamActivation& operator=(const TParamActivation&) = delete;
 
-    // A click on the param href of the site's caption, whose anchor the host's hit test
-    // found at hitRect: the stages in order. Errors (a value an editor cannot show, a host
-    // handler that throws) are reported through the application's error handler.
-    void Activate(const std::string& href, const TRect& hitRect);
+    // A click on the param href of the site's caption, whose anchor number (as PlaceOf takes
+    // it) the host's hit test found: the stages in order. Errors (a value an editor cannot
+    // show, a host handler that throws) are reported through the application's error handler.
+    void Activate(const std::string& href, int anchor);
 
     // A value the user chose (plain text: it is encoded here). False when refused.
     bool Commit(const std::string& href, const std::string& value);
@@ -211,6 +222,9 @@ public:
     void Prepare(const std::string& href, std::string& value);
     // A menu item chosen: its caption without the accelerator marks, into MenuHref().
     void MenuItemClick(const std::string& caption);
+    // What the presenter calls when the user chose the menu item item (stored form): the
+    // site's MenuItemChosen, a failing host handler reported.
+    void MenuItemChosen(const std::string& item);
     // Closes the menu and hides every editor, committing nothing.
     void CloseAll();
     // The menu or an editor is showing.
@@ -225,30 +239,19 @@ public:
     void SetMenuHref(const std::string& href) { menuHref_ = href; }
 
     TParamSite& Site() const { return site_; }
-    QMenu* Menu() const { return menu_.get(); }
-    TPopupListBox* ListBox() const { return list_.get(); }
-    TPopupDatePicker* DatePicker() const { return date_.get(); }
-    TPopupSpinEdit* SpinEdit() const { return spin_.get(); }
-    TPopupEdit* Edit() const { return edit_.get(); }
+    TParamPresenter& Presenter() const { return *presenter_; }
 
 private:
-    void Stages(const std::string& href, const TRect& hitRect);
-    void MenuStage(const std::string& href, const std::string& cls, const std::string& props,
-                   std::string& value, const TRect& hitRect);
-    void ListStage(const std::string& href, const std::string& cls, const std::string& props,
-                   const TRect& hitRect);
-    template <class Editor>
-    bool OpenEditor(Editor& editor, const std::string& href, std::string& value, std::string& start);
+    void Stages(const std::string& href, int anchor);
+    void MenuStage(const std::string& href, const TEditorClass* cls, const std::string& props,
+                   std::string& value, int anchor);
+    bool EditorStage(const std::string& href, const TEditorClass& cls, std::string& value, int anchor);
+    void ListStage(const std::string& href, const TEditorClass* cls, const std::string& props, int anchor);
 
     TParamSite& site_;
     std::string menuHref_;
     bool repeated_ = false;
-    // Created in this order and destroyed in the same order.
-    TOwnedWidget<QMenu> menu_;
-    TOwnedWidget<TPopupListBox> list_;
-    TOwnedWidget<TPopupDatePicker> date_;
-    TOwnedWidget<TPopupSpinEdit> spin_;
-    TOwnedWidget<TPopupEdit> edit_;
+    std::unique_ptr<TParamPresenter> presenter_;
 };
 
 } // namespace corvela

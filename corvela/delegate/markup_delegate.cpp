@@ -9,6 +9,7 @@
 #include "corvela/delegate/markup_delegate.h"
 
 #include "corvela/control/param_activation.h"
+#include "corvela/editors/widget_presenter.h"
 #include "corvela/delegate/markup_delegate_accessible.h"
 #include "corvela/markup/markup_format.h"
 #include "corvela/markup/markup_layout.h"
@@ -514,8 +515,8 @@ struct MarkupDelegate::Hit {
     QModelIndex index;
     std::string href; // empty: no param there
     int anchor = -1;  // the renderer's number of the anchor (1-based)
-    QRect rect;       // viewport coordinates
-    QRect bounds;     // all of its lines (ParamOf only)
+    QRect rect;       // viewport coordinates: HitAt's what the point found, ParamOf's rects.Place
+    TAnchorRects rects; // where it is, viewport coordinates (ParamOf only)
     QRect cell;       // the item's rectangle (HitAt only)
 };
 
@@ -602,8 +603,8 @@ MarkupDelegate::Hit MarkupDelegate::ParamOf(const QAbstractItemView* view, const
         if (a.Href.empty() || (!wanted.empty() && !SameText(a.Href, wanted))) continue;
         hit.href = a.Href;
         hit.anchor = static_cast<int>(n) + 1;
-        hit.rect = QtCanvas::ToQtRect(laidOut->Place(static_cast<int>(n)));
-        hit.bounds = QtCanvas::ToQtRect(laidOut->Bounds(static_cast<int>(n)));
+        hit.rects = AnchorRects(*laidOut, static_cast<int>(n));
+        hit.rect = QtCanvas::ToQtRect(hit.rects.Place);
         break;
     }
     return hit;
@@ -614,14 +615,18 @@ QString MarkupDelegate::paramAt(const QAbstractItemView* view, const QPoint& pos
     if (!view) return {};
     const Hit hit = HitAt(view, pos);
     if (index) *index = hit.index;
-    if (!hit.href.empty() && rect) *rect = hit.rect;
+    if (!hit.href.empty() && rect) {
+        // Where a click on it stands (AnchorRects' Place), as every other reader places it.
+        const Hit at = hit.anchor > 0 ? ParamOf(view, hit.index, QString(), hit.anchor) : Hit();
+        *rect = at.rects.Drawn() ? QtCanvas::ToQtRect(at.rects.Place) : hit.rect;
+    }
     return Q(hit.href);
 }
 
 QRect MarkupDelegate::paramRect(const QAbstractItemView* view, const QModelIndex& index,
                                 const QString& href) const {
     if (!view || !index.isValid() || href.isEmpty()) return {};
-    return ParamOf(view, index, href).bounds;
+    return QtCanvas::ToQtRect(ParamOf(view, index, href).rects.Union);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -680,6 +685,7 @@ class MarkupDelegate::Site : public TParamSite {
 public:
     Site(MarkupDelegate& delegate, QAbstractItemView* view)
         : delegate_(delegate), view_(view), own_(view ? std::make_shared<char>() : nullptr) {}
+    // The site addresses the item at index.
     void PointAt(const QModelIndex& index) {
         index_ = index;
         const QModelIndex source = SourceOf(index);
@@ -705,16 +711,19 @@ public:
         writeFailed_ = !model || !model->setData(at, Q(caption), delegate_.writeRole());
         if (!life.expired()) delegate_.d_->writing = false;
     }
-    QWidget* EditorOwner() override { return view_; }
-    // The hit rectangles handed to the activation are the param's in viewport coordinates.
-    TParamPlace PlaceOf(const TRect& r) override {
+    // Anchor n (1-based) pointed at, where the item's caption has it now (AnchorRects' Place),
+    // in viewport coordinates, on screen; a hit on no anchor's text stands at the viewport's corner.
+    TParamPlace PlaceOf(int anchor) override {
         TParamPlace p;
         if (!view_) return p;
-        const QPoint topLeft = view_->viewport()->mapToGlobal(QPoint(r.Left, r.Top));
+        const Hit at = anchor > 0 && Target().isValid() ? delegate_.ParamOf(view_, Target(), QString(), anchor)
+                                                        : Hit();
+        const TRect place = at.rects.Drawn() ? at.rects.Place : TRect();
+        const QPoint topLeft = view_->viewport()->mapToGlobal(QPoint(place.Left, place.Top));
         p.X0 = topLeft.x();
         p.Top = topLeft.y();
-        p.Bottom = topLeft.y() + r.Height();
-        p.W = r.Width();
+        p.Bottom = topLeft.y() + place.Height();
+        p.W = place.Width();
         return p;
     }
     bool SortedLists() const override { return delegate_.paramListSorted_; }
@@ -901,7 +910,9 @@ void MarkupDelegate::setUndoStack(QUndoStack* stack) {
 class MarkupDelegate::Session : public QObject {
 public:
     Session(MarkupDelegate& delegate, QAbstractItemView& view)
-        : QObject(&view), site(delegate, &view), activation(site) {}
+        : QObject(&view), site(delegate, &view), activation(site, [&view](TParamActivation& a) {
+              return std::make_unique<TWidgetPresenter>(a, &view);
+          }) {}
     Site site;
     TParamActivation activation;
 };
@@ -933,13 +944,12 @@ bool MarkupDelegate::Activate(QAbstractItemView* view, const Hit& hit) {
     if (!session) d_->sessions.emplace_back(session = new Session(*this, *view));
     session->site.PointAt(hit.index);
     NameCellParamEditors(*this, view, hit.index, hit.anchor, session->activation);
-    const QRect& r = hit.rect;
     // The host's handlers may delete the delegate, the view or the session on the way.
     const QPointer<MarkupDelegate> self(this);
     const QPointer<QAbstractItemView> liveView(view);
     const QPointer<QObject> liveSession(session);
     const QPersistentModelIndex item(hit.index);
-    session->activation.Activate(hit.href, TRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+    session->activation.Activate(hit.href, hit.anchor);
     // A menu or a dialog of the host has come and gone without the keys leaving the view: a
     // reader that followed it hears where they are again.
     if (self && liveView && liveSession && item.isValid() && !session->activation.AnyOpen())
@@ -1167,7 +1177,12 @@ std::vector<MarkupDelegateAccess::Place> MarkupDelegateAccess::Params(const Mark
     delegate.ParamOf(view, index, QString(), -1, &count);
     for (int n = 1; n <= count; ++n) {
         MarkupDelegate::Hit hit = delegate.ParamOf(view, index, QString(), n);
-        if (!hit.href.empty()) out.push_back({n, std::move(hit.href), hit.rect});
+        if (!hit.href.empty()) {
+            std::vector<QRect> lines;
+            for (const TRect& line : hit.rects.Lines)
+                lines.push_back(QtCanvas::ToQtRect(line));
+            out.push_back({n, std::move(hit.href), QtCanvas::ToQtRect(hit.rects.Union), std::move(lines)});
+        }
     }
     return out;
 }

@@ -92,11 +92,14 @@ class CellAccessible final : public QAccessibleInterface {
     }
     // Tells readers of each param they know whose value is not what they were told.
     void Announce() const;
+    // Where the param at anchor is, viewport coordinates: all of it, or (lines) each line's part.
     QRect PlaceOf(int anchor) const {
-        const Reading& r = Read();
-        for (const auto& p : r.places)
-            if (p.anchor == anchor) return p.rect;
-        return {};
+        const MarkupDelegateAccess::Place* p = Find(anchor);
+        return p ? p->rect : QRect();
+    }
+    std::vector<QRect> LinesOf(int anchor) const {
+        const MarkupDelegateAccess::Place* p = Find(anchor);
+        return p ? p->lines : std::vector<QRect>();
     }
     QAccessibleInterface* Param(int anchor) const;
 
@@ -120,11 +123,7 @@ class CellAccessible final : public QAccessibleInterface {
         const int anchor = MarkupDelegateAccess::KeysOn(*delegate, view, index_);
         return anchor > 0 ? Param(anchor) : nullptr;
     }
-    QAccessibleInterface* childAt(int x, int y) const override {
-        for (int i = 0, n = childCount(); i < n; ++i)
-            if (QAccessibleInterface* c = child(i); c && c->rect().contains(x, y)) return c;
-        return nullptr;
-    }
+    QAccessibleInterface* childAt(int x, int y) const override { return ChildAt(*this, x, y); }
     QAccessibleInterface* parent() const override;
     QAccessibleInterface* child(int index) const override {
         const Reading& r = Read();
@@ -174,6 +173,11 @@ class CellAccessible final : public QAccessibleInterface {
     }
 
   private:
+    const MarkupDelegateAccess::Place* Find(int anchor) const {
+        for (const auto& p : Read().places)
+            if (p.anchor == anchor) return &p;
+        return nullptr;
+    }
     ViewAccessible* table_;
     QAccessible::Id inner_;
     QPersistentModelIndex index_;
@@ -193,6 +197,14 @@ class CellParamAccessible final : public ParamAccessibleBase {
         const QRect r = cell_->PlaceOf(anchor_);
         if (!view || r.isNull()) return {};
         return QRect(view->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    std::vector<QRect> LineRects() const override {
+        QAbstractItemView* view = cell_->View();
+        if (!view) return {};
+        std::vector<QRect> lines = cell_->LinesOf(anchor_);
+        for (QRect& line : lines)
+            line.moveTopLeft(view->viewport()->mapToGlobal(line.topLeft()));
+        return lines;
     }
     int Anchor() const { return anchor_; }
     const CellAccessible* Cell() const { return cell_; }

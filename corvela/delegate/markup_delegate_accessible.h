@@ -33,7 +33,8 @@ struct MarkupDelegateAccess {
     struct Place {
         int anchor = 0; // the delegate's number of the anchor (1-based)
         std::string href;
-        QRect rect; // viewport coordinates
+        QRect rect;               // viewport coordinates, holding every line of it
+        std::vector<QRect> lines; // each line's part, in reading order (AnchorRects)
     };
     // The caption, as the delegate reads it.
     static std::string Caption(const MarkupDelegate& delegate, const QModelIndex& index);

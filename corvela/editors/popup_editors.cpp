@@ -5,10 +5,12 @@
 //   3. TPopupDatePicker
 //   4. TPopupSpinEdit
 //   5. TPopupEdit
+//   6. TPopupClassEditor
 
 #include "corvela/editors/popup_editors.h"
 
 #include "corvela/control/param_activation.h"
+#include "corvela/editors/editor_registry.h"
 #include "platform/forms/application.h"
 #include "platform/graphics/plain_shaper.h"
 #include "platform/graphics/qtcanvas.h"
@@ -19,6 +21,8 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QKeyEvent>
+#include <QMetaProperty>
+#include <QVBoxLayout>
 #include <QScreen>
 #include <QSet>
 #include <QScrollBar>
@@ -404,11 +408,11 @@ QString QtDateFormat(const std::string& format) {
 }
 } // namespace
 
-TPopupDatePicker::TPopupDatePicker(QWidget* AOwner) : QDateEdit(AOwner), TPopupEditorState(this, AOwner) {
+TPopupDatePicker::TPopupDatePicker(QWidget* AOwner) : QDateEdit(AOwner), TPopupValueEditor(this, AOwner) {
     MakeChild(*this);
     setCalendarPopup(true);
     setDisplayFormat(QtDateFormat(ShortDateFormat()));
-    setDateRange(QDate(100, 1, 1), QDate(9999, 12, 31));
+    setDateRange(FirstDate(), LastDate());
     hide();
 }
 
@@ -427,10 +431,6 @@ std::string TPopupDatePicker::DateText() const {
     // A date written another way ("1/7/2001") is not rewritten by merely looking at it.
     if (!startText_.empty() && date() == startDate_) return startText_;
     return DateToStr(date());
-}
-
-bool TPopupDatePicker::CanShow(const QDate& date) const {
-    return date.isValid() && date >= minimumDate() && date <= maximumDate();
 }
 
 void TPopupDatePicker::SetStart(const QDate& date, const std::string& text) {
@@ -516,7 +516,7 @@ bool TPopupDatePicker::eventFilter(QObject* watched, QEvent* e) {
 // 4. TPopupSpinEdit
 // ---------------------------------------------------------------------------------------
 
-TPopupSpinEdit::TPopupSpinEdit(QWidget* AOwner) : QSpinBox(AOwner), TPopupEditorState(this, AOwner) {
+TPopupSpinEdit::TPopupSpinEdit(QWidget* AOwner) : QSpinBox(AOwner), TPopupValueEditor(this, AOwner) {
     MakeChild(*this);
     setRange(INT_MIN, INT_MAX);
 }
@@ -599,7 +599,7 @@ bool TPopupSpinEdit::event(QEvent* e) {
 // 5. TPopupEdit
 // ---------------------------------------------------------------------------------------
 
-TPopupEdit::TPopupEdit(QWidget* AOwner) : QLineEdit(AOwner), TPopupEditorState(this, AOwner) {
+TPopupEdit::TPopupEdit(QWidget* AOwner) : QLineEdit(AOwner), TPopupValueEditor(this, AOwner) {
     MakeChild(*this);
 }
 
@@ -648,6 +648,118 @@ bool TPopupEdit::event(QEvent* e) {
     // below, which commit nothing on the way, go on to touch it.
     const QEvent::Type type = e->type();
     const bool result = QLineEdit::event(e);
+    if (type == QEvent::WindowDeactivate && open_) WMActivate(false);
+    if (type == QEvent::Hide) HiddenWithWindow(e, [this] { WMActivate(false); });
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// 6. TPopupClassEditor
+// ---------------------------------------------------------------------------------------
+
+TPopupClassEditor::TPopupClassEditor(QWidget* AOwner, std::shared_ptr<const TEditorClass> editorClass,
+                                     QWidget* content)
+    : QWidget(AOwner), TPopupValueEditor(this, AOwner), class_(std::move(editorClass)), content_(content) {
+    MakeChild(*this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (content_) {
+        if (content_->parentWidget() != this) content_->setParent(this);
+        layout->addWidget(content_);
+        setFocusProxy(content_);
+        Watch(content_);
+    }
+}
+
+void TPopupClassEditor::Watch(QObject* o) {
+    o->installEventFilter(this);
+    for (QObject* child : o->children())
+        if (child->isWidgetType()) Watch(child);
+}
+
+QVariant TPopupClassEditor::Value() const {
+    if (!content_) return {};
+    if (class_->EditorData) return class_->EditorData(content_);
+    const QMetaProperty user = content_->metaObject()->userProperty();
+    return user.isValid() ? user.read(content_) : QVariant();
+}
+
+void TPopupClassEditor::SetValue(const QVariant& value) {
+    if (!content_) return;
+    if (class_->SetEditorData) {
+        class_->SetEditorData(content_, value);
+        return;
+    }
+    const QMetaProperty user = content_->metaObject()->userProperty();
+    if (user.isValid()) user.write(content_, value);
+}
+
+std::string TPopupClassEditor::ValueText() const {
+    return Untouched() ? startText_ : EditorTextOf(*class_, Value());
+}
+
+void TPopupClassEditor::StartWith(const QVariant& value, const std::string& text) {
+    SetValue(value);
+    // What the widget made of the value: it may hold it in a form of its own.
+    startValue_ = Value();
+    startText_ = text;
+    hasStart_ = true;
+}
+
+void TPopupClassEditor::Popup(int left, int top, int width) {
+    hasStart_ = false;
+    const QSize need = sizeHint();
+    Open(left, top, std::max(width, need.width()), need.height());
+}
+
+void TPopupClassEditor::SetFocus() {
+    Activate(*this);
+}
+
+void TPopupClassEditor::WMKeyDown(int key) {
+    CommitOrCancelKey(key, FCancelled, [this] { return ValueText(); });
+}
+
+bool TPopupClassEditor::OwnWindowOpen() const {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible() && Within(w, this)) return true;
+    return false;
+}
+
+void TPopupClassEditor::WMActivate(bool active) {
+    // A dialog of the editor's widget took the activation: the edit goes on there.
+    if (active || OwnWindowOpen()) return;
+    CommitAndClose(FCancelled, ValueText());
+}
+
+bool TPopupClassEditor::eventFilter(QObject* watched, QEvent* e) {
+    switch (e->type()) {
+    case QEvent::ChildAdded:
+        if (QObject* child = static_cast<QChildEvent*>(e)->child(); child->isWidgetType()) Watch(child);
+        break;
+    case QEvent::KeyPress:
+        // Enter and Escape end the edit wherever the keys are inside it; a dialog of the
+        // widget's own handles its keys itself.
+        if (const int key = VirtualKey(static_cast<QKeyEvent*>(e));
+            key && open_ && static_cast<QWidget*>(watched)->window() == window()) {
+            WMKeyDown(key);
+            return true;
+        }
+        break;
+    case QEvent::FocusOut:
+        if (static_cast<QWidget*>(watched)->window() == window()) FocusLeft(static_cast<QFocusEvent*>(e));
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+bool TPopupClassEditor::event(QEvent* e) {
+    // A key's handling may commit, and a host handler delete this editor: only the events
+    // below, which commit nothing on the way, go on to touch it.
+    const QEvent::Type type = e->type();
+    const bool result = QWidget::event(e);
     if (type == QEvent::WindowDeactivate && open_) WMActivate(false);
     if (type == QEvent::Hide) HiddenWithWindow(e, [this] { WMActivate(false); });
     return result;

@@ -1,11 +1,12 @@
-// The four in-place editors of params, owned by a param activation and reused. Each commits
-// through that activation, which may refuse the value: a refused date, spin or edit editor
-// stays open with the user's input.
+// The in-place editors of params, owned by the widget presenter of a param activation and
+// reused. Each commits through that activation, which may refuse the value: a refused date,
+// spin, edit or class editor stays open with the user's input.
 //
 //   TPopupListBox     a list of values; Enter or a click on an item commits it
 //   TPopupDatePicker  a date with its calendar drop-down
 //   TPopupSpinEdit    an integer
 //   TPopupEdit        free text
+//   TPopupClassEditor the widget of a class a program registered (editor_registry.h)
 //
 // Where they stand is the platform's to keep, as for Qt's own views and combo boxes: the
 // date, spin and edit editors are child widgets of the view's viewport over the param; the
@@ -42,6 +43,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -52,6 +54,7 @@
 namespace corvela {
 
 class TParamActivation;
+struct TEditorClass;
 
 // The virtual-key codes the editors' key handlers compare.
 constexpr int VK_RETURN = 13;
@@ -152,6 +155,22 @@ protected:
     TOutsideClickWatch watch_;
 };
 
+// The editors that open over a param with its value (all but the list): Escape sets
+// FCancelled, which stops every later commit of the same edit.
+class CORVELA_EXPORT TPopupValueEditor : public TPopupEditorState {
+public:
+    bool FCancelled = false;
+    // Shows the editor at a screen position, at least width wide.
+    virtual void Popup(int left, int top, int width) = 0;
+    virtual void SetFocus() = 0;
+    // The value the edit starts from, once the editor has the focus: value as the class's
+    // conversion made it from text, the decoded value.
+    virtual void StartWith(const QVariant& value, const std::string& text) = 0;
+
+protected:
+    using TPopupEditorState::TPopupEditorState;
+};
+
 class CORVELA_EXPORT TPopupListBox : public QListWidget, public TPopupEditorState {
 public:
     explicit TPopupListBox(QWidget* AOwner);
@@ -190,10 +209,9 @@ private:
     bool pressed_ = false; // the button went down on the list (not on the param it opened from)
 };
 
-class CORVELA_EXPORT TPopupDatePicker : public QDateEdit, public TPopupEditorState {
+class CORVELA_EXPORT TPopupDatePicker : public QDateEdit, public TPopupValueEditor {
 public:
     explicit TPopupDatePicker(QWidget* AOwner);
-    bool FCancelled = false;
     bool FDroppedDown = false;
 
     void WMKeyDown(int key);
@@ -204,12 +222,15 @@ public:
     // The date as the platform writes it (the user's short date format), without a time; the
     // start text itself while the date is the one the editor opened with.
     std::string DateText() const;
-    // Whether the picker can show date at all (its range is narrower than dates in text).
-    bool CanShow(const QDate& date) const;
+    // The dates the picker can show (narrower than the dates text can hold).
+    static QDate FirstDate() { return QDate(100, 1, 1); }
+    static QDate LastDate() { return QDate(9999, 12, 31); }
+    static bool CanShow(const QDate& date) { return date.isValid() && date >= FirstDate() && date <= LastDate(); }
     // Opens on date, read from text.
     void SetStart(const QDate& date, const std::string& text);
-    void Popup(int left, int top, int width);
-    void SetFocus();
+    void Popup(int left, int top, int width) override;
+    void SetFocus() override;
+    void StartWith(const QVariant& value, const std::string& text) override { SetStart(value.toDate(), text); }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -226,10 +247,9 @@ private:
     std::string startText_;
 };
 
-class CORVELA_EXPORT TPopupSpinEdit : public QSpinBox, public TPopupEditorState {
+class CORVELA_EXPORT TPopupSpinEdit : public QSpinBox, public TPopupValueEditor {
 public:
     explicit TPopupSpinEdit(QWidget* AOwner);
-    bool FCancelled = false;
     // What a text that is no integer counts as (the box itself takes any int).
     int FMinValue = 0;
 
@@ -241,8 +261,13 @@ public:
     // Opens on value, read from text; ValueText gives text back while the value is unchanged.
     void SetStart(int value, const std::string& text);
     std::string ValueText() const;
-    void Popup(int left, int top, int width);
-    void SetFocus();
+    void Popup(int left, int top, int width) override;
+    void SetFocus() override;
+    // Typing replaces the start, as after SetFocus.
+    void StartWith(const QVariant& value, const std::string& text) override {
+        SetStart(value.toInt(), text);
+        selectAll();
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -260,18 +285,22 @@ private:
     bool hasStart_ = false;
 };
 
-class CORVELA_EXPORT TPopupEdit : public QLineEdit, public TPopupEditorState {
+class CORVELA_EXPORT TPopupEdit : public QLineEdit, public TPopupValueEditor {
 public:
     explicit TPopupEdit(QWidget* AOwner);
-    bool FCancelled = false;
 
     void WMKeyDown(int key);
     void WMActivate(bool active) override;
     // The text as 8-bit string; an untouched start value comes back byte for byte.
     std::string Text() const;
     void SetText(const std::string& text);
-    void Popup(int left, int top, int width);
-    void SetFocus();
+    void Popup(int left, int top, int width) override;
+    void SetFocus() override;
+    // Typing replaces the start, as after SetFocus.
+    void StartWith(const QVariant&, const std::string& text) override {
+        SetText(text);
+        selectAll();
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -284,6 +313,48 @@ protected:
 private:
     std::string startBytes_;
     QString startText_;
+};
+
+// The editor of a class a program registered: a plain widget over the param around the
+// widget the class makes (no frame: a reader takes a frame's role for a window of its own),
+// the value put in and read out through the class (SetEditorData, EditorData) and its
+// conversion. It ends an edit as the edit box does: Enter (in any of its widgets) commits,
+// Escape cancels, the focus or a click going elsewhere commits. A window of its own (a
+// colour dialog the widget opens, with the widget as its parent) keeps the edit going.
+class CORVELA_EXPORT TPopupClassEditor : public QWidget, public TPopupValueEditor {
+public:
+    // The editor of editorClass around content, the widget the class made (owned here).
+    TPopupClassEditor(QWidget* AOwner, std::shared_ptr<const TEditorClass> editorClass, QWidget* content);
+
+    QWidget* Content() const { return content_; }
+    const TEditorClass& Class() const { return *class_; }
+
+    void WMKeyDown(int key);
+    void WMActivate(bool active) override;
+    // The editor's value as the class writes it; the start text itself while untouched.
+    std::string ValueText() const;
+    QVariant Value() const;
+    void SetValue(const QVariant& value);
+
+    void Popup(int left, int top, int width) override;
+    void SetFocus() override;
+    void StartWith(const QVariant& value, const std::string& text) override;
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    bool Untouched() const override { return hasStart_ && Value() == startValue_; }
+
+private:
+    // A window within this editor (a dialog of its widget) is showing.
+    bool OwnWindowOpen() const;
+    void Watch(QObject* o); // this editor filters o's keys and focus, and its children's
+
+    std::shared_ptr<const TEditorClass> class_;
+    QWidget* content_ = nullptr;
+    QVariant startValue_;
+    std::string startText_;
+    bool hasStart_ = false;
 };
 
 } // namespace corvela

@@ -225,14 +225,14 @@ TMarkupHit TCaptionLayout::AnchorAt(int x, int y, int dx, int dy, int limit) con
             const int px = SatSub(x, e.lineLeft);
             switch (e.kind) {
             case Item::Text:
-                if (e.from <= px && px <= e.to && e.top < y && y < e.bottom) {
+                if (Across(false, e.from, e.to, px) && Down(e.top, e.bottom, y)) {
                     hit.Href = anchors_[static_cast<std::size_t>(e.anchor - 1)].Target;
                     pending = true;
                     pendingAnchor = e.anchor;
                 }
                 break;
             case Item::Picture:
-                if (px > e.from && e.to > px && e.top < y && y < e.bottom)
+                if (Across(true, e.from, e.to, px) && Down(e.top, e.bottom, y))
                     hit.Href = anchors_[static_cast<std::size_t>(std::max(e.anchor, 1) - 1)].Target;
                 break;
             case Item::End:
@@ -266,9 +266,47 @@ void TCaptionLayout::Count() {
 }
 
 void DrawAnchorFocus(TCanvas& canvas, const TCaptionLayout& layout, int n, TColor color) {
-    if (const TCaptionAnchor* a = layout.Anchor(n))
-        for (const TRect& frame : a->Frames)
-            canvas.DrawFocusFrame(frame, color);
+    // Around the dotted frames, which stand a pixel out from each line of the anchor.
+    for (const TRect& line : AnchorRects(layout, n).Lines)
+        canvas.DrawFocusFrame(TRect{SatSub(line.Left, 1), line.Top, SatAdd(line.Right, 1), line.Bottom},
+                              color);
+}
+
+} // namespace corvela
+
+namespace corvela {
+
+TAnchorRects AnchorRects(const TCaptionLayout& layout, int n) {
+    TAnchorRects r;
+    const TCaptionAnchor* a = layout.Anchor(n);
+    if (!a || a->Href.empty()) return r;
+    // A focus frame stands one pixel out on either side of what it frames.
+    for (const TRect& f : a->Frames) {
+        const TRect line{SatAdd(f.Left, 1), f.Top, SatSub(f.Right, 1), f.Bottom};
+        if (line.Right <= line.Left || line.Bottom <= line.Top) continue;
+        r.Lines.push_back(line);
+        r.Union = r.Lines.size() == 1 ? line : UnionRects(r.Union, line);
+    }
+    if (r.Lines.empty()) return r;
+    // What a click in the middle of its first line reports, when it finds this anchor there.
+    const TRect& first = r.Lines.front();
+    const TMarkupHit hit = layout.AnchorAt(first.Left + (first.Right - first.Left) / 2,
+                                           first.Top + (first.Bottom - first.Top) / 2, 0, 0, INT_MAX);
+    if (hit.Anchor == n + 1) {
+        r.Hit = hit.Rect;
+        r.Place = hit.Box;
+        r.LeftRelative = a->LeftRelative;
+        return r;
+    }
+    // Else the hit rectangle's shape on its last line as drawn: Left relative to the line's
+    // left edge (the renderer starts a pixel in) unless it began on an earlier line.
+    const TRect& last = r.Lines.back();
+    const TRect& origin = layout.Origin();
+    r.Place = TRect{last.Left, last.Top, last.Right, origin.Bottom};
+    r.Hit = r.Place;
+    r.LeftRelative = a->Frames.size() == 1;
+    if (r.LeftRelative) r.Hit.Left = SatSub(last.Left, SatAdd(origin.Left, 1));
+    return r;
 }
 
 } // namespace corvela

@@ -2,6 +2,8 @@
 // the places where an anchor's text or picture is hit, and every anchor with its hit
 // rectangle and its focus frames. The renderer's measuring pass writes it (the Add and End
 // calls below); everything that asks "which anchor is here" or "where is anchor n" reads it.
+// A layout handed out by a kept caption also holds the runs a paint draws (Runs()), and
+// PaintCaption (caption_paint.h) paints it from them in any look.
 //
 //   TCaptionAnchor   one anchor: its href, its hit rectangle as the hit test reports it and
 //                    the same rectangle in place (Box), its focus frames, one per line
@@ -11,8 +13,6 @@
 // the same size elsewhere is the same caption moved, and the queries take the move.
 #pragma once
 
-#include "corvela/corvela_export.h"
-
 #include "corvela/markup/render.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/types.h"
@@ -20,6 +20,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,14 +28,14 @@ namespace corvela {
 
 // The answer of a hit test: the anchor's href under the point (empty when none), and for a
 // text hit the anchor's number (counted from 1) and its hit rectangle (-1 and empty otherwise).
-struct CORVELA_EXPORT TMarkupHit {
+struct TMarkupHit {
     std::string Href;
     int Anchor = -1;
     TRect Rect;
     TRect Box; // Rect with every edge in place (TCaptionAnchor::Box)
 };
 
-struct CORVELA_EXPORT TCaptionAnchor {
+struct TCaptionAnchor {
     std::string Target; // the href as the tag gives it
     // The href its drawn text carries: empty when none of its text is drawn on a line of the
     // block (it can then be neither seen nor reached).
@@ -48,7 +49,7 @@ struct CORVELA_EXPORT TCaptionAnchor {
     std::vector<TRect> Frames; // its focus frames as a paint with it focused draws them
 };
 
-class CORVELA_EXPORT TCaptionLayout {
+class TCaptionLayout {
 public:
     // --- written by the measuring pass, in the order it meets things
     void Begin(const TRect& origin);
@@ -76,12 +77,25 @@ public:
     void SetFrames(const std::vector<TMarkupAnchorFrames>& frames, const TRect& at);
     // The same layout in a rectangle of the same size at origin.
     void MoveTo(const TRect& origin);
+    // The runs a paint of the caption draws (TCaptionRuns, caption_paint.h), laid out where
+    // their own origin says; PaintCaption draws them where this layout now is.
+    void SetRuns(std::shared_ptr<const TCaptionRuns> runs) { runs_ = std::move(runs); }
+
+    // The one rule for a point on a place of an anchor, for the renderer's hit test and the
+    // layout's alike: across, text takes [from, to] (both edges), a picture (from, to); down,
+    // either is hit strictly inside (top, bottom).
+    static bool Across(bool picture, int from, int to, int x) {
+        return picture ? from < x && x < to : from <= x && x <= to;
+    }
+    static bool Down(int top, int bottom, int y) { return top < y && y < bottom; }
 
     // --- read
     const TRect& Origin() const { return origin_; }
     int Height() const { return height_; }
     int Width() const { return width_; }
     const std::string& PlainText() const { return plain_; }
+    // The runs a paint draws; null when the layout was made without them.
+    const std::shared_ptr<const TCaptionRuns>& Runs() const { return runs_; }
     int AnchorCount() const { return static_cast<int>(anchors_.size()); }
     const std::vector<TCaptionAnchor>& Anchors() const { return anchors_; }
     // Anchor n, counted from 0; null past the last.
@@ -143,10 +157,41 @@ private:
     bool complete_ = false;
     std::size_t bytes_ = sizeof(TCaptionLayout);
     std::string plain_;
+    std::shared_ptr<const TCaptionRuns> runs_;
 };
 
 // Anchor n (counted from 0) focused as desktops show focus, besides its dotted frames: a
 // frame in color around each of them (TCanvas::DrawFocusFrame). Nothing for no such anchor.
-CORVELA_EXPORT void DrawAnchorFocus(TCanvas& canvas, const TCaptionLayout& layout, int n, TColor color);
+void DrawAnchorFocus(TCanvas& canvas, const TCaptionLayout& layout, int n, TColor color);
+
+// Where an anchor is, by one rule that hover, clicks, keys, the menu and the editors,
+// accessibility and the command-line tool all read. An anchor a line break splits:
+//
+//     Size [first]           Lines[0]  its text on the first line
+//     [second line] tail     Lines[1]  its text on the second line
+//                            Union     the rectangle holding both
+//     [second line]          Hit, Place: what a click on it reports, on the line where it
+//     [           ]          ends, from that line's top down to the laid-out rectangle's
+//     [___________]          bottom
+struct TAnchorRects {
+    // One rectangle per line that shows some of it (text or pictures), in reading order,
+    // from where it starts on that line to where it ends there, one pixel inside its focus
+    // frame. A line it only touches (a word that moved on to the next) has none.
+    std::vector<TRect> Lines;
+    TRect Union; // every line; empty when none of it is drawn
+    // The rectangle a click on it reports (the hit test's, GetParamAt's): Left relative to
+    // its line when LeftRelative, else in place; Top the top of the line it ends on, Bottom
+    // the bottom of the rectangle laid out in. Where a click in the middle of its first line
+    // would not find it (a centred line: clicks are found where a left-aligned line has its
+    // text), the same shape from its last line as drawn.
+    TRect Hit;
+    bool LeftRelative = false;
+    TRect Place; // Hit with every edge in place: where the menu and the editors open
+    bool Drawn() const { return !Lines.empty(); }
+};
+
+// Anchor n (counted from 0) of layout; nothing (not Drawn) when there is no such anchor or
+// none of its text names an href.
+TAnchorRects AnchorRects(const TCaptionLayout& layout, int n);
 
 } // namespace corvela

@@ -27,26 +27,24 @@ int ScaleSize(int size, double factor) {
     return static_cast<int>(v);
 }
 
-void StretchBitmap(TCanvas& Canvas, const TRect& Rect, const TBitmap& Bitmap) {
-    if (Bitmap.Empty()) return;
-    if (!Bitmap.Image().hasAlphaChannel()) {
-        Canvas.StretchDraw(Rect, Bitmap);
-        return;
-    }
+TBitmap StretchSource(const TBitmap& Bitmap) {
+    if (Bitmap.Empty() || !Bitmap.Image().hasAlphaChannel()) return Bitmap;
     // The copy is opaque: transparent parts of the picture show the white of a fresh
     // bitmap instead of what lies beneath.
     TBitmap opaque;
     opaque.SetSize(Bitmap.Width(), Bitmap.Height());
     opaque.Draw(0, 0, Bitmap);
-    Canvas.StretchDraw(Rect, opaque);
+    return opaque;
 }
 
-void DrawSystemIcon(TCanvas& Canvas, int X, int Y, std::string_view Source, bool Large, bool Draw, bool Scale,
-                    double ScaleFactor, TPoint& Size) {
-    const int size = ShellIconSize(Large);
-    Size = TPoint{size, size};
-    if (!Draw) return;
+void StretchBitmap(TCanvas& Canvas, const TRect& Rect, const TBitmap& Bitmap) {
+    if (Bitmap.Empty()) return;
+    Canvas.StretchDraw(Rect, StretchSource(Bitmap));
+}
 
+bool SystemIconPicture(int X, int Y, std::string_view Source, bool Large, bool Scale, double ScaleFactor,
+                       TBitmap& Picture, TRect& At, bool& Stretched) {
+    const int size = ShellIconSize(Large);
     TBitmap icon;
     bool whole = false;
     const int index = Source.empty() ? 0 : MarkupIntValue(Source, whole);
@@ -56,17 +54,37 @@ void DrawSystemIcon(TCanvas& Canvas, int X, int Y, std::string_view Source, bool
         ShellFileIcon(Source, size, icon);
     else
         ShellFileTypeIcon(Source, size, icon);
-    if (icon.Empty()) return; // an index outside the table: nothing to draw
+    if (icon.Empty()) return false; // an index outside the table: nothing to draw
 
     if (!Scale) {
-        Canvas.Draw(X, Y, icon); // keeps the icon's transparency
-        return;
+        Picture = icon; // keeps the icon's transparency
+        At = TRect{X, Y, SatAdd(X, size), SatAdd(Y, size)};
+        Stretched = false;
+        return true;
     }
     TBitmap canvasBitmap;
     canvasBitmap.SetSize(size, size); // white, as a fresh bitmap
     canvasBitmap.Draw(0, 0, icon);
     const int scaled = ScaleSize(size, ScaleFactor);
-    StretchBitmap(Canvas, TRect{X, Y, SatAdd(X, scaled), SatAdd(Y, scaled)}, canvasBitmap);
+    Picture = StretchSource(canvasBitmap);
+    At = TRect{X, Y, SatAdd(X, scaled), SatAdd(Y, scaled)};
+    Stretched = true;
+    return true;
+}
+
+void DrawSystemIcon(TCanvas& Canvas, int X, int Y, std::string_view Source, bool Large, bool Draw, bool Scale,
+                    double ScaleFactor, TPoint& Size) {
+    const int size = ShellIconSize(Large);
+    Size = TPoint{size, size};
+    if (!Draw) return;
+    TBitmap picture;
+    TRect at;
+    bool stretched = false;
+    if (!SystemIconPicture(X, Y, Source, Large, Scale, ScaleFactor, picture, at, stretched)) return;
+    if (stretched)
+        Canvas.StretchDraw(at, picture);
+    else
+        Canvas.Draw(X, Y, picture);
 }
 
 bool IsDirectory(std::string_view Path) {

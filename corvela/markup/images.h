@@ -14,6 +14,8 @@ int ScaleSize(int size, double factor);
 
 // Draws the whole bitmap stretched into Rect (nearest-neighbour, opaque).
 void StretchBitmap(TCanvas& Canvas, const TRect& Rect, const TBitmap& Bitmap);
+// What StretchBitmap stretches: the bitmap, made opaque when it has transparent parts.
+TBitmap StretchSource(const TBitmap& Bitmap);
 
 // Draws the icon of a file, folder or file type (Source is a path), or a standard icon
 // by index (Source is empty or a whole number), at (X, Y); small icons are 16 x 16 and
@@ -21,6 +23,11 @@ void StretchBitmap(TCanvas& Canvas, const TRect& Rect, const TBitmap& Bitmap);
 // false or the index names no icon.
 void DrawSystemIcon(TCanvas& Canvas, int X, int Y, std::string_view Source, bool Large, bool Draw, bool Scale,
                     double ScaleFactor, TPoint& Size);
+
+// The picture DrawSystemIcon draws at (X, Y) and where: stretched into At, or At's corner;
+// false when there is none to draw.
+bool SystemIconPicture(int X, int Y, std::string_view Source, bool Large, bool Scale, double ScaleFactor,
+                       TBitmap& Picture, TRect& At, bool& Stretched);
 
 // True when the path names an existing directory.
 bool IsDirectory(std::string_view Path);

@@ -272,97 +272,119 @@ TMarkupHit TMarkupLayout::HitTest(TCanvas& canvas, const TRect& rect, const TMar
     return hit;
 }
 
-void TMarkupLayout::KeepFrames(const Context& context, const TRect& rect, const TMarkupStyle& style,
-                               std::vector<TMarkupAnchorFrames> frames) {
-    Framed& f = framed_;
-    f.valid = true;
-    f.context = context;
-    f.shape = ShapeOf(rect, style);
-    f.origin = rect;
-    f.frames = std::move(frames);
-    f.bytes = 0;
-    for (const TMarkupAnchorFrames& a : f.frames)
-        f.bytes += sizeof(a) + a.Frames.capacity() * sizeof(TRect) + HeapBytes(a.Href);
+bool TMarkupLayout::MayTurn() {
+    if (mayTurn_ < 0) {
+        const std::string& m = Resolved();
+        mayTurn_ = 0;
+        for (std::size_t i = m.find('<'); i != std::string::npos && !mayTurn_; i = m.find('<', i + 1))
+            mayTurn_ = i + 1 < m.size() && (m[i + 1] == 'R' || m[i + 1] == 'r');
+    }
+    return mayTurn_ != 0;
+}
+
+const TCaptionRuns* TMarkupLayout::Runs(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style) {
+    if (!Keeps(canvas, rect)) return nullptr;
+    const Shape shape = ShapeOf(rect, style);
+    TMarkupStyle look = style;
+    look.FocusAnchor = -1;
+    // Where a change of colour ends a turned font, which runs are turned depends on the look
+    // and on the canvas's colours: such a caption keeps its runs for one look.
+    const bool turns = MayTurn();
+    RunsKept& k = runs_;
+    if (k.valid && k.shape == shape && k.context.Matches(canvas, !turns) && (!turns || k.look == look))
+        return k.runs.get();
+    // Laid out anew into runs of their own: a layout handed out keeps the ones it was given.
+    auto runs = std::make_shared<TCaptionRuns>();
+    LayOutRuns(canvas, Resolved(), rect, turns ? look : StyleOf(shape), *runs);
+    if (runs->Runs.capacity() > 2 * runs->Runs.size() + 8) runs->Runs.shrink_to_fit();
+    k.runs = std::move(runs);
+    k.valid = true;
+    k.context = ContextOf(canvas);
+    k.shape = shape;
+    k.look = look;
+    k.bytes = k.runs->Bytes();
+    ++k.version;
     placed_ = Placed();
+    return k.runs.get();
 }
 
 std::shared_ptr<const TCaptionLayout> TMarkupLayout::Layout(TCanvas& canvas, const TRect& rect,
                                                             const TMarkupStyle& style) {
     const TCaptionLayout* geometry = Geometry(canvas, rect, style, std::numeric_limits<int>::max());
-    const Shape shape = ShapeOf(rect, style);
-    const bool framesKept =
-        geometry && framed_.valid && framed_.shape == shape && framed_.context.Matches(canvas, true);
-    if (geometry && framesKept && placed_.layout && placed_.layout->Origin() == rect) return placed_.layout;
-    std::vector<TMarkupAnchorFrames> found;
-    if (!framesKept) MarkupAnchorFrames(canvas, Resolved(), rect, style, found);
-    const std::vector<TMarkupAnchorFrames>& frames = framesKept ? framed_.frames : found;
-    const TRect framesAt = framesKept ? framed_.origin : rect;
+    const bool kept = geometry && runs_.valid && runs_.shape == ShapeOf(rect, style) &&
+                      runs_.context.Matches(canvas, true);
+    if (kept && placed_.layout && placed_.layout->Origin() == rect) return placed_.layout;
+    std::shared_ptr<const TCaptionRuns> runs;
+    if (geometry && Runs(canvas, rect, style)) {
+        runs = runs_.runs;
+    } else {
+        auto found = std::make_shared<TCaptionRuns>();
+        LayOutRuns(canvas, Resolved(), rect, style, *found);
+        runs = std::move(found);
+    }
+    std::vector<TMarkupAnchorFrames> frames(runs->Hrefs.size());
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        frames[k].Href = runs->Hrefs[k];
+        frames[k].Frames = runs->Frames[k];
+    }
 
-    TCaptionLayout* made = nullptr;
     std::shared_ptr<TCaptionLayout> placed;
     if (geometry) {
         placed = std::make_shared<TCaptionLayout>(*geometry);
     } else { // nothing kept here: laid out for this call alone
         placed = std::make_shared<TCaptionLayout>();
-        LayOut(canvas, rect, StyleOf(shape), std::numeric_limits<int>::max(), *placed);
+        LayOut(canvas, rect, StyleOf(ShapeOf(rect, style)), std::numeric_limits<int>::max(), *placed);
     }
-    made = placed.get();
-    made->SetFrames(frames, framesAt);
-    made->MoveTo(rect);
+    placed->SetFrames(frames, runs->Origin);
+    placed->SetRuns(runs);
+    placed->MoveTo(rect);
     if (!geometry) return placed;
-    if (!framesKept) KeepFrames(ContextOf(canvas), rect, style, std::move(found));
     placed_.layout = placed;
-    placed_.bytes = made->Bytes();
+    placed_.bytes = placed->Bytes();
     return placed_.layout;
 }
 
 void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, TMarkupPaint& out,
                           const TPlainBackground* under, const TRect* clip) {
     std::optional<TClipGuard> clipped;
-    const auto clipRuns = [&] {
-        if (clip) clipped.emplace(canvas, *clip);
-    };
-    const bool keeps = Keeps(canvas, rect);
+    if (clip) clipped.emplace(canvas, *clip);
     TMarkupStyle lookStyle = style;
     lookStyle.FocusAnchor = -1;
-    const auto sameLook = [&](const Context& c, const TRect& origin, const TMarkupStyle& s) {
-        return origin.Width() == rect.Width() && origin.Height() == rect.Height() && s == lookStyle &&
-               c.Matches(canvas, false);
-    };
-    if (keeps) {
-        for (Look& look : looks_) {
-            if (!look.valid || !sameLook(look.context, look.origin, look.style)) continue;
-            const int dx = rect.Left - look.origin.Left, dy = rect.Top - look.origin.Top;
-            if (!under || !DrawPicture(canvas, look, dx, dy, style.FocusAnchor, *under)) {
-                clipRuns();
-                look.paint.Paint(canvas, dx, dy, style.FocusAnchor);
-            }
-            look.used = ++lookClock_;
-            out = look.out;
-            if (style.FocusAnchor >= 0 && static_cast<std::size_t>(style.FocusAnchor) < look.hrefs.size())
-                out.FocusHref = look.hrefs[static_cast<std::size_t>(style.FocusAnchor)];
-            return;
-        }
-    }
-    // A look is kept when it is painted a second time: one painted once (a row scrolled past)
-    // costs no more than the renderer.
-    if (!keeps || !seenValid_ || !sameLook(seenContext_, seenOrigin_, seenStyle_)) {
-        seenValid_ = keeps;
-        if (keeps) {
-            seenContext_ = ContextOf(canvas);
-            seenOrigin_ = rect;
-            seenStyle_ = lookStyle;
-        }
+    const TCaptionRuns* runs = Runs(canvas, rect, style);
+    if (!runs) { // nothing kept on this canvas: laid out and painted for this call alone
         std::string hitHref;
         int hitAnchor = -1;
         TRect hitRect;
-        clipRuns();
         RenderResolvedBlock(canvas, Resolved(), rect, style, 0, 0, false, false, hitHref, out.PlainText,
                             out.FocusHref, out.BlockWidth, out.BlockHeight, out.AnchorCount, hitAnchor,
                             hitRect);
         return;
     }
-    seenValid_ = false;
+    const int dx = rect.Left - runs->Origin.Left, dy = rect.Top - runs->Origin.Top;
+    out = runs->Out;
+    if (style.FocusAnchor >= 0 && static_cast<std::size_t>(style.FocusAnchor) < runs->Hrefs.size())
+        out.FocusHref = runs->Hrefs[static_cast<std::size_t>(style.FocusAnchor)];
+    for (Look& look : looks_) {
+        if (!look.valid || look.runs != runs_.version || !(look.style == lookStyle) ||
+            !look.context.Matches(canvas, false))
+            continue;
+        if (!under || !DrawPicture(canvas, look, dx, dy, style.FocusAnchor, *under))
+            look.paint.Paint(canvas, dx, dy, style.FocusAnchor);
+        look.used = ++lookClock_;
+        return;
+    }
+    // A look is kept when it is painted a second time: one painted once (a row scrolled past,
+    // a selection passing by) is drawn as its runs come.
+    if (!(seen_.valid && seen_.runs == runs_.version && seen_.style == lookStyle &&
+          seen_.context.Matches(canvas, false))) {
+        seen_.valid = true;
+        seen_.runs = runs_.version;
+        seen_.style = lookStyle;
+        seen_.context = ContextOf(canvas);
+        TCaptionPaint::PaintOnce(canvas, *runs, lookStyle, dx, dy, style.FocusAnchor);
+        return;
+    }
+    seen_.valid = false;
     Look* slot = &looks_[0];
     for (Look& look : looks_)
         if (!look.valid || look.used < slot->used) slot = &look;
@@ -370,36 +392,20 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
     look.valid = false;
     DropPictures(look.id);
     look.id = 0;
-    clipRuns();
-    std::vector<TMarkupAnchorFrames> frames;
-    const Context context = ContextOf(canvas);
-    look.paint.Build(canvas, [&](TCanvas& builder, TMarkupPaintListener& listener) {
-        MarkupAnchorFrames(builder, Resolved(), rect, lookStyle, frames, &listener, &look.out);
-    });
-    look.paint.Paint(canvas, 0, 0, style.FocusAnchor);
-    out = look.out;
-    look.hrefs.clear();
-    look.hrefBytes = 0;
-    for (const TMarkupAnchorFrames& f : frames) {
-        look.hrefs.push_back(f.Href);
-        look.hrefBytes += sizeof(std::string) + HeapBytes(f.Href);
-    }
-    if (style.FocusAnchor >= 0 && static_cast<std::size_t>(style.FocusAnchor) < look.hrefs.size())
-        out.FocusHref = look.hrefs[static_cast<std::size_t>(style.FocusAnchor)];
+    look.paint.Resolve(canvas, *runs, lookStyle, dx, dy);
+    look.paint.Paint(canvas, dx, dy, style.FocusAnchor);
     if (!look.paint.Reusable()) {
         look.paint = TCaptionPaint();
         return;
     }
-    // The frames are the caption's wherever it is painted, in any look.
-    if (!(framed_.valid && framed_.shape == ShapeOf(rect, style) && framed_.context.Matches(canvas, true)))
-        KeepFrames(context, rect, style, std::move(frames));
     look.valid = true;
     look.id = ++gPaintings;
-    look.context = context;
-    look.origin = rect;
+    look.context = ContextOf(canvas);
     look.style = lookStyle;
+    look.runs = runs_.version;
     look.used = ++lookClock_;
 }
+
 // The picture stands in for the painting only where it shows the same pixels: a raster surface
 // painted plainly (source over, opaque), moved from the picture by whole device pixels, over
 // the colour the picture has under it. It covers what the painting can reach within the plain
@@ -535,12 +541,10 @@ std::size_t TMarkupLayout::Bytes() const {
     std::size_t bytes = sizeof(*this) + HeapBytes(markup_) + HeapBytes(resolved_);
     if (params_) bytes += params_->Bytes();
     if (geometry_.valid) bytes += geometry_.layout.Bytes();
-    bytes += framed_.bytes;
+    if (runs_.valid) bytes += runs_.bytes;
     if (placed_.layout) bytes += placed_.bytes;
-    for (const Look& look : looks_) {
-        if (!look.valid) continue;
-        bytes += look.paint.Bytes() + HeapBytes(look.out.PlainText) + look.hrefBytes;
-    }
+    for (const Look& look : looks_)
+        if (look.valid) bytes += look.paint.Bytes();
     return bytes;
 }
 

@@ -2,13 +2,15 @@
 // rectangle's size, the font or the style that shapes it changes.
 //
 //   TMarkupLayout        one caption: its resolved text, its layout (lines and anchors, see
-//                        caption_layout.h) and its paintings in the looks it was last shown in
-//                        (runs drawn where the rectangle now is, see caption_paint.h)
+//                        caption_layout.h), the runs a paint draws (laid out once, read in any
+//                        look) and those runs resolved in the looks it was last shown in
+//                        (drawn where the rectangle now is, see caption_paint.h)
 //   TMarkupLayoutCache   layouts by a key the owner chooses (a node's caption serial), least
 //                        recently used going first past a byte budget
 //
 // Results are exactly those of RenderMarkupBlock on the same arguments: the layout runs the
-// renderer itself the first time and keeps what it found. Only the Qt canvas's work is kept;
+// renderer's layout pass the first time and keeps what it found; a kept caption is painted,
+// hit-tested and asked for its anchors without another. Only the Qt canvas's work is kept;
 // on any other canvas, or far out where coordinates would saturate, every call renders afresh.
 //
 // A caller that filled the caption's place with one colour says so (TPlainBackground): a kept
@@ -17,8 +19,6 @@
 // most PixelBudget() bytes, least recently used going first; nothing reads the pixels of the
 // device painted on.
 #pragma once
-
-#include "corvela/corvela_export.h"
 
 #include "corvela/markup/caption_layout.h"
 #include "corvela/markup/caption_paint.h"
@@ -34,16 +34,16 @@ namespace corvela {
 
 // What the caller painted under a caption just before painting it: every pixel of Area (in
 // the canvas's coordinates) filled with Color by the canvas's Rectangle, brush and pen alike.
-struct CORVELA_EXPORT TPlainBackground {
+struct TPlainBackground {
     TColor Color = clNone;
     TRect Area;
 };
 
 // The style anchors are found with (hit tests, where each anchor is): only what shapes the
 // caption, as colours, hover and focus move nothing.
-CORVELA_EXPORT TMarkupStyle ShapingStyle(TImageListRef images, bool wordWrap);
+TMarkupStyle ShapingStyle(TImageListRef images, bool wordWrap);
 
-class CORVELA_EXPORT TMarkupLayout {
+class TMarkupLayout {
 public:
     explicit TMarkupLayout(std::string markup);
     ~TMarkupLayout();
@@ -121,9 +121,10 @@ private:
     // The lines and anchors, laid out as far as limit asks, made or kept; null where the
     // canvas's work is not kept.
     TCaptionLayout* Geometry(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, int limit);
-    // Every anchor's focus frames and drawn href, from one painting pass of look.
-    void KeepFrames(const Context& context, const TRect& rect, const TMarkupStyle& style,
-                    std::vector<TMarkupAnchorFrames> frames);
+    // The runs a paint in rect shows, laid out by one pass and kept while the shape and the
+    // font's shape stay; null where the canvas's work is not kept.
+    const TCaptionRuns* Runs(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style);
+    bool MayTurn(); // whether the caption holds a rotation tag
 
     struct Look;
     // Draws look moved by (dx, dy) from its picture over under; false, drawing nothing, where
@@ -145,29 +146,28 @@ private:
         Shape shape;
         TCaptionLayout layout;
     };
-    struct Framed {
+    struct RunsKept {
         bool valid = false;
         Context context;
         Shape shape;
-        TRect origin;
-        std::vector<TMarkupAnchorFrames> frames;
+        TMarkupStyle look; // FocusAnchor -1; counts only for a caption with a rotation
+        std::shared_ptr<const TCaptionRuns> runs;
         std::size_t bytes = 0;
+        std::uint64_t version = 0; // bumped whenever laid out again
     };
     struct Placed { // the layout with its frames where it was last asked for
         std::shared_ptr<const TCaptionLayout> layout;
         std::size_t bytes = 0;
     };
-    // A paint of the caption in one look (the style, its focused anchor aside).
+    // The runs resolved in one look (the style, its focused anchor aside), drawn moved to
+    // wherever the caption is painted.
     struct Look {
         bool valid = false;
         Context context;
-        TRect origin;
         TMarkupStyle style; // FocusAnchor -1
         TCaptionPaint paint;
-        std::uint64_t id = 0;           // this painting's number, unique in the program
-        TMarkupPaint out;               // FocusHref empty
-        std::vector<std::string> hrefs; // each anchor's drawn href
-        std::size_t hrefBytes = 0;
+        std::uint64_t id = 0; // this painting's number, unique in the program
+        std::uint64_t runs = 0; // the runs' version it was resolved from
         std::uint64_t used = 0;
     };
 
@@ -179,20 +179,21 @@ private:
     const std::string& Resolved();
     Measured measured_;
     Geometric geometry_;
-    Framed framed_;
+    RunsKept runs_;
+    struct Seen { // the look painted last and not kept
+        bool valid = false;
+        std::uint64_t runs = 0;
+        TMarkupStyle style;
+        Context context;
+    } seen_;
+    signed char mayTurn_ = -1; // not known yet
     Placed placed_;
     static constexpr int kLooks = 2; // a row's look as it is and as it is hovered or selected
     Look looks_[kLooks];
     std::uint64_t lookClock_ = 0;
-    // A look painted once and not yet kept: one painted once (a row scrolled past) costs no
-    // more than the renderer.
-    bool seenValid_ = false;
-    Context seenContext_;
-    TRect seenOrigin_;
-    TMarkupStyle seenStyle_;
 };
 
-class CORVELA_EXPORT TMarkupLayoutCache {
+class TMarkupLayoutCache {
 public:
     explicit TMarkupLayoutCache(std::size_t budget = kDefaultBudget) : cache_(budget) {}
 

@@ -2,8 +2,6 @@
 // for a few fixed texts rather than parse tags the way the renderer does.
 #pragma once
 
-#include "corvela/corvela_export.h"
-
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,24 +11,24 @@
 namespace corvela {
 
 // S with the first occurrence of OldPattern (exact case) replaced by NewPattern.
-CORVELA_EXPORT std::string ReplaceFirst(const std::string& S, std::string_view OldPattern, std::string_view NewPattern);
+std::string ReplaceFirst(const std::string& S, std::string_view OldPattern, std::string_view NewPattern);
 
 // The caption as plain text: "<br>" becomes CR LF, "<BR>", "<hr>" and "<HR>" a CR, other
 // tags are removed, and an unterminated tag ends the text.
-CORVELA_EXPORT std::string StripMarkup(std::string_view S);
+std::string StripMarkup(std::string_view S);
 
 // The stored value of the param Href (compared ignoring ASCII case): the text after the
 // '>' that follows the href's closing quote, up to the next '<'. Value is written only
 // when the param is found.
-CORVELA_EXPORT bool FindParamValue(std::string_view S, std::string_view Href, std::string& Value);
+bool FindParamValue(std::string_view S, std::string_view Href, std::string& Value);
 
 // Value, class (upper-cased) and props of the param Href. The outputs are cleared first.
-CORVELA_EXPORT bool FindParamInfo(std::string_view S, std::string_view Href, std::string& Cls, std::string& Value,
+bool FindParamInfo(std::string_view S, std::string_view Href, std::string& Cls, std::string& Value,
                    std::string& Props);
 
 // Replaces the stored value of the param Href by NewValue (written as given). S changes
 // only when the result is true.
-CORVELA_EXPORT bool ReplaceParamValue(std::string& S, std::string_view Href, std::string_view NewValue);
+bool ReplaceParamValue(std::string& S, std::string_view Href, std::string_view NewValue);
 
 // What FindParamValue and FindParamInfo give for each of Hrefs, with one pass over S for
 // all of them (reading a caption's params one by one scans it once per param).

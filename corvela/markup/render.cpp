@@ -8,13 +8,18 @@
 //   6. RenderMarkupBlock / RenderMarkup: two passes per line (render_block.cpp)
 //
 // A caption is read strictly left to right as runs of text and tags; nothing is parsed
-// into a tree. The block renderer lays each line out twice: a measuring pass that
-// decides where the line breaks, and a drawing (or hit-testing) pass over exactly the
-// markup the first pass consumed, at the line's aligned position:
+// into a tree. The block renderer lays each line out twice: a measuring sweep that
+// decides where the line breaks, and a placing (or hit-testing) sweep over exactly the
+// markup the first sweep consumed, at the line's aligned position:
 //
 //     working text:  |<B>Brand</B> : <A href="mm">IBM</A> and more words ...|
-//     pass 1:        |<B>Brand</B> : <A href="mm">IBM</A> and |   -> LineMarkup, width
-//     pass 2:        draws LineMarkup at Left (+ alignment offset)
+//     sweep 1:       |<B>Brand</B> : <A href="mm">IBM</A> and |   -> LineMarkup, width
+//     sweep 2:       places LineMarkup at Left (+ alignment offset)
+//
+// Nothing here draws. The placing sweep of a painting call writes the line's runs (text,
+// fills, rules, pictures, focus frames) and the style changes between them (TCaptionRuns);
+// a paint applies the style changes in its look (ApplyStyleOp, the same function the sweeps
+// use) and draws the runs (caption_paint.cpp).
 //
 // Every search runs on windows of one string (TMarkupCursor), never by erasing from the
 // front, so a 100,000-character caption lays out in linear time.
@@ -22,10 +27,12 @@
 #include "corvela/markup/render.h"
 
 #include "corvela/markup/caption_layout.h"
+#include "corvela/markup/caption_paint.h"
 
 #include "corvela/markup/images.h"
 #include "corvela/markup/markup_format.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/shellicons.h"
 
 #include <algorithm>
 #include <cstring>
@@ -74,15 +81,6 @@ bool UpperTagAttr(std::string_view upperTag, std::string_view name, std::string_
     const std::size_t at = upperTag.find(name);
     if (at == npos) return false;
     return TagAttr(upperTag.substr(at), name, value);
-}
-
-TColor BrushColorOrNone(const TCanvas& c) {
-    return c.Brush.Style() == TBrushStyle::bsClear ? clNone : c.Brush.Color();
-}
-
-void SetBrushOrClear(TCanvas& c, TColor color) {
-    c.Brush.SetColor(color);
-    if (color == clNone) c.Brush.SetStyle(TBrushStyle::bsClear);
 }
 
 // The next '<' at or after pos in [pos, end), remembering what earlier searches found:
@@ -140,33 +138,65 @@ struct LineCall {
         markup.End = text.Pos;
     }
     int GhHeight() { return canvas.TextHeight("gh"); }
-    bool HoverStyled() const { return !s.HoverOnly || s.HoverAnchor == *s.AnchorCount; }
-    bool FocusIsCurrent() const {
-        if (s.AnchorFrames) return *s.AnchorCount > 0;
-        return s.FocusAnchor >= 0 && s.FocusAnchor == *s.AnchorCount - 1;
-    }
-    // The current anchor's entry when every anchor is framed at once.
-    TMarkupAnchorFrames& CurrentFrames() {
-        auto& all = *s.AnchorFrames;
+    // A painting call frames every anchor: the current one is the last begun.
+    bool FocusIsCurrent() const { return s.Runs && *s.AnchorCount > 0; }
+    std::size_t CurrentAnchor() {
         const auto k = static_cast<std::size_t>(*s.AnchorCount - 1);
-        if (all.size() <= k) all.resize(k + 1);
-        return all[k];
+        if (s.Runs->Hrefs.size() <= k) {
+            s.Runs->Hrefs.resize(k + 1);
+            s.Runs->Frames.resize(k + 1);
+        }
+        return k;
     }
-    // The focus frame being built for anchor k: each anchor its own when all are framed.
+    // The focus frame being built for anchor k (by a painting call: FocusIsCurrent).
     TRect& FocusRectOf(int k) {
-        if (!s.AnchorFrames) return s.FocusRect;
         auto& rects = s.AnchorFocusRects;
         const auto i = static_cast<std::size_t>(std::max(k, 0));
         if (rects.size() <= i) rects.resize(i + 1);
         return rects[i];
     }
+    TCaptionRun& Emit(TCaptionRun::Kind kind) {
+        TCaptionRun& run = s.Runs->Runs.emplace_back();
+        run.kind = kind;
+        return run;
+    }
     void Frame(const TRect& r) {
-        if (s.AnchorFrames) {
-            CurrentFrames().Frames.push_back(r);
-            if (s.Listener) s.Listener->Framed(*s.AnchorCount - 1, r);
-        } else {
-            canvas.DrawFocusRect(r);
-        }
+        const std::size_t k = CurrentAnchor();
+        s.Runs->Frames[k].push_back(r);
+        TCaptionRun& run = Emit(TCaptionRun::Frame);
+        run.anchor = static_cast<int>(k);
+        run.rect = r;
+    }
+    // A tag's style change, applied now and, by a painting call, kept among the runs so that
+    // a paint in any look applies it again.
+    void Style(const TStyleOp& op, std::string_view face = {}) {
+        ApplyStyleOp(canvas, op, s, s.Styles, measuring);
+        if (!s.Runs) return;
+        // Of the measuring sweep's changes, those that can touch the brush or a colour are kept
+        // too: the brush and the colours the changes saved carry from it into the drawing sweep
+        // (its font's shape does not: each sweep goes on from its own font).
+        if (measuring && op.kind != TStyleOp::AnchorStart && op.kind != TStyleOp::AnchorEnd &&
+            op.kind != TStyleOp::BaseColor && op.kind != TStyleOp::Blink)
+            return;
+        TCaptionRun& run = Emit(TCaptionRun::Style);
+        run.measured = measuring;
+        run.style = op;
+        run.style.face = {};
+        run.text.assign(face);
+    }
+    void Style(TStyleOp::Kind kind, bool on = false) {
+        TStyleOp op;
+        op.kind = kind;
+        op.on = on;
+        op.anchor = *s.AnchorCount;
+        Style(op);
+    }
+    // A picture at the pen: drawn as it is, or stretched into at.
+    void Picture(const TBitmap& bmp, const TRect& at, bool stretched) {
+        if (bmp.Empty()) return;
+        TCaptionRun& run = Emit(stretched ? TCaptionRun::Stretched : TCaptionRun::Picture);
+        run.rect = at;
+        run.bitmap = std::make_shared<const TBitmap>(stretched ? StretchSource(bmp) : bmp);
     }
 
     // Lines with right-to-left text: a piece's left edge from the line's start where the
@@ -274,12 +304,11 @@ void LineCall::TextRun(std::string_view run) {
         pieceLeft = PieceStart(SatSub(lineWidth, w));
         const int end = SatAdd(pieceLeft, w); // the run's right edge, from the line's start
         if (s.Layout && s.InAnchor)
-            s.Layout->AddPlace(false, *s.AnchorCount, s.AnchorHref, lineRect.Left, SatSub(end, w), end,
-                               ls.work.Top, ls.work.Bottom);
-        const int x = SatSub(hitX, lineRect.Left);
-        if (s.InAnchor && pieceLeft <= x && x <= end) {
+            s.Layout->AddPlace(false, *s.AnchorCount, s.AnchorHref, lineRect.Left, pieceLeft, end, ls.work.Top,
+                               ls.work.Bottom);
+        if (s.InAnchor && TCaptionLayout::Across(false, pieceLeft, end, SatSub(hitX, lineRect.Left))) {
             hit = true;
-            if (ls.work.Top < hitY && hitY < ls.work.Bottom) {
+            if (TCaptionLayout::Down(ls.work.Top, ls.work.Bottom, hitY)) {
                 *s.HitHref = s.AnchorHref;
                 s.AnchorHitPending = true;
                 s.AnchorHitNumber = *s.AnchorCount;
@@ -291,18 +320,31 @@ void LineCall::TextRun(std::string_view run) {
         if (s.InSup) ls.work.Bottom = SatSub(ls.work.Bottom, supExtra);
         if (s.InSub) ls.work.Bottom = SatAdd(ls.work.Bottom, subExtra);
         ls.work.Bottom = SatSub(ls.work.Bottom, imageLift);
+        const int rotation = canvas.EffectiveRotation();
+        TRect shadowAt;
         if (s.InShadow) {
+            // The shadow is drawn moved and in its own colour: the move back is exact only short
+            // of the ends of int, and the colour change ends a turned font, as drawing does.
             OffsetRect(ls.work, s.ShadowOffset, s.ShadowOffset);
+            shadowAt = ls.work;
+            OffsetRect(ls.work, SatSub(0, s.ShadowOffset), SatSub(0, s.ShadowOffset));
             const TColor saved = canvas.Font.Color();
             canvas.Font.SetColor(s.ShadowColor);
-            canvas.DrawTextEx(resolved, ls.work, s.DrawFormat);
-            OffsetRect(ls.work, SatSub(0, s.ShadowOffset), SatSub(0, s.ShadowOffset));
             canvas.Font.SetColor(saved);
         }
-        canvas.DrawTextEx(resolved, ls.work, s.DrawFormat);
+        if (!resolved.empty()) {
+            TCaptionRun& r = Emit(TCaptionRun::Text);
+            r.text.assign(resolved);
+            r.rect = ls.work;
+            r.format = s.DrawFormat;
+            r.shadow = s.InShadow;
+            r.shadowRect = shadowAt;
+            r.shadowOffset = s.ShadowOffset;
+            r.rotation = rotation;
+        }
         canvas.DrawTextEx(resolved, ls.work, s.DrawFormat | DT_CALCRECT);
         w = ls.work.Width();
-        if (s.InAnchor && FocusIsCurrent()) (s.AnchorFrames ? CurrentFrames().Href : *s.FocusHref) = s.AnchorHref;
+        if (s.InAnchor && FocusIsCurrent()) s.Runs->Hrefs[CurrentAnchor()] = s.AnchorHref;
         ls.work.Left = ls.work.Right;
         ls.work.Top = ls.local.Top;
         ls.work.Right = ls.local.Right;
@@ -340,28 +382,43 @@ void LineCall::TextRun(std::string_view run) {
 
 void LineCall::Font(std::string_view tag) {
     const std::string upper = UpperCase(tag);
-    std::string_view v;
-    if (UpperTagAttr(upper, "FACE", v)) canvas.Font.SetName(v);
-    if (UpperTagAttr(upper, "SIZE", v)) canvas.Font.SetSize(MarkupIntValue(v));
-    if (measuring || s.AsSelected) return;
-    auto colorOf = [](std::string_view value, TColor current) {
-        if (!value.empty() && value[0] == 'C') return ColorFromName(LowerCase(value));
-        if (value.find('#') != npos) return HexToColor(value);
-        return current;
-    };
-    if (UpperTagAttr(upper, " COLOR", v)) canvas.Font.SetColor(colorOf(v, canvas.Font.Color()));
-    if (UpperTagAttr(upper, "BGCOLOR", v)) {
-        s.FontSavedBrush = BrushColorOrNone(canvas);
-        canvas.Brush.SetColor(colorOf(v, canvas.Brush.Color()));
+    std::string_view v, face;
+    TStyleOp op;
+    op.kind = TStyleOp::FontTag;
+    if (UpperTagAttr(upper, "FACE", v)) {
+        op.hasFace = true;
+        face = v;
     }
+    if (UpperTagAttr(upper, "SIZE", v)) {
+        op.hasSize = true;
+        op.size = MarkupIntValue(v);
+    }
+    if (!measuring) { // colours count only where the text is drawn
+        // A value that names no colour keeps the current one.
+        const auto colorOf = [](std::string_view value, bool& named, TColor& color) {
+            named = true;
+            if (!value.empty() && value[0] == 'C')
+                color = ColorFromName(LowerCase(value));
+            else if (value.find('#') != npos)
+                color = HexToColor(value);
+            else
+                named = false;
+        };
+        if (UpperTagAttr(upper, " COLOR", v)) {
+            op.hasColor = true;
+            colorOf(v, op.colorNamed, op.color);
+        }
+        if (UpperTagAttr(upper, "BGCOLOR", v)) {
+            op.hasBg = true;
+            colorOf(v, op.bgNamed, op.bg);
+        }
+    }
+    op.face = face;
+    Style(op, face);
 }
 
 void LineCall::FontEnd() {
-    canvas.Font.SetName(s.BaseFont.Name());
-    canvas.Font.SetSize(s.BaseFont.Size());
-    if (measuring || s.AsSelected) return;
-    canvas.Font.SetColor(s.BaseFont.Color());
-    SetBrushOrClear(canvas, s.FontSavedBrush);
+    Style(TStyleOp::FontEnd);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -369,25 +426,13 @@ void LineCall::FontEnd() {
 // ---------------------------------------------------------------------------------------
 
 void LineCall::AnchorStart(std::string_view tag) {
-    if (!measuring && (s.AnchorFrames || (s.FocusAnchor >= 0 && s.FocusAnchor == *s.AnchorCount))) {
+    if (!measuring && s.Runs) {
         TRect& focusRect = FocusRectOf(*s.AnchorCount);
         focusRect.Left = ls.work.Left;
         focusRect.Top = ls.work.Top;
     }
     *s.AnchorCount += 1;
-    if (HoverStyled()) {
-        canvas.Font.Include(fsUnderline);
-        if (s.HoverBackColor != clNone) {
-            s.AnchorSavedBrush = BrushColorOrNone(canvas);
-            canvas.Brush.SetColor(s.HoverBackColor);
-        }
-        if (s.HoverColor != clNone) {
-            s.AnchorSavedFontColor = canvas.Font.Color();
-            canvas.Font.SetColor(s.HoverColor);
-        }
-    }
-    const bool keepsHoverColor = s.HoverColor != clNone && s.HoverAnchor == *s.AnchorCount && s.HoverOnly;
-    if (!s.AsSelected && !keepsHoverColor) canvas.Font.SetColor(s.AnchorColor);
+    Style(TStyleOp::AnchorStart);
     std::string_view href;
     TagAttr(tag, "HREF", href, /*fallback=*/true);
     s.AnchorHref.assign(href);
@@ -399,33 +444,22 @@ void LineCall::AnchorStart(std::string_view tag) {
 }
 
 void LineCall::AnchorEnd() {
-    if (HoverStyled()) {
-        canvas.Font.Exclude(fsUnderline);
-        if (s.HoverBackColor != clNone) SetBrushOrClear(canvas, s.AnchorSavedBrush);
-        if (s.HoverColor != clNone) canvas.Font.SetColor(s.AnchorSavedFontColor);
-    }
-    if (!s.AsSelected) canvas.Font.SetColor(s.BaseFont.Color());
+    Style(TStyleOp::AnchorEnd);
     s.InAnchor = false;
     s.AnchorOpen = false;
-    if (s.Layout && measuring) {
-        // The rectangle the end below reports, whatever anchor the point is in.
-        const bool leftRelative = s.AnchorRect.Top == lineRect.Top;
+    // The rectangle a hit in the anchor reports at its end: Top, Right and Bottom in place;
+    // Left, when the anchor began on this line, its offset in the line, else the line's left.
+    const bool leftRelative = s.AnchorRect.Top == lineRect.Top;
+    const auto hitRect = [&] {
         const int left = AnchorInk() ? s.AnchorInkLeft : s.AnchorRect.Left;
-        const TRect rect{leftRelative ? left : lineRect.Left, lineRect.Top,
-                         SatAdd(AnchorInk() ? s.AnchorInkRight : lineWidth, lineRect.Left), ls.local.Bottom};
-        s.Layout->EndAnchor(*s.AnchorCount, lineRect.Left, rect, leftRelative);
-    }
+        return TRect{leftRelative ? left : lineRect.Left, lineRect.Top,
+                     SatAdd(AnchorInk() ? s.AnchorInkRight : lineWidth, lineRect.Left), ls.local.Bottom};
+    };
+    if (s.Layout && measuring) s.Layout->EndAnchor(*s.AnchorCount, lineRect.Left, hitRect(), leftRelative);
     // Only the end of the anchor that was hit reports it: a hit found by a first pass may
     // still be pending when the second pass meets the end of an earlier anchor.
     if (s.AnchorHitPending && *s.AnchorCount == s.AnchorHitNumber) {
-        s.AnchorRect.Bottom = ls.local.Bottom;
-        s.AnchorRect.Right = SatAdd(AnchorInk() ? s.AnchorInkRight : lineWidth, lineRect.Left);
-        if (s.AnchorRect.Top != lineRect.Top) { // the anchor began on an earlier line
-            s.AnchorRect.Left = lineRect.Left;
-            s.AnchorRect.Top = lineRect.Top;
-        } else if (AnchorInk()) {
-            s.AnchorRect.Left = s.AnchorInkLeft;
-        }
+        s.AnchorRect = hitRect();
         *s.HitRect = s.AnchorRect;
         *s.HitAnchor = *s.AnchorCount;
         s.AnchorHitPending = false;
@@ -470,24 +504,27 @@ void LineCall::Picture(std::string_view tag) {
             s.ImageWidth = s.Images->Width();
             s.ImageHeight = s.Images->Height();
             if (!measuring && !s.ScaleImages) {
-                s.Images->Draw(canvas, penX, top, n);
+                TCaptionRun& r = Emit(TCaptionRun::ListPicture);
+                r.rect = TRect{penX, top, SatAdd(penX, s.ImageWidth), SatAdd(top, s.ImageHeight)};
+                r.images = s.Images;
+                r.index = n;
             } else if (!measuring) {
                 TBitmap bmp;
-                if (s.Images->GetBitmap(n, bmp)) StretchBitmap(canvas, target(s.ImageWidth, s.ImageHeight), bmp);
+                if (s.Images->GetBitmap(n, bmp)) Picture(bmp, target(s.ImageWidth, s.ImageHeight), true);
             }
         }
     }
-    if (scheme("SSYS:")) {
-        TPoint size;
-        DrawSystemIcon(canvas, penX, top, src, false, !measuring, s.ScaleImages, s.ImageScale, size);
-        s.ImageWidth = size.X;
-        s.ImageHeight = size.Y;
-    }
-    if (scheme("LSYS:")) {
-        TPoint size;
-        DrawSystemIcon(canvas, penX, top, src, true, !measuring, s.ScaleImages, s.ImageScale, size);
-        s.ImageWidth = size.X;
-        s.ImageHeight = size.Y;
+    for (const bool large : {false, true}) {
+        if (!scheme(large ? "LSYS:" : "SSYS:")) continue;
+        s.ImageWidth = s.ImageHeight = ShellIconSize(large);
+        TBitmap icon;
+        TRect at;
+        bool stretched = false;
+        if (!measuring && SystemIconPicture(penX, top, src, large, s.ScaleImages, s.ImageScale, icon, at, stretched)) {
+            TCaptionRun& r = Emit(stretched ? TCaptionRun::Stretched : TCaptionRun::Picture);
+            r.rect = at;
+            r.bitmap = std::make_shared<const TBitmap>(std::move(icon));
+        }
     }
     if (scheme("RES://")) {
         TBitmap bmp;
@@ -495,9 +532,9 @@ void LineCall::Picture(std::string_view tag) {
             s.ImageWidth = bmp.Width();
             s.ImageHeight = bmp.Height();
             if (!measuring && !s.ScaleImages)
-                canvas.Draw(penX, top, bmp);
+                Picture(bmp, TRect{penX, top, penX, top}, false);
             else if (!measuring)
-                StretchBitmap(canvas, target(bmp.Width(), bmp.Height()), bmp);
+                Picture(bmp, target(bmp.Width(), bmp.Height()), true);
         }
     }
     if (scheme("FILE://")) {
@@ -516,11 +553,14 @@ void LineCall::Picture(std::string_view tag) {
             if (!measuring && bmp.LoadFromFile(path, at.Width(), at.Height())) {
                 const bool whole = bmp.Width() == width && bmp.Height() == height;
                 if (s.ScaleImages)
-                    StretchBitmap(canvas, at, bmp);
-                else if (forced || !whole)
-                    canvas.StretchDraw(at, bmp);
+                    Picture(bmp, at, true);
+                else if (forced || !whole) {
+                    TCaptionRun& r = Emit(TCaptionRun::Stretched);
+                    r.rect = at;
+                    r.bitmap = std::make_shared<const TBitmap>(bmp);
+                }
                 else
-                    canvas.Draw(penX, top, bmp);
+                    Picture(bmp, TRect{penX, top, penX, top}, false);
             }
         }
     }
@@ -530,9 +570,8 @@ void LineCall::Picture(std::string_view tag) {
     if (s.Layout && s.InAnchor && measuring)
         s.Layout->AddPlace(true, *s.AnchorCount, s.AnchorHref, lineRect.Left, start,
                            SatAdd(start, s.ImageWidth), ls.work.Top, ls.work.Bottom);
-    const int x = SatSub(hitX, lineRect.Left);
-    if (s.InAnchor && x > start && SatAdd(start, s.ImageWidth) > x && ls.work.Top < hitY &&
-        hitY < ls.work.Bottom) {
+    if (s.InAnchor && TCaptionLayout::Across(true, start, SatAdd(start, s.ImageWidth), SatSub(hitX, lineRect.Left)) &&
+        TCaptionLayout::Down(ls.work.Top, ls.work.Bottom, hitY)) {
         hit = true;
         *s.HitHref = s.AnchorHref;
     }
@@ -572,9 +611,10 @@ void LineCall::ListItem() {
     if (!measuring) {
         const std::string savedName = canvas.Font.Name();
         canvas.Font.SetName("Symbol");
-        const char bullet = (s.ListLevel % 2 == 1) ? '\xB7' : 'o';
-        TRect r{ls.work.Left, ls.work.Top, SatAdd(ls.work.Left, 12), ls.work.Bottom};
-        canvas.DrawText(std::string_view(&bullet, 1), r, 0);
+        TCaptionRun& r = Emit(TCaptionRun::Bullet);
+        r.text.assign(1, (s.ListLevel % 2 == 1) ? '\xB7' : 'o');
+        r.rect = TRect{ls.work.Left, ls.work.Top, SatAdd(ls.work.Left, 12), ls.work.Bottom};
+        r.rotation = canvas.EffectiveRotation();
         canvas.Font.SetName(savedName);
     }
     ls.work.Left = SatAdd(ls.work.Left, 12);
@@ -611,22 +651,19 @@ void LineCall::Paragraph(std::string_view tag) {
             lineAlign = 2;
     }
     if (measuring || !UpperTagAttr(upper, "BGCOLOR", v)) return;
-    TColor c = clNone;
-    if (v.find("CL") != npos) c = ColorFromName(LowerCase(v));
-    if (v.find('#') != npos) c = HexToColor(v);
+    TStyleOp op;
+    op.kind = TStyleOp::ParaBg;
+    if (v.find("CL") != npos) op.color = ColorFromName(LowerCase(v));
+    if (v.find('#') != npos) op.color = HexToColor(v);
     s.ParaBackground = true;
-    s.ParaSavedBrush = BrushColorOrNone(canvas);
-    canvas.Brush.SetColor(c);
-    s.SavedPenColor = canvas.Pen.Color;
-    canvas.Pen.Color = c;
-    canvas.Rectangle(s.ARect.Left, lineRect.Top, s.ARect.Right, ls.local.Bottom);
-    canvas.Pen.Color = s.SavedPenColor;
+    Style(op);
+    Emit(TCaptionRun::Fill).rect = TRect{s.ARect.Left, lineRect.Top, s.ARect.Right, ls.local.Bottom};
 }
 
 void LineCall::ParagraphEnd() {
     ls.lineDone = true;
     if (measuring) return;
-    SetBrushOrClear(canvas, s.ParaSavedBrush);
+    Style(TStyleOp::ParaEnd);
     s.ParaBackground = false;
 }
 
@@ -641,36 +678,29 @@ void LineCall::Body(std::string_view tag) {
             !picture.Empty()) {
             // A large picture comes decoded smaller: its tiles are stretched to its own size.
             const bool whole = picture.Width() == width && picture.Height() == height;
-            TClipGuard clip(canvas, s.ARect);
             // A picture thin on a side is repeated into a larger tile first: a one-pixel
             // background must not cost one draw per pixel.
             const bool thin = whole && (picture.Width() < 16 || picture.Height() < 16);
-            const TBitmap bmp = thin ? picture.Tiled(64, 64) : picture;
-            // Tiles from the block's corner, but only those over what can be seen.
-            const TRect seen = canvas.VisibleBounds();
-            const long long left = std::max<long long>(s.ARect.Left, seen.Left);
-            const long long top = std::max<long long>(s.ARect.Top, seen.Top);
-            const long long right = std::min<long long>(s.ARect.Right, seen.Right);
-            const long long bottom = std::min<long long>(s.ARect.Bottom, seen.Bottom);
-            const long long bw = whole ? bmp.Width() : width, bh = whole ? bmp.Height() : height;
-            for (long long y = s.ARect.Top + (top - s.ARect.Top) / bh * bh; y < bottom; y += bh)
-                for (long long x = s.ARect.Left + (left - s.ARect.Left) / bw * bw; x < right; x += bw)
-                    if (whole)
-                        canvas.Draw(static_cast<int>(x), static_cast<int>(y), bmp);
-                    else
-                        canvas.StretchDraw(TRect{static_cast<int>(x), static_cast<int>(y), SatAdd(static_cast<int>(x), width),
-                                                 SatAdd(static_cast<int>(y), height)},
-                                           bmp);
+            TCaptionRun& r = Emit(TCaptionRun::Tiles);
+            r.rect = s.ARect;
+            r.bitmap = std::make_shared<const TBitmap>(thin ? picture.Tiled(64, 64) : picture);
+            r.whole = whole;
+            r.size = TPoint{width, height};
         }
     }
     if (TagAttr(tag, "BGCOLOR", v)) {
-        if (v.find("cl") != npos) canvas.Brush.SetColor(ColorFromName(LowerCase(v)));
-        if (v.find('#') != npos) canvas.Brush.SetColor(HexToColor(v));
-        s.FontSavedBrush = canvas.Brush.Color();
-        s.SavedPenColor = canvas.Pen.Color;
-        canvas.Pen.Color = canvas.Brush.Color();
-        canvas.Rectangle(s.ARect);
-        canvas.Pen.Color = s.SavedPenColor;
+        TStyleOp op;
+        op.kind = TStyleOp::BodyBg;
+        if (v.find("cl") != npos) {
+            op.setsColor = true;
+            op.color = ColorFromName(LowerCase(v));
+        }
+        if (v.find('#') != npos) {
+            op.setsColor = true;
+            op.color = HexToColor(v);
+        }
+        Style(op);
+        Emit(TCaptionRun::Fill).rect = s.ARect;
     }
 }
 
@@ -694,12 +724,12 @@ void LineCall::Tag() {
         case 'A': AnchorEnd(); break;
         case 'B':
             if (k2 == '>')
-                canvas.Font.Exclude(fsBold);
+                Style(TStyleOp::Bold, false);
             else
-                canvas.Font.SetColor(s.BaseFont.Color());
+                Style(TStyleOp::BaseColor);
             break;
         case 'F': FontEnd(); break;
-        case 'I': canvas.Font.Exclude(fsItalic); break;
+        case 'I': Style(TStyleOp::Italic, false); break;
         case 'P': ParagraphEnd(); break;
         case 'R':
             RestoreRotatedFont(canvas, s);
@@ -710,16 +740,16 @@ void LineCall::Tag() {
             } else if (UpCase(k2) == 'H') {
                 s.InShadow = false;
             } else {
-                canvas.Font.Exclude(fsStrikeOut);
+                Style(TStyleOp::Strike, false);
             }
             break;
         case 'U':
             if (k2 == '>')
-                canvas.Font.Exclude(fsUnderline);
+                Style(TStyleOp::Underline, false);
             else if (s.ListLevel > 0)
                 --s.ListLevel;
             else
-                canvas.Font.Exclude(fsUnderline);
+                Style(TStyleOp::Underline, false);
             break;
         case 'Z': s.Hidden = false; break;
         default: break;
@@ -730,12 +760,12 @@ void LineCall::Tag() {
         case 'A': AnchorStart(tag); break;
         case 'B':
             if (c2 == '>') {
-                canvas.Font.Include(fsBold);
+                Style(TStyleOp::Bold, true);
             } else if (u2 == 'R') {
                 ls.lineDone = true;
                 s.PlainText->push_back('\r');
             } else if (u2 == 'L') {
-                if (!s.BlinkVisible) canvas.Font.SetColor(s.EntryBrushColor);
+                Style(TStyleOp::Blink);
             } else if (u2 == 'O') {
                 Body(tag);
             }
@@ -746,17 +776,13 @@ void LineCall::Tag() {
         case 'H':
             ls.lineDone = true;
             if (!measuring) {
-                s.SavedPenColor = canvas.Pen.Color;
-                canvas.Pen.Color = clBlack;
-                const int b = ls.work.Bottom;
-                canvas.MoveTo(lineRect.Left, SatAdd(b, 1));
-                canvas.LineTo(lineRect.Right, SatAdd(b, 1));
-                canvas.Pen.Color = s.SavedPenColor;
+                const int y = SatAdd(ls.work.Bottom, 1);
+                Emit(TCaptionRun::Rule).rect = TRect{lineRect.Left, y, lineRect.Right, y};
             }
             break;
         case 'I':
             if (c2 == '>')
-                canvas.Font.Include(fsItalic);
+                Style(TStyleOp::Italic, true);
             else if (u2 == 'N')
                 Indent(tag);
             else if (u2 == 'M')
@@ -777,7 +803,7 @@ void LineCall::Tag() {
         }
         case 'S':
             if (c2 == '>') {
-                canvas.Font.Include(fsStrikeOut);
+                Style(TStyleOp::Strike, true);
             } else if (u2 == 'H') {
                 s.InShadow = true;
             } else if (FindUpperNeedle(rest.substr(0, 5), "<SUB>") == 0) {
@@ -788,7 +814,7 @@ void LineCall::Tag() {
             break;
         case 'U':
             if (c2 == '>')
-                canvas.Font.Include(fsUnderline);
+                Style(TStyleOp::Underline, true);
             else
                 ++s.ListLevel;
             break;
@@ -843,12 +869,9 @@ void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& L
     s.PieceIndex = 0;
     s.AnchorInkSeen = false;
 
-    if (!Measuring && s.ParaBackground) {
-        s.SavedPenColor = Canvas.Pen.Color;
-        Canvas.Pen.Color = Canvas.Brush.Color();
-        Canvas.Rectangle(s.ARect.Left, LineRect.Top, s.ARect.Right, SatAdd(LineRect.Top, L.GhHeight()));
-        Canvas.Pen.Color = s.SavedPenColor;
-    }
+    if (!Measuring && s.ParaBackground)
+        L.Emit(TCaptionRun::LineFill).rect =
+            TRect{s.ARect.Left, LineRect.Top, s.ARect.Right, SatAdd(LineRect.Top, L.GhHeight())};
 
     // Measuring with word wrap, the canvas is told of each stretch of words (LineCall::ShapeAhead).
     const bool tellsAhead = Measuring && s.WordWrap;

@@ -3,16 +3,17 @@
 //
 //   RenderMarkupBlock   full entry point (29 parameters, and an optional measuring limit)
 //   RenderMarkup        short form used to measure and hit-test (18 parameters)
+//   LayOutRuns          the runs a painting call draws, laid out without drawing
 //   RenderMarkupLine    one line, called twice per line by the block renderer
 //   TMarkupDrawState    the state the block and line renderers share during one call
 #pragma once
 
-#include "corvela/corvela_export.h"
 
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/colors.h"
 #include "platform/graphics/types.h"
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -27,23 +28,15 @@ using TImageListRef = const TCustomImageList*;
 constexpr unsigned kMarkupDrawFormat = DT_BOTTOM | DT_SINGLELINE | DT_EXPANDTABS | DT_EXTERNALLEADING | DT_NOPREFIX;
 
 class TCaptionLayout;
+struct TCaptionRuns;
 
 // The outputs of a painting block call.
-struct CORVELA_EXPORT TMarkupPaint {
+struct TMarkupPaint {
     std::string PlainText;
     std::string FocusHref;
     int BlockWidth = 0;
     int BlockHeight = 0;
     int AnchorCount = 0;
-};
-
-// Told, by a painting call that frames every anchor at once, where each line is drawn and
-// each anchor's focus frame goes, in the order the drawing meets them.
-class CORVELA_EXPORT TMarkupPaintListener {
-public:
-    virtual ~TMarkupPaintListener() = default;
-    virtual void LineBegins(int index) = 0;
-    virtual void Framed(int anchor, const TRect& frame) = 0; // anchor counted from 0
 };
 
 // Where one anchor is framed when it has the focus: the href its drawn text carries (empty
@@ -54,7 +47,7 @@ struct TMarkupAnchorFrames {
 };
 
 // The settings of a block call besides the text, the rectangle, the hit point and the mode.
-struct CORVELA_EXPORT TMarkupStyle {
+struct TMarkupStyle {
     TImageListRef Images = nullptr;
     int FocusAnchor = -1;
     int HoverAnchor = -1;
@@ -72,23 +65,63 @@ struct CORVELA_EXPORT TMarkupStyle {
     bool operator==(const TMarkupStyle&) const; // member by member
 };
 
+// One tag's effect on the font and brush (bold on, an anchor begins, a FONT colour, ...):
+// ApplyStyleOp says what each does, for the layout pass and for painting alike.
+struct TStyleOp {
+    enum Kind : unsigned char {
+        Bold, Italic, Strike, Underline, // On says which way
+        BaseColor,                       // a closing B tag other than </B>
+        Blink,
+        FontTag,   // FACE, SIZE, COLOR, BGCOLOR as the tag gives them
+        FontEnd,
+        AnchorStart, // Anchor: its number, counted from 1
+        AnchorEnd,   // Anchor: the anchors begun so far
+        ParaBg,      // Color: the paragraph's background
+        ParaEnd,
+        BodyBg, // Color, when SetsColor: the block's background
+    } kind = Bold;
+    bool on = false;
+    int anchor = 0;
+    // FontTag: a value given (Has...), and whether a colour value names a colour (else the
+    // current one stays).
+    bool hasFace = false, hasSize = false, hasColor = false, hasBg = false;
+    bool colorNamed = false, bgNamed = false, setsColor = false;
+    int size = 0;
+    TColor color = clNone, bg = clNone;
+    std::string_view face;
+};
+
+// What a paint carries from one style change to the next besides the canvas's own font,
+// brush and pen.
+struct TStyleState {
+    TFont BaseFont;
+    TColor EntryBrushColor = clNone;
+    TColor AnchorSavedBrush = clNone;
+    TColor AnchorSavedFontColor = clNone;
+    TColor FontSavedBrush = clNone;
+    TColor ParaSavedBrush = clNone;
+};
+
+// Applies op to the canvas's font and brush in look. A measuring pass changes only what
+// shapes text (colours are left alone where the defined rules say so).
+void ApplyStyleOp(TCanvas& canvas, const TStyleOp& op, const TMarkupStyle& look, TStyleState& st,
+                                 bool measuring);
+
 // The drawing state of one block call. The settings of the call are its style; the
 // by-reference outputs are written through the pointers.
-struct CORVELA_EXPORT TMarkupDrawState : TMarkupStyle {
+struct TMarkupDrawState : TMarkupStyle {
     TRect ARect;
 
     // --- outputs of the block call
     std::string* HitHref = nullptr;
     std::string* PlainText = nullptr;
-    std::string* FocusHref = nullptr;
     int* BlockWidth = nullptr;
     int* AnchorCount = nullptr;
     int* HitAnchor = nullptr;
     TRect* HitRect = nullptr;
 
     // --- state carried from run to run and line to line
-    TFont BaseFont;
-    TColor EntryBrushColor = clNone;
+    TStyleState Styles; // the entry font and brush, and what style changes saved
     unsigned DrawFormat = kMarkupDrawFormat;
     bool InSub = false;
     bool InSup = false;
@@ -99,22 +132,15 @@ struct CORVELA_EXPORT TMarkupDrawState : TMarkupStyle {
     bool AnchorHitPending = false;
     int AnchorHitNumber = 0; // the anchor the pending hit belongs to
     TRect AnchorRect;
-    TColor AnchorSavedBrush = clNone;
-    TColor AnchorSavedFontColor = clNone;
-    TColor FontSavedBrush = clNone;
-    TColor ParaSavedBrush = clNone;
     bool ParaBackground = false;
-    TColor SavedPenColor = clBlack;
     int ListLevel = 0;
-    TRect FocusRect;
     int ImageWidth = 0;
     int ImageHeight = 0;
     TCaptionLayout* Layout = nullptr; // a measuring call that writes where its anchors lie
-    TMarkupPaintListener* Listener = nullptr;
-    // A painting call that frames every anchor at once, keeping the frames here instead of
-    // drawing them (FocusAnchor is then ignored).
-    std::vector<TMarkupAnchorFrames>* AnchorFrames = nullptr;
-    std::vector<TRect> AnchorFocusRects; // then each anchor's FocusRect
+    // A painting call's second sweep of each line: its runs, with every anchor framed (FocusAnchor
+    // is then looked up, not drawn).
+    TCaptionRuns* Runs = nullptr;
+    std::vector<TRect> AnchorFocusRects; // then each anchor's focus frame being built
     bool AnchorOpen = false;         // an anchor has begun and not ended, lines regardless
     bool ClipRegion = false;      // a BODY background clip is in force
     bool SavedFontHandle = false; // a turned font is selected
@@ -139,7 +165,7 @@ struct CORVELA_EXPORT TMarkupDrawState : TMarkupStyle {
 };
 
 // The remaining markup of a line: a window [Pos, End) of a text that outlives the call.
-struct CORVELA_EXPORT TMarkupCursor {
+struct TMarkupCursor {
     std::string_view Text;
     std::size_t Pos = 0;
     std::size_t End = 0;
@@ -149,17 +175,17 @@ struct CORVELA_EXPORT TMarkupCursor {
 
 // Lays out (Measuring) or draws one line. LineText loses the items of this line from its
 // front; LineMarkup receives exactly those items as a window of the same text.
-CORVELA_EXPORT void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& LineText, TRect LineRect,
+void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& LineText, TRect LineRect,
                       bool Measuring, int& LineWidth, int& LineHeight, int& SubExtra, int& SupExtra,
                       int& ImageLift, unsigned char& LineAlign, int HitX, int HitY, bool& Hit,
                       TMarkupCursor& LineMarkup);
 
-CORVELA_EXPORT void CreateRotatedFont(TCanvas& Canvas, TMarkupDrawState& State, int Angle);
-CORVELA_EXPORT void RestoreRotatedFont(TCanvas& Canvas, TMarkupDrawState& State);
+void CreateRotatedFont(TCanvas& Canvas, TMarkupDrawState& State, int Angle);
+void RestoreRotatedFont(TCanvas& Canvas, TMarkupDrawState& State);
 
 // A measuring call (MeasureOnly) stops once the block is MeasureLimit high and no anchor hit
 // is pending: what lies below cannot be under the hit point.
-CORVELA_EXPORT bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageListRef Images, int HitX,
+bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageListRef Images, int HitX,
                        int HitY, int FocusAnchor, int HoverAnchor, int ShadowOffset, bool HitTestOnly,
                        bool MeasureOnly, bool ScaleImages, bool AsSelected, bool BlinkVisible, bool HoverOnly,
                        bool WordWrap, double ImageScale, TColor AnchorColor, TColor HoverBackColor,
@@ -171,30 +197,33 @@ CORVELA_EXPORT bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect
 // the settings in Style, and a measuring call's lines and anchors written into Layout when it
 // is given. Such a call follows the layout past MeasureLimit while an anchor is open, so that
 // the layout answers every hit point as a call with that limit would.
-CORVELA_EXPORT bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
                          int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
                          std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
                          int& AnchorCount, int& HitAnchor, TRect& HitRect,
                          int MeasureLimit = std::numeric_limits<int>::max(), TCaptionLayout* Layout = nullptr);
 
-// Every anchor of a resolved caption painted in ARect as the focused one would be, in one
-// pass: for anchor k, the href and frames a painting call with FocusAnchor k would give,
-// and no frame drawn. Listener, when given, is told of the lines and frames as they come.
-// Returns the anchor count.
-int MarkupAnchorFrames(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
-                       std::vector<TMarkupAnchorFrames>& Frames, TMarkupPaintListener* Listener = nullptr,
-                       TMarkupPaint* Out = nullptr);
+// The runs a painting call of a resolved caption in ARect draws, laid out in one pass (no
+// drawing): every line a paint shows, each anchor's drawn href and focus frames, and the
+// painting call's outputs. The style's look decides only what a look decides (a turned font's
+// reach); a paint in any look reads the same runs (TCaptionPaint::Resolve).
+void LayOutRuns(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                               TCaptionRuns& Out);
+
+// How many block layout passes this thread has run: a caption served from what was kept runs
+// none.
+std::uint64_t MarkupLayoutPasses();
 
 // The caption as the block renderer lays it out: block entities and hash tags resolved.
-CORVELA_EXPORT std::string ResolveMarkup(std::string Markup);
+std::string ResolveMarkup(std::string Markup);
 
 // The height RenderMarkup measures for Markup in ARect's width, laid out only until it
 // reaches Limit: a row that only needs to know whether its caption is shorter than the row,
 // and how tall it is when it is, does not lay out the lines below.
-CORVELA_EXPORT int MeasureMarkupHeight(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images,
+int MeasureMarkupHeight(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images,
                         bool ScaleImages, bool WordWrap, double ImageScale, int Limit);
 
-CORVELA_EXPORT bool RenderMarkup(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images, int HitX, int HitY,
+bool RenderMarkup(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images, int HitX, int HitY,
                   bool HitTestOnly, bool MeasureOnly, bool ScaleImages, bool AsSelected, bool BlinkVisible,
                   bool WordWrap, double ImageScale, TColor AnchorColor, std::string& HitHref,
                   std::string& PlainText, int& BlockWidth, int& BlockHeight);

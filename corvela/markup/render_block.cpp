@@ -1,12 +1,14 @@
 // The block renderer: a caption laid out line by line in a rectangle, each line measured
-// and broken by a first pass and drawn (or hit-tested) by a second over exactly the markup
-// the first pass took (see render.cpp for the lines themselves). A line with right-to-left
+// and broken by a first sweep and placed (or hit-tested) by a second over exactly the markup
+// the first sweep took (see render.cpp for the lines themselves). A line with right-to-left
 // text is measured once more with its pieces where the canvas's bidirectional layout puts
-// them, so that drawing and hit tests follow what is seen.
+// them, so that drawing and hit tests follow what is seen. A painting call lays its runs out
+// this way and then paints them in its look.
 
 #include "corvela/markup/render.h"
 
 #include "corvela/markup/caption_layout.h"
+#include "corvela/markup/caption_paint.h"
 #include "corvela/markup/markup_format.h"
 
 #include <algorithm>
@@ -29,10 +31,10 @@ public:
         : canvas_(canvas), state_(state), brushStyle_(canvas.Brush.Style()), pen_(canvas.Pen.Color) {}
     ~CanvasRestore() {
         RestoreRotatedFont(canvas_, state_);
-        canvas_.Brush.SetColor(state_.EntryBrushColor);
+        canvas_.Brush.SetColor(state_.Styles.EntryBrushColor);
         canvas_.Brush.SetStyle(brushStyle_);
         canvas_.Pen.Color = pen_;
-        canvas_.Font.Assign(state_.BaseFont);
+        canvas_.Font.Assign(state_.Styles.BaseFont);
     }
 
 private:
@@ -49,7 +51,8 @@ public:
     LineStart(TCanvas& canvas, TMarkupDrawState& s, const TMarkupCursor& text, unsigned char lineAlign)
         : canvas_(canvas), s_(s), state_(s), hitHref_(*s.HitHref), plain_(s.PlainText->size()),
           anchorCount_(*s.AnchorCount), blockWidth_(*s.BlockWidth), hitAnchor_(*s.HitAnchor),
-          hitRect_(*s.HitRect), mark_(s.Layout ? s.Layout->Here() : TCaptionLayout::Mark{}), brush_(canvas.Brush), pen_(canvas.Pen.Color),
+          hitRect_(*s.HitRect), mark_(s.Layout ? s.Layout->Here() : TCaptionLayout::Mark{}),
+          runs_(s.Runs ? s.Runs->Runs.size() : 0), brush_(canvas.Brush), pen_(canvas.Pen.Color),
           pos_(text.Pos), lineAlign_(lineAlign) {
         font_.Assign(canvas.Font);
     }
@@ -62,6 +65,7 @@ public:
         *s_.HitAnchor = hitAnchor_;
         *s_.HitRect = hitRect_;
         if (s_.Layout) s_.Layout->Rewind(mark_);
+        if (s_.Runs) s_.Runs->Runs.resize(runs_);
         canvas_.Font.Assign(font_);
         canvas_.Brush = brush_;
         canvas_.Pen.Color = pen_;
@@ -79,6 +83,7 @@ private:
     int anchorCount_, blockWidth_, hitAnchor_;
     TRect hitRect_;
     TCaptionLayout::Mark mark_;
+    std::size_t runs_;
     TFont font_;
     TBrush brush_;
     TColor pen_;
@@ -125,70 +130,47 @@ bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageL
                                FocusHref, BlockWidth, BlockHeight, AnchorCount, HitAnchor, HitRect, MeasureLimit);
 }
 
-// The block call itself; AnchorFrames, when given, receives every anchor's frames.
-bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
-                         int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
-                         std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
-                         int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit, TCaptionLayout* Layout,
-                         std::vector<TMarkupAnchorFrames>* AnchorFrames, TMarkupPaintListener* Listener);
+namespace {
 
-bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
-                         int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
-                         std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
-                         int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit, TCaptionLayout* Layout) {
-    return RenderResolvedBlock(Canvas, Markup, ARect, Style, HitX, HitY, HitTestOnly, MeasureOnly, HitHref,
-                               PlainText, FocusHref, BlockWidth, BlockHeight, AnchorCount, HitAnchor, HitRect,
-                               MeasureLimit, Layout, nullptr, nullptr);
-}
+thread_local std::uint64_t gPasses = 0;
 
-int MarkupAnchorFrames(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
-                       std::vector<TMarkupAnchorFrames>& Frames, TMarkupPaintListener* Listener,
-                       TMarkupPaint* Out) {
-    Frames.clear();
-    TMarkupPaint out;
-    std::string hitHref;
-    int hitAnchor = -1;
-    TRect hitRect;
-    RenderResolvedBlock(Canvas, Markup, ARect, Style, 0, 0, false, false, hitHref, out.PlainText, out.FocusHref,
-                        out.BlockWidth, out.BlockHeight, out.AnchorCount, hitAnchor, hitRect,
-                        std::numeric_limits<int>::max(), nullptr, &Frames, Listener);
-    Frames.resize(static_cast<std::size_t>(std::max(out.AnchorCount, 0)));
-    if (Out) *Out = std::move(out);
-    return static_cast<int>(Frames.size());
-}
-
-bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
-                         int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
-                         std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
-                         int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit, TCaptionLayout* Layout,
-                         std::vector<TMarkupAnchorFrames>* AnchorFrames, TMarkupPaintListener* Listener) {
+// The block call itself. A painting call (neither HitTestOnly nor MeasureOnly) writes the runs
+// of the lines it shows into Runs and draws nothing.
+bool LayOutBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style, int HitX,
+                 int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref, std::string& PlainText,
+                 int& BlockWidth, int& BlockHeight, int& AnchorCount, int& HitAnchor, TRect& HitRect,
+                 int MeasureLimit, TCaptionLayout* Layout, TCaptionRuns* Runs) {
+    ++gPasses;
     TMarkupDrawState s;
     static_cast<TMarkupStyle&>(s) = Style;
     s.ARect = ARect;
     s.Layout = Layout;
-    s.AnchorFrames = AnchorFrames;
-    s.Listener = AnchorFrames ? Listener : nullptr;
+    s.Runs = HitTestOnly || MeasureOnly ? nullptr : Runs;
     if (Layout) Layout->Begin(ARect);
+    if (s.Runs) {
+        s.Runs->Clear();
+        s.Runs->Origin = ARect;
+        // A word and its blank make a run: enough room for a row's lines without growing.
+        s.Runs->Runs.reserve(std::min<std::size_t>(Markup.size() / 4 + 4, 256));
+    }
     s.HitHref = &HitHref;
     s.PlainText = &PlainText;
-    s.FocusHref = &FocusHref;
     s.BlockWidth = &BlockWidth;
     s.AnchorCount = &AnchorCount;
     s.HitAnchor = &HitAnchor;
     s.HitRect = &HitRect;
 
-    s.BaseFont.Assign(Canvas.Font);
+    s.Styles.BaseFont.Assign(Canvas.Font);
     TFont firstFont, secondFont;
     firstFont.Assign(Canvas.Font);
     secondFont.Assign(Canvas.Font);
-    s.EntryBrushColor = Canvas.Brush.Color();
+    s.Styles.EntryBrushColor = Canvas.Brush.Color();
     CanvasRestore restore(Canvas, s);
     Canvas.Brush.SetColor(clNone); // transparent text
 
     BlockWidth = BlockHeight = AnchorCount = 0;
     HitAnchor = -1;
     PlainText.clear();
-    FocusHref.clear();
     s.DrawFormat = kMarkupDrawFormat | (s.WordWrap ? 0u : static_cast<unsigned>(DT_END_ELLIPSIS));
 
     bool result = false;
@@ -257,7 +239,7 @@ bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect
 
             // Second pass: draw, or hit-test the aligned layout.
             if (!MeasureOnly) {
-                if (s.Listener) s.Listener->LineBegins(lineIndex);
+                if (s.Runs) s.Runs->Lines.push_back(s.Runs->Runs.size());
                 Canvas.Font.Assign(secondFont);
                 AnchorCount = secondAnchorCount;
                 s.ListLevel = secondListLevel;
@@ -295,7 +277,46 @@ bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect
     }
     if (BlockHeight == 0) BlockHeight = Canvas.TextHeight("gh");
     if (Layout) Layout->Finish(MeasureLimit, BlockHeight, BlockWidth, Canvas.TextHeight("gh"), AnchorCount, PlainText);
+    if (s.Runs) {
+        const auto n = static_cast<std::size_t>(std::max(AnchorCount, 0));
+        s.Runs->Hrefs.resize(n);
+        s.Runs->Frames.resize(n);
+        s.Runs->Out = TMarkupPaint{PlainText, {}, BlockWidth, BlockHeight, AnchorCount};
+    }
     return result;
+}
+
+} // namespace
+
+std::uint64_t MarkupLayoutPasses() {
+    return gPasses;
+}
+
+void LayOutRuns(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                TCaptionRuns& Out) {
+    std::string hitHref, plainText;
+    int width = 0, height = 0, anchorCount = 0, hitAnchor = -1;
+    TRect hitRect;
+    LayOutBlock(Canvas, Markup, ARect, Style, 0, 0, false, false, hitHref, plainText, width, height, anchorCount,
+                hitAnchor, hitRect, std::numeric_limits<int>::max(), nullptr, &Out);
+}
+
+bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                         int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
+                         std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
+                         int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit, TCaptionLayout* Layout) {
+    FocusHref.clear();
+    if (HitTestOnly || MeasureOnly)
+        return LayOutBlock(Canvas, Markup, ARect, Style, HitX, HitY, HitTestOnly, MeasureOnly, HitHref, PlainText,
+                           BlockWidth, BlockHeight, AnchorCount, HitAnchor, HitRect, MeasureLimit, Layout, nullptr);
+    // A painting call: the runs laid out, then painted in the call's look.
+    TCaptionRuns runs;
+    const bool hit = LayOutBlock(Canvas, Markup, ARect, Style, HitX, HitY, false, false, HitHref, PlainText,
+                                 BlockWidth, BlockHeight, AnchorCount, HitAnchor, HitRect, MeasureLimit, Layout, &runs);
+    TCaptionPaint::PaintOnce(Canvas, runs, Style, 0, 0, Style.FocusAnchor);
+    if (Style.FocusAnchor >= 0 && static_cast<std::size_t>(Style.FocusAnchor) < runs.Hrefs.size())
+        FocusHref = runs.Hrefs[static_cast<std::size_t>(Style.FocusAnchor)];
+    return hit;
 }
 
 int MeasureMarkupHeight(TCanvas& Canvas, const std::string& Markup, TRect ARect, TImageListRef Images,

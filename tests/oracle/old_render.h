@@ -1,6 +1,6 @@
 // The markup renderer as it was before the caption layout object and right-to-left text,
-// kept to check the current one against (see old_render.cpp). Only the tests and the
-// render fuzz target link it (the corvela_oracle library); the product never does.
+// kept for the render fuzz target to check the current one against (see old_render.cpp).
+// Only that target links it (the corvela_fuzz_oracle library); the product never does.
 //
 // Its own types and entry points, with the signatures they had, in corvela::oracle: it does
 // not include render.h or markup_layout.h, so it keeps compiling whatever they become.

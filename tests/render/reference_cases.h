@@ -1,6 +1,5 @@
 // The captions of the reference renders (test_reference_renders.cpp), one per group of
-// tags, with the two pictures their IDX: tags name. The oracle test (tests/oracle/) paints
-// the same captions.
+// tags, with the two pictures their IDX: tags name.
 #pragma once
 
 #include "platform/graphics/graphics.h"

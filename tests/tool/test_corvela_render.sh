@@ -11,6 +11,7 @@ T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
 
 brand='Brand : <A href="mm">IBM</A>'
+wrapped='Size <A href="w" class="LIST" props="a,b">first<BR>second line</A> tail'
 # Standard input of every row: read only by rows whose MARKUP is "-".
 printf '%s\n' "$brand" >"$T/stdin.txt"
 # Windows-1252 bytes (e9 = e acute), a quote and a backslash: JSON must carry them as UTF-8.
@@ -98,7 +99,11 @@ row "hit on the anchor"             0   'out:"href":"mm","hitAnchor":1'    --hit
 row "hit beside the anchor"         0   'out:"href":"","hitAnchor":-1'     --hit 10,50 "$brand"
 row "hit above the centred block"   0   'out:"href":""'                    --hit 56,20 "$brand"
 row "hit with markup from stdin"    0   'out:"href":"mm"'                  --hit 56,50 -
-row "hit reports the block"         0   'out:"blockHeight":13,"plainText":"Brand : IBM"}'  --hit 0,0 "$brand"
+row "hit reports the block"         0   'out:"blockHeight":13,"plainText":"Brand : IBM","anchorRects":[],"anchorBounds":[]}'  --hit 0,0 "$brand"
+# Where the anchor hit is drawn, every edge in place (hitRect's Left, 46, is relative to the
+# line, which starts at 1): a line break inside the anchor gives one rectangle per line.
+row "hit gives the anchor's place"  0   'out:"anchorRects":[[47,43,67,56]],"anchorBounds":[47,43,67,56]}'  --hit 56,50 "$brand"
+row "hit on an anchor over a break" 0   'out:"anchorRects":[[28,0,50,13],[1,13,65,26]],"anchorBounds":[1,0,65,26]}'  --width 265 --height 26 --hit 30,6 "$wrapped"
 row "plain text as JSON UTF-8"      0   'out:"plainText":"café \"q\"\\ x"' --hit 0,0 --file "$T/cp1252.txt"
 row "control characters escaped"    0   'out:"plainText":"a\tb\u0001"'     --hit 0,0 "$(printf 'a\tb\001')"
 

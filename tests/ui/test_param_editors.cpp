@@ -6,6 +6,8 @@
 #include "corvela/control/corvela.h"
 #include "corvela/control/param_activation.h"
 #include "corvela/editors/popup_editors.h"
+#include "corvela/editors/widget_presenter.h"
+#include "ui/caption_site.h"
 #include "platform/forms/application.h"
 #include "platform/graphics/qtcanvas.h"
 #include "platform/text/strings.h"
@@ -497,24 +499,29 @@ TEST_F(ParamTest, EditorWidthsFollowTheParamWidth) {
         const char* cls;
         int w;
         int width;
-        std::function<QWidget*(TCorvela&)> editor;
+        std::function<QWidget*(TWidgetPresenter&)> editor;
     };
-    const auto spin = [](TCorvela& c) -> QWidget* { return c.ParamSpinEdit(); };
-    const auto edit = [](TCorvela& c) -> QWidget* { return c.ParamEdit(); };
-    const auto date = [](TCorvela& c) -> QWidget* { return c.ParamDatePicker(); };
+    const auto spin = [](TWidgetPresenter& p) -> QWidget* { return p.SpinEdit(); };
+    const auto edit = [](TWidgetPresenter& p) -> QWidget* { return p.Edit(); };
+    const auto date = [](TWidgetPresenter& p) -> QWidget* { return p.DatePicker(); };
     const Case cases[] = {
         {"SPIN", 10, 32, spin},   {"EDIT", 10, 16, edit},   {"DATE", 10, 64, date},
         {"SPIN", 100, 116, spin}, {"EDIT", 100, 100, edit}, {"DATE", 100, 100, date},
     };
     const std::string start = DateToStr(QDate(2001, 7, 17));
+    // The anchor stands where the site says, W pixels wide, on the control's editors.
+    testing::CaptionSite site;
+    TParamActivation activation(
+        site, [&](TParamActivation& a) { return std::make_unique<TWidgetPresenter>(a, &ctl); });
+    TWidgetPresenter& widgets = *WidgetPresenterOf(activation);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cls) + " W=" + std::to_string(c.w));
-        Node(kName)->SetText(std::string("<A href=\"p\" class=\"") + c.cls + "\">" +
-                             (std::string(c.cls) == "DATE" ? start : "5") + "</A>");
-        ctl.SetSelected(Node(kName));
+        site.caption = std::string("<A href=\"p\" class=\"") + c.cls + "\">" +
+                       (std::string(c.cls) == "DATE" ? start : "5") + "</A>";
         const TRect row = Node(kName)->DisplayRect(false);
-        ctl.ActivateParam(Node(kName), "p", TRect{0, row.Top, c.w, row.Bottom});
-        QWidget* editor = c.editor(ctl);
+        site.place = {Global(0, 0).x(), Global(0, row.Top).y(), Global(0, row.Bottom).y(), c.w};
+        activation.Activate("p", 1);
+        QWidget* editor = c.editor(widgets);
         ASSERT_TRUE(editor->isVisible());
         // A date or a number is never cut: those editors are as wide as their text and buttons need.
         const bool fits = std::string(c.cls) != "EDIT";

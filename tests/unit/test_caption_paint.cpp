@@ -39,10 +39,9 @@ TEST(CaptionPaintReach, HoldsEveryPixelThePaintChanges) {
         TCaptionPaint paint;
         TMarkupStyle style;
         style.ShadowOffset = 2;
-        paint.Build(canvas, [&](TCanvas& builder, TMarkupPaintListener& listener) {
-            std::vector<TMarkupAnchorFrames> frames;
-            MarkupAnchorFrames(builder, ResolveMarkup(markup), rect, style, frames, &listener);
-        });
+        TCaptionRuns runs;
+        LayOutRuns(canvas, ResolveMarkup(markup), rect, style, runs);
+        paint.Resolve(canvas, runs, style);
         paint.Paint(canvas, 0, 0, 0);
         painter.end();
         TRect reach;
@@ -65,11 +64,12 @@ TEST(CaptionPaintReach, IsUnknownForTextDrawnAsItComes) {
     QImage image(300, 60, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     QtCanvas canvas(&painter);
+    TMarkupStyle style;
+    style.WordWrap = false;
+    TCaptionRuns runs;
+    LayOutRuns(canvas, "a caption far too long for its place", TRect{0, 0, 40, 20}, style, runs);
     TCaptionPaint paint;
-    paint.Build(canvas, [](TCanvas& builder, TMarkupPaintListener&) {
-        TRect r{0, 0, 40, 20};
-        builder.DrawText("a caption far too long for its place", r, DT_SINGLELINE | DT_END_ELLIPSIS);
-    });
+    paint.Resolve(canvas, runs, style);
     TRect reach;
     EXPECT_FALSE(paint.Reach(reach));
 }
@@ -95,11 +95,10 @@ TEST(CaptionPaint, ThroughAClipAndWithAnyFocusPaintsAsTheRenderer) {
         TClipGuard guard(canvas, clip);
         TMarkupStyle style;
         if (fromPaint) {
+            TCaptionRuns runs;
+            LayOutRuns(canvas, resolved, rect, style, runs);
             TCaptionPaint paint;
-            paint.Build(canvas, [&](TCanvas& builder, TMarkupPaintListener& listener) {
-                std::vector<TMarkupAnchorFrames> frames;
-                MarkupAnchorFrames(builder, resolved, rect, style, frames, &listener);
-            });
+            paint.Resolve(canvas, runs, style);
             paint.Paint(canvas, 0, 0, focus);
         } else {
             style.FocusAnchor = focus;

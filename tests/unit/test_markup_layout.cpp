@@ -1,6 +1,7 @@
 // A kept layout must answer exactly as the renderer does: the same pixels when its drawing
 // is replayed somewhere else, the same anchor, href and rectangle for every hit point, the
 // same height. Each case is laid out once at one place and then asked at another.
+#include "corvela/markup/caption_paint.h"
 #include "corvela/markup/markup_layout.h"
 #include "platform/graphics/qtcanvas.h"
 
@@ -8,6 +9,8 @@
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 #include <cctype>
 #include <climits>
@@ -233,8 +236,8 @@ TEST_P(KeptLayout, IsTheSameObjectWhereverTheCaptionIsAskedFor) {
     kept.Layout(canvas, first, shaping);
     const auto there = kept.Layout(canvas, moved, shaping), made = fresh.Layout(canvas, moved, shaping);
     ASSERT_EQ(there->Origin(), moved);
-    std::vector<TMarkupAnchorFrames> frames;
-    MarkupAnchorFrames(canvas, ResolveMarkup(c.markup), moved, shaping, frames);
+    TCaptionRuns runs;
+    LayOutRuns(canvas, ResolveMarkup(c.markup), moved, shaping, runs);
     ASSERT_EQ(there->AnchorCount(), made->AnchorCount());
     for (int n = 0; n < there->AnchorCount(); ++n) {
         const TCaptionAnchor &a = *there->Anchor(n), &b = *made->Anchor(n);
@@ -244,8 +247,8 @@ TEST_P(KeptLayout, IsTheSameObjectWhereverTheCaptionIsAskedFor) {
         EXPECT_EQ(a.LeftRelative, b.LeftRelative) << "anchor " << n;
         EXPECT_EQ(a.Box, b.Box) << "anchor " << n;
         EXPECT_EQ(a.Frames, b.Frames) << "anchor " << n;
-        if (static_cast<std::size_t>(n) < frames.size() && !frames[n].Frames.empty()) {
-            EXPECT_EQ(a.Frames, frames[n].Frames) << "anchor " << n << ": the renderer's frames";
+        if (static_cast<std::size_t>(n) < runs.Frames.size() && !runs.Frames[n].empty()) {
+            EXPECT_EQ(a.Frames, runs.Frames[n]) << "anchor " << n << ": the renderer's frames";
         }
     }
     for (int y = moved.Top - 2; y < moved.Bottom + 2; y += 3)
@@ -264,6 +267,87 @@ INSTANTIATE_TEST_SUITE_P(Captions, KeptLayout, ::testing::ValuesIn(Cases()), [](
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return n;
 });
+
+// Once a caption is laid out and kept, painting it in any look (hovered, selected, focused,
+// moved), hit-testing it and asking where its anchors are run no layout pass: each reads the
+// kept runs.
+TEST(KeptLayoutPasses, AKeptCaptionIsPaintedHitAndQueriedWithoutALayoutPass) {
+    const std::string markup = R"(<B>Brand</B> : <A href="mm">IBM</A> and <A href="cpu">Pentium 4 at 2400 MHz</A>)";
+    const TRect rect{5, 4, 5 + 120, 4 + 60};
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QtCanvas canvas(&painter);
+    Prepare(canvas);
+    TMarkupLayout layout(markup);
+    const TMarkupStyle shaping = ShapingStyle(nullptr, true);
+    TMarkupStyle plain;
+    TMarkupPaint out;
+    layout.Paint(canvas, rect, plain, out);       // lays out the runs
+    layout.HitTest(canvas, rect, shaping, 0, 0, INT_MAX); // lays out the places
+    struct Look {
+        const char* name;
+        TMarkupStyle style;
+        TRect at;
+    };
+    TMarkupStyle hovered = plain, selected = plain, focused = plain;
+    hovered.HoverAnchor = 2;
+    hovered.HoverOnly = true;
+    hovered.HoverBackColor = clYellow;
+    selected.AsSelected = true;
+    focused.FocusAnchor = 1;
+    TRect moved = rect;
+    OffsetRect(moved, 30, 20);
+    const Look looks[] = {{"as laid out", plain, rect},
+                          {"hovered", hovered, rect},
+                          {"selected", selected, rect},
+                          {"focused", focused, rect},
+                          {"moved", plain, moved}};
+    const std::uint64_t before = MarkupLayoutPasses();
+    for (const Look& l : looks) {
+        layout.Paint(canvas, l.at, l.style, out);
+        EXPECT_EQ(MarkupLayoutPasses(), before) << l.name;
+    }
+    EXPECT_EQ(out.AnchorCount, 2);
+    layout.HitTest(canvas, rect, shaping, rect.Left + 60, rect.Top + 7, INT_MAX);
+    const auto kept = layout.Layout(canvas, rect, shaping);
+    ASSERT_EQ(kept->AnchorCount(), 2);
+    const TRect place = kept->Place(1);
+    EXPECT_FALSE(kept->Anchor(1)->Frames.empty());
+    EXPECT_EQ(MarkupLayoutPasses(), before) << "hit test and anchor query";
+    EXPECT_GT(place.Right, place.Left);
+    painter.end();
+}
+
+// A layout handed out paints itself where it now is, in any look and with any anchor focused,
+// as the kept caption paints there, from the runs it holds and without a layout pass.
+TEST_P(KeptLayout, HandedOutLayoutPaintsAsTheKeptCaption) {
+    const LayoutCase& c = GetParam();
+    const TRect first{4, 3, 4 + kWidth, 3 + kHeight}, moved{31, 17, 31 + kWidth, 17 + kHeight};
+    const auto paint = [&](auto draw) {
+        QImage image(kWidth + 60, kHeight + 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QtCanvas canvas(&painter);
+        Prepare(canvas);
+        draw(canvas);
+        painter.end();
+        return image;
+    };
+    TMarkupLayout kept(c.markup);
+    std::shared_ptr<const TCaptionLayout> layout;
+    paint([&](QtCanvas& canvas) {
+        kept.Layout(canvas, first, ShapingStyle(c.style.Images, c.style.WordWrap));
+        layout = kept.Layout(canvas, moved, ShapingStyle(c.style.Images, c.style.WordWrap));
+    });
+    ASSERT_TRUE(layout && layout->Runs());
+    TMarkupPaint out;
+    const QImage want = paint([&](QtCanvas& canvas) { kept.Paint(canvas, moved, c.style, out); });
+    const std::uint64_t before = MarkupLayoutPasses();
+    const QImage got = paint([&](QtCanvas& canvas) { PaintCaption(canvas, *layout, c.style, c.style.FocusAnchor); });
+    EXPECT_EQ(MarkupLayoutPasses(), before);
+    EXPECT_EQ(got, want);
+}
 
 // The kept drawing follows what it was made for: another font, look or size lays out anew.
 TEST(KeptLayoutKeys, AChangeOfFontStyleOrSizeIsNotAnsweredFromTheKeptDrawing) {

@@ -1,6 +1,7 @@
 // Anchors in markup blocks on the fixed canvas: numbering, hover and focus styles, hits and
 // focus frames. 6 pixels a character and 13 pixels a line at 8 pt, so positions are
 // written as "1 + 6 * n" (blocks start one pixel right of the rectangle's left edge).
+#include "corvela/markup/caption_paint.h"
 #include "corvela/markup/render.h"
 #include "platform/graphics/graphics.h"
 #include "unit/fixed_canvas.h"
@@ -193,20 +194,21 @@ TEST(Render, AllAnchorFramesInOnePassMatchFocusingEachAnchor) {
     };
     for (const Case& k : cases) {
         FixedCanvas all;
-        std::vector<TMarkupAnchorFrames> frames;
-        const int count = MarkupAnchorFrames(all, ResolveMarkup(k.markup), k.rect, TMarkupStyle{}, frames);
+        TCaptionRuns runs;
+        LayOutRuns(all, ResolveMarkup(k.markup), k.rect, TMarkupStyle{}, runs);
+        const int count = static_cast<int>(runs.Hrefs.size());
         EXPECT_TRUE(all.focusRects.empty()) << k.name << ": nothing is drawn";
         FixedCanvas none;
         Options o;
         o.rect = k.rect;
         ASSERT_EQ(count, Render(none, k.markup, o).anchors) << k.name;
-        ASSERT_EQ(frames.size(), static_cast<std::size_t>(count)) << k.name;
+        ASSERT_EQ(runs.Frames.size(), static_cast<std::size_t>(count)) << k.name;
         for (int a = 0; a < count; ++a) {
             FixedCanvas one;
             o.focus = a;
             const Result r = Render(one, k.markup, o);
-            EXPECT_EQ(frames[static_cast<std::size_t>(a)].Href, r.focusHref) << k.name << " anchor " << a;
-            EXPECT_EQ(frames[static_cast<std::size_t>(a)].Frames, one.focusRects) << k.name << " anchor " << a;
+            EXPECT_EQ(runs.Hrefs[static_cast<std::size_t>(a)], r.focusHref) << k.name << " anchor " << a;
+            EXPECT_EQ(runs.Frames[static_cast<std::size_t>(a)], one.focusRects) << k.name << " anchor " << a;
         }
     }
 }
