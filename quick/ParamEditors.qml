@@ -1,7 +1,8 @@
 // The editors a MarkupText opens at a param: a menu, a list, a date picker, a spin box and
-// a text field. The item asks open(request) with the param's kind, value and place (in its
-// own coordinates, which are these); a chosen value comes back through committed(value),
-// and closed() follows every edit, chosen or cancelled.
+// a text field. The item asks open(request) with the param's kind, value and where the
+// library places the popup (left, top, width: in the item's coordinates, which are these);
+// a chosen value comes back through committed(value), and closed() follows every edit,
+// chosen or cancelled.
 //
 // Enter (or a click on an item or a day) commits; Escape cancels. A click outside commits
 // the date, spin and text editors, as leaving them does, and cancels a menu or a list.
@@ -27,7 +28,7 @@ Item {
         request = r
         done = false
         switch (r.kind) {
-        case "menu": menu.popup(r.x, r.bottom + 2); break
+        case "menu": menu.popup(r.left, r.top); break
         case "list": list.open(); break
         case "date":
             date.selected = new Date(r.year, r.month - 1, r.day)
@@ -65,8 +66,8 @@ Item {
             delegate: MenuItem {
                 required property string modelData
                 text: modelData
-                // Menus mark their accelerator with "&": the value is the text without it.
-                onTriggered: root.finish(modelData.replace(/&/g, ""))
+                // Menus mark their accelerator with "&": the library takes it out.
+                onTriggered: root.finish(modelData)
             }
             onObjectAdded: (index, object) => menu.insertItem(index, object)
             onObjectRemoved: (index, object) => menu.removeItem(object)
@@ -76,8 +77,8 @@ Item {
     Popup {
         id: list
         objectName: "paramList"
-        x: root.request.x ?? 0
-        y: root.request.bottom ?? 0
+        x: root.request.left ?? 0
+        y: root.request.top ?? 0
         padding: 1
         margins: 0
         focus: true
@@ -151,8 +152,8 @@ Item {
         id: date
         objectName: "paramDate"
         property date selected: new Date()
-        x: (root.request.x ?? 0) + 2
-        y: (root.request.top ?? 0) - 2
+        x: root.request.left ?? 0
+        y: root.request.top ?? 0
         margins: 0
         padding: 4
         focus: true
@@ -226,8 +227,8 @@ Item {
     Popup {
         id: spin
         objectName: "paramSpin"
-        x: (root.request.x ?? 0) + 2
-        y: (root.request.top ?? 0) - 2
+        x: root.request.left ?? 0
+        y: root.request.top ?? 0
         margins: 0
         padding: 0
         focus: true
@@ -257,8 +258,8 @@ Item {
     Popup {
         id: edit
         objectName: "paramEdit"
-        x: (root.request.x ?? 0) + 2
-        y: (root.request.top ?? 0) - 2
+        x: root.request.left ?? 0
+        y: root.request.top ?? 0
         margins: 0
         padding: 0
         focus: true

@@ -2,23 +2,23 @@
 //
 //   1. Laying out, painting, hit-testing
 //   2. Params of a caption
-//   3. Opening and committing
+//   3. The activation and its QML presenter
 #include "caption_engine.h"
 
-#include "corvela/control/param_activation.h"
-#include "corvela/markup/caption_layout.h"
-#include "corvela/markup/markup_layout.h"
-#include "corvela/markup/markup_text.h"
-#include "platform/graphics/colors.h"
-#include "platform/graphics/qtcanvas.h"
-#include "platform/text/encoding.h"
-#include "platform/text/strings.h"
+#include <corvela/control/param_activation.h>
+#include <corvela/control/param_encoding.h>
+#include <corvela/editors/editor_registry.h>
+#include <corvela/markup/caption.h>
+#include <corvela/platform/forms/application.h>
+#include <corvela/platform/graphics/colors.h>
+#include <corvela/platform/graphics/qtcanvas.h>
+#include <corvela/platform/text/strings.h>
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QPainter>
 
-#include <climits>
-#include <exception>
+#include <algorithm>
 
 namespace corvela::quick {
 
@@ -27,16 +27,12 @@ namespace {
 std::string Utf8(const QString& s) { return s.toStdString(); }
 QString Q(const std::string& s) { return QtCanvas::DecodeText(s); }
 TColor ToTColor(const QColor& c) { return c.isValid() ? RGB(c.red(), c.green(), c.blue()) : clNone; }
-// Classes are compared upper-cased, folding ASCII letters only.
-std::string UpperCase(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 QRectF ToRectF(const TRect& r) { return QRectF(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
 
-// Far enough for any caption, near enough that the renderer's sums cannot overflow.
+// Far enough for any caption, near enough that the layout's sums cannot overflow.
 constexpr int kUnbounded = 1 << 20;
+
+bool IsBuiltInEditor(const std::string& name) { return name == "DATE" || name == "SPIN" || name == "EDIT"; }
 
 } // namespace
 
@@ -45,12 +41,13 @@ constexpr int kUnbounded = 1 << 20;
 // ---------------------------------------------------------------------------------------
 
 struct CaptionEngine::Kept {
-    explicit Kept(const QString& markup) : layout(Utf8(markup)) {}
-    TMarkupLayout layout;
+    explicit Kept(const QString& markup) : caption(Utf8(markup)), sizing(Utf8(markup)) {}
+    TMarkupCaption caption; // laid out in the item's box: painted and hit
+    TMarkupCaption sizing;  // laid out where the item's size is measured
     TFont font;
     QFont qfont;
+    bool fontSet = false;
     bool wrap = true;
-    TRect rect; // where the caption stands in its box, as last laid out
     bool laidOut = false;
 
     QtCanvas Measuring() const {
@@ -58,14 +55,17 @@ struct CaptionEngine::Kept {
         canvas.Font.Assign(font);
         return canvas;
     }
-    std::shared_ptr<const TCaptionLayout> Anchors() {
-        QtCanvas canvas = Measuring();
-        return layout.Layout(canvas, rect, ShapingStyle(nullptr, wrap));
-    }
     void SetFont(const QFont& f) {
-        if (laidOut && f == qfont) return;
+        if (fontSet && f == qfont) return;
         qfont = f;
         font = QtCanvas::FromQFont(f);
+        fontSet = true;
+    }
+    void LayOut(TMarkupCaption& which, const TRect& rect, bool wordWrap) {
+        QtCanvas canvas = Measuring();
+        TCaptionOptions options;
+        options.WordWrap = wordWrap;
+        which.LayOut(canvas, rect, options);
     }
 };
 
@@ -75,29 +75,44 @@ CaptionEngine::~CaptionEngine() = default;
 void CaptionEngine::setMarkup(const QString& markup) {
     if (markup == markup_) return;
     markup_ = markup;
+    const QFont font = kept_->qfont;
+    const bool fontSet = kept_->fontSet;
     kept_ = std::make_unique<Kept>(markup);
+    if (fontSet) kept_->SetFont(font);
 }
 
-QString CaptionEngine::plainText() const { return Q(StripMarkup(Utf8(markup_))); }
+QString CaptionEngine::plainText() const {
+    Kept& k = *kept_;
+    if (!k.laidOut) {
+        // The text needs no particular font or box: any layout gives it.
+        k.LayOut(k.caption, TRect{0, 0, kUnbounded, kUnbounded}, k.wrap);
+        return Q(k.caption.PlainText());
+    }
+    return Q(k.caption.PlainText());
+}
 
 QSizeF CaptionEngine::measure(const QFont& font, bool wrap, qreal width) {
-    kept_->SetFont(font);
-    QtCanvas canvas = kept_->Measuring();
+    Kept& k = *kept_;
+    k.SetFont(font);
     const int w = wrap && width > 0 ? static_cast<int>(width) : kUnbounded;
-    int measuredWidth = 0, measuredHeight = 0;
-    kept_->layout.Place(canvas, TRect{0, 0, w, kUnbounded}, nullptr, wrap, INT_MAX, 0, false, &measuredWidth,
-                        &measuredHeight);
-    // The renderer starts a pixel in and a line needs a pixel to spare.
-    return QSizeF(measuredWidth + 2, measuredHeight);
+    k.LayOut(k.sizing, TRect{0, 0, w, kUnbounded}, wrap);
+    // The caption starts a pixel in and a line needs a pixel to spare.
+    return QSizeF(k.sizing.Width() + 2, k.sizing.Height());
 }
 
 void CaptionEngine::layOut(const QFont& font, bool wrap, const QSizeF& size, bool rightToLeft) {
     Kept& k = *kept_;
     k.SetFont(font);
     k.wrap = wrap;
-    QtCanvas canvas = k.Measuring();
-    const TRect box{0, 0, std::max(1, static_cast<int>(size.width())), std::max(1, static_cast<int>(size.height()))};
-    k.rect = k.layout.Place(canvas, box, nullptr, wrap, INT_MAX, 0, rightToLeft);
+    const int w = std::max(1, static_cast<int>(size.width()));
+    const int h = std::max(1, static_cast<int>(size.height()));
+    k.LayOut(k.caption, TRect{0, 0, w, h}, wrap);
+    // Centred down a box higher than the caption; right to left, ending at the box's right
+    // edge. A rectangle of the same size elsewhere moves the kept layout, laying out nothing.
+    const int width = k.caption.Width(), height = k.caption.Height();
+    const int dy = h > height ? (h - height) / 2 : 0;
+    const int dx = rightToLeft && width + 2 < w ? w - (width + 2) : 0;
+    if (dx != 0 || dy != 0) k.LayOut(k.caption, TRect{dx, dy, w + dx, h + dy}, wrap);
     k.laidOut = true;
 }
 
@@ -111,8 +126,7 @@ void CaptionEngine::paint(QPainter* painter, const CaptionLook& look) {
         canvas.Font.Assign(k.font);
         canvas.Font.SetColor(ToTColor(look.text));
         canvas.Brush.SetStyle(TBrushStyle::bsClear);
-        TMarkupStyle style;
-        style.WordWrap = k.wrap;
+        TCaptionLook style;
         style.HoverAnchor = look.hoverAnchor;
         style.FocusAnchor = look.focusAnchor;
         style.AsSelected = look.selected;
@@ -125,50 +139,36 @@ void CaptionEngine::paint(QPainter* painter, const CaptionLook& look) {
         };
         style.AnchorColor = look.selected ? ToTColor(look.text) : readable(look.param);
         style.HoverColor = look.selected ? clNone : readable(look.hover);
-        TMarkupPaint out;
-        k.layout.Paint(canvas, k.rect, style, out);
-        if (look.focusAnchor >= 0 && look.focus.isValid())
-            DrawAnchorFocus(canvas, *k.Anchors(), look.focusAnchor,
-                            under != clNone ? ReadableColor(ToTColor(look.focus), under, 3.0) : ToTColor(look.focus));
+        k.caption.Paint(canvas, style);
     }
     painter->restore();
 }
 
-int CaptionEngine::anchorAt(const QPointF& point) {
-    Kept& k = *kept_;
-    if (!k.laidOut || !k.layout.MayHaveAnchors()) return -1;
-    QtCanvas canvas = k.Measuring();
-    const TMarkupHit hit = k.layout.HitTest(canvas, k.rect, ShapingStyle(nullptr, k.wrap),
-                                            static_cast<int>(point.x()), static_cast<int>(point.y()), INT_MAX);
-    if (hit.Href.empty()) return -1;
-    if (hit.Anchor > 0) return hit.Anchor - 1;
-    // A picture in an anchor: found by its href.
-    const auto laidOut = k.Anchors();
-    for (int n = 0; n < laidOut->AnchorCount(); ++n)
-        if (SameText(laidOut->Anchor(n)->Href, hit.Href)) return n;
-    return -1;
+int CaptionEngine::anchorAt(const QPointF& point) const {
+    if (!kept_->laidOut) return -1;
+    return kept_->caption.AnchorAt(static_cast<int>(point.x()), static_cast<int>(point.y())).Anchor;
 }
 
-int CaptionEngine::anchorCount() {
-    if (!kept_->laidOut || !kept_->layout.MayHaveAnchors()) return 0;
-    return kept_->Anchors()->AnchorCount();
-}
+int CaptionEngine::anchorCount() const { return kept_->laidOut ? kept_->caption.AnchorCount() : 0; }
 
-CaptionAnchor CaptionEngine::anchor(int n) {
+CaptionAnchor CaptionEngine::anchor(int n) const {
     CaptionAnchor a;
-    if (!kept_->laidOut) return a;
-    const auto laidOut = kept_->Anchors();
-    const TCaptionAnchor* found = laidOut->Anchor(n);
-    if (!found || n < 0) return a;
-    a.href = Q(found->Href);
-    a.place = ToRectF(laidOut->Place(n));
-    a.bounds = ToRectF(laidOut->Bounds(n));
+    if (!kept_->laidOut || n < 0) return a;
+    const std::vector<TRect> rects = kept_->caption.AnchorRects(n);
+    a.href = Q(kept_->caption.AnchorHref(n));
+    if (rects.empty()) return a;
+    a.place = ToRectF(rects.front());
+    for (const TRect& r : rects)
+        a.bounds = a.bounds.isNull() ? ToRectF(r) : a.bounds.united(ToRectF(r));
     return a;
 }
 
-int CaptionEngine::nextAnchor(int n, bool forward) {
-    if (!kept_->laidOut || !kept_->layout.MayHaveAnchors()) return -1;
-    return kept_->Anchors()->NextDrawn(n, forward);
+int CaptionEngine::nextAnchor(int n, bool forward) const {
+    const int count = anchorCount();
+    for (int i = forward ? std::max(n + 1, 0) : std::min(n - 1, count - 1); i >= 0 && i < count;
+         i += forward ? 1 : -1)
+        if (!kept_->caption.AnchorRects(i).empty()) return i;
+    return -1;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -176,40 +176,33 @@ int CaptionEngine::nextAnchor(int n, bool forward) {
 // ---------------------------------------------------------------------------------------
 
 bool CaptionEngine::param(const QString& caption, const QString& href, QString& value) {
-    std::string stored;
-    if (!FindParamValue(Utf8(caption), Utf8(href), stored)) return false;
-    value = Q(DecodeParamValue(stored));
+    TCaptionParam p;
+    if (!FindCaptionParam(Utf8(caption), Utf8(href), p)) return false;
+    value = Q(DecodeParamValue(p.Value));
     return true;
 }
 
 QString CaptionEngine::paramClass(const QString& caption, const QString& href) {
-    std::string cls, value, props;
-    if (!FindParamInfo(Utf8(caption), Utf8(href), cls, value, props)) return {};
-    return Q(UpperCase(cls));
+    TCaptionParam p;
+    return FindCaptionParam(Utf8(caption), Utf8(href), p) ? Q(p.Class) : QString();
 }
 
 bool CaptionEngine::withParam(QString& caption, const QString& href, const QString& value) {
-    std::string s = Utf8(caption);
-    std::string old;
-    if (!FindParamValue(s, Utf8(href), old)) return false;
-    ReplaceParamValue(s, Utf8(href), EncodeParamValue(Utf8(value)));
-    caption = Q(s);
-    return true;
+    return withStored(caption, href, Q(EncodeParamValue(Utf8(value))));
 }
 
 bool CaptionEngine::withStored(QString& caption, const QString& href, const QString& stored) {
     std::string s = Utf8(caption);
-    if (!ReplaceParamValue(s, Utf8(href), Utf8(stored))) return false;
+    if (!SetCaptionParam(s, Utf8(href), Utf8(stored))) return false;
     caption = Q(s);
     return true;
 }
 
-QString CaptionEngine::encode(const QString& value) { return Q(EncodeParamValue(Utf8(value))); }
 QString CaptionEngine::decode(const QString& stored) { return Q(DecodeParamValue(Utf8(stored))); }
 
 QString CaptionEngine::paramName(const QString& caption, const QString& href) {
     const std::string name = ParamNameOf(Utf8(caption), Utf8(href));
-    return name.empty() ? decode(href) : Q(StripMarkup(name));
+    return name.empty() ? decode(href) : Q(name);
 }
 
 QString CaptionEngine::changeText(const QString& caption, const QString& href, const QString& newStored) {
@@ -217,75 +210,54 @@ QString CaptionEngine::changeText(const QString& caption, const QString& href, c
 }
 
 int CaptionEngine::accessibleRole(const QString& cls) {
-    if (cls == u"MENU" || cls == u"LIST") return QAccessible::ComboBox;
-    if (cls == u"DATE" || cls == u"EDIT") return QAccessible::EditableText;
-    if (cls == u"SPIN") return QAccessible::SpinBox;
-    return QAccessible::Button;
+    const auto found = cls.isEmpty() ? nullptr : FindEditorClass(Utf8(cls));
+    return found ? found->Role : QAccessible::Button;
+}
+
+QString CaptionEngine::dateText(const QDate& date) {
+    const auto cls = FindEditorClass("DATE");
+    return Q(EditorTextOf(*cls, QVariant(date)));
+}
+
+void CaptionEngine::ensureEditorClass(const QString& cls) {
+    if (cls.isEmpty() || FindEditorClass(Utf8(cls))) return;
+    TEditorClass plain;
+    plain.Name = Utf8(cls);
+    RegisterEditorClass(plain);
+}
+
+void CaptionEngine::useQuickErrorHandler() {
+    // A message box needs a widget application; a program that has none hears of the error as
+    // of any QML error. A handler the program sets itself later takes over.
+    static bool once = false;
+    if (once || !QCoreApplication::instance() || QCoreApplication::instance()->inherits("QApplication")) return;
+    once = true;
+    SetErrorHandler([](const std::string& message) { qWarning("%s", message.c_str()); });
 }
 
 // ---------------------------------------------------------------------------------------
-// 3. Opening and committing
+// 3. The activation and its QML presenter
 // ---------------------------------------------------------------------------------------
-
-ParamOpening CaptionEngine::opening(const QString& caption, const QString& href) {
-    ParamOpening o;
-    std::string cls, value, props;
-    if (!FindParamInfo(Utf8(caption), Utf8(href), cls, value, props)) return o;
-    cls = UpperCase(cls);
-    o.cls = Q(cls);
-    o.startStored = Q(value);
-    o.start = Q(DecodeParamValue(value));
-    const auto items = [&] {
-        TStringList list;
-        list.SetCommaText(DecodeParamValue(props));
-        for (const std::string& s : list)
-            o.values << Q(s);
-    };
-    try {
-        if (cls == "MENU") {
-            o.kind = ParamOpening::Menu;
-            items();
-        } else if (cls == "LIST") {
-            o.kind = ParamOpening::List;
-            items();
-            for (int i = 0; i < o.values.size() && o.index < 0; ++i)
-                if (CompareText(Utf8(o.values[i]), DecodeParamValue(value)) == 0) o.index = i;
-        } else if (cls == "DATE") {
-            o.kind = ParamOpening::Date;
-            o.date = StrToDate(DecodeParamValue(value));
-        } else if (cls == "SPIN") {
-            o.kind = ParamOpening::Spin;
-            o.number = StrToInt(DecodeParamValue(value));
-        } else if (cls == "EDIT") {
-            o.kind = ParamOpening::Edit;
-        }
-    } catch (const std::exception& e) {
-        // A start value the editor cannot show: reported, and nothing opens.
-        o.kind = ParamOpening::None;
-        o.error = QString::fromUtf8(e.what());
-    }
-    // An empty menu or list would show as a stray sliver: nothing opens.
-    if ((o.kind == ParamOpening::Menu || o.kind == ParamOpening::List) && o.values.isEmpty())
-        o.kind = ParamOpening::None;
-    return o;
-}
-
-QString CaptionEngine::dateText(const QDate& date) { return Q(DateToStr(date)); }
 
 namespace {
 
-// The widgets' commit path over a host that holds one caption.
+// The host's caption and hooks, as the activation reads and calls them.
 class QuickSite final : public TParamSite {
 public:
-    explicit QuickSite(CaptionHost& host) : host_(host) {}
+    explicit QuickSite(CaptionHost& host) : host_(host), life_(std::make_shared<int>(0)) {}
     bool ReadCaption(std::string& caption) override {
         caption = Utf8(host_.caption());
         return true;
     }
     void WriteCaption(const std::string& caption) override { host_.setCaption(Q(caption)); }
-    QWidget* EditorOwner() override { return nullptr; }
-    QFont EditorFont() override { return {}; }
-    TParamPlace PlaceOf(const TRect&) override { return {}; }
+    TParamPlace PlaceOf(int anchor) override {
+        // Counted from 1; a hit on a picture alone names none: the anchor being opened.
+        const CaptionAnchor a = host_.anchorOf(anchor > 0 ? anchor - 1 : opening);
+        const QRect r = a.place.toAlignedRect();
+        return TParamPlace{r.left(), r.top(), r.top() + r.height(), r.width()};
+    }
+    std::weak_ptr<const void> Life() const override { return life_; }
+    void Click(const std::string& href, std::string&) override { host_.clicked(Q(href)); }
     void Changing(const std::string& href, const std::string& oldValue, const std::string& newValue,
                   bool& allow) override {
         allow = host_.changing(Q(href), Q(oldValue), Q(newValue));
@@ -297,23 +269,162 @@ public:
         host_.committed(Q(href), Q(oldValue), Q(newValue));
     }
 
+    int opening = -1; // the anchor (from 0) a click opens now
+
 private:
     CaptionHost& host_;
+    std::shared_ptr<int> life_;
+};
+
+// Shows the activation's menu, list and editors as QML requests to the host; what the user
+// chose comes back through CaptionActivation::choose.
+class QuickPresenter final : public TParamPresenter {
+public:
+    enum class Showing { Nothing, Menu, List, Editor };
+
+    QuickPresenter(TParamActivation& activation, CaptionHost& host) : activation_(activation), host_(host) {}
+
+    void SetMenuItems(const std::vector<std::string>& items) override { menuItems_ = items; }
+    void ShowMenu(const TEditorPosition& at) override {
+        QVariantMap r = Request("menu", activation_.MenuHref(), at);
+        r.insert(QStringLiteral("values"), Decoded(menuItems_));
+        Open(Showing::Menu, r);
+    }
+    void SetListItems(const std::string& href, const std::vector<std::string>& items) override {
+        listHref_ = href;
+        listItems_ = items;
+    }
+    void ShowList(int selected, const TEditorPosition& at) override {
+        QVariantMap r = Request("list", listHref_, at);
+        r.insert(QStringLiteral("values"), Decoded(listItems_));
+        r.insert(QStringLiteral("index"), selected);
+        Open(Showing::List, r);
+    }
+    bool BeginEdit(const TEditorClass& editorClass, const std::string& href) override {
+        if (!IsBuiltInEditor(editorClass.Name) && !host_.hasEditor(Q(editorClass.Name))) return false;
+        editClass_ = FindEditorClass(editorClass.Name);
+        editHref_ = href;
+        return editClass_ != nullptr;
+    }
+    void AbandonEdit(const TEditorClass&) override { editClass_.reset(); }
+    void ShowEditor(const TEditorClass& editorClass, const TEditorPosition& at, const QVariant& value,
+                    const std::string& text, const std::string& stored) override {
+        const bool builtIn = IsBuiltInEditor(editorClass.Name);
+        QVariantMap r = Request(builtIn ? Q(editorClass.Name).toLower() : Q(editorClass.Name), editHref_, at);
+        r.insert(QStringLiteral("value"), Q(text));
+        r.insert(QStringLiteral("editorValue"), value);
+        if (const QDate d = value.toDate(); value.metaType().id() == QMetaType::QDate) {
+            r.insert(QStringLiteral("year"), d.year());
+            r.insert(QStringLiteral("month"), d.month());
+            r.insert(QStringLiteral("day"), d.day());
+        }
+        if (value.metaType().id() == QMetaType::Int) r.insert(QStringLiteral("number"), value.toInt());
+        startText_ = Q(text);
+        startStored_ = stored;
+        Open(Showing::Editor, r);
+    }
+    void CloseAll() override {
+        showing_ = Showing::Nothing;
+        host_.closeEditor();
+    }
+    bool AnyOpen() const override { return showing_ != Showing::Nothing && host_.editorOpen(); }
+
+    bool Choose(const QVariant& value) {
+        const Showing was = std::exchange(showing_, Showing::Nothing);
+        switch (was) {
+        case Showing::Nothing:
+            return true;
+        case Showing::Menu:
+            activation_.MenuItemChosen(StoredOf(menuItems_, value.toString()));
+            return true;
+        case Showing::List:
+            return activation_.CommitStored(listHref_, StoredOf(listItems_, value.toString()));
+        case Showing::Editor: {
+            if (!editClass_) return true;
+            const std::string href = editHref_;
+            const std::string text =
+                IsBuiltInEditor(editClass_->Name) ? Utf8(value.toString()) : EditorTextOf(*editClass_, value);
+            if (Q(text) == startText_) return activation_.CommitStored(href, startStored_);
+            return activation_.Commit(href, text);
+        }
+        }
+        return true;
+    }
+
+private:
+    static QStringList Decoded(const std::vector<std::string>& items) {
+        QStringList out;
+        for (const std::string& s : items)
+            out << Q(DecodeParamValue(s));
+        return out;
+    }
+    // The stored item shown as text (the first of that text), or the text encoded.
+    static std::string StoredOf(const std::vector<std::string>& items, const QString& text) {
+        for (const std::string& s : items)
+            if (Q(DecodeParamValue(s)) == text) return s;
+        return EncodeParamValue(Utf8(text));
+    }
+    QVariantMap Request(const QString& kind, const std::string& href, const TEditorPosition& at) const {
+        const CaptionAnchor a = host_.anchorOf(opening);
+        return QVariantMap{{QStringLiteral("kind"), kind},
+                           {QStringLiteral("href"), Q(href)},
+                           {QStringLiteral("values"), QStringList()},
+                           {QStringLiteral("index"), -1},
+                           {QStringLiteral("value"), QString()},
+                           {QStringLiteral("left"), at.Left},
+                           {QStringLiteral("top"), at.Top},
+                           {QStringLiteral("width"), at.Width},
+                           {QStringLiteral("anchorTop"), at.AnchorTop},
+                           {QStringLiteral("x"), a.place.x()},
+                           {QStringLiteral("bottom"), a.place.bottom()}};
+    }
+    void Open(Showing what, const QVariantMap& request) {
+        showing_ = what;
+        host_.open(request);
+    }
+
+public:
+    int opening = -1;
+
+private:
+    TParamActivation& activation_;
+    CaptionHost& host_;
+    Showing showing_ = Showing::Nothing;
+    std::vector<std::string> menuItems_, listItems_;
+    std::string listHref_, editHref_, startStored_;
+    QString startText_;
+    std::shared_ptr<const TEditorClass> editClass_;
 };
 
 } // namespace
 
-bool CaptionEngine::commit(CaptionHost& host, const QString& href, const QString& value, const QString& start,
-                           const QString& startStored) {
-    QuickSite site(host);
-    const std::string stored =
-        !startStored.isEmpty() && value == start ? Utf8(startStored) : EncodeParamValue(Utf8(value));
-    return CommitParamValue(site, Utf8(href), stored, TCommitKind::User);
+struct CaptionActivation::Impl {
+    explicit Impl(CaptionHost& host)
+        : site(host), activation(site, [this, &host](TParamActivation& a) {
+              auto made = std::make_unique<QuickPresenter>(a, host);
+              presenter = made.get();
+              return made;
+          }) {}
+    QuickSite site;
+    QuickPresenter* presenter = nullptr;
+    TParamActivation activation;
+};
+
+CaptionActivation::CaptionActivation(CaptionHost& host) : d_(std::make_unique<Impl>(host)) {
+    CaptionEngine::useQuickErrorHandler();
+}
+CaptionActivation::~CaptionActivation() = default;
+
+void CaptionActivation::activate(const QString& href, int anchor) {
+    d_->site.opening = anchor;
+    d_->presenter->opening = anchor;
+    d_->activation.Activate(Utf8(href), anchor + 1);
 }
 
-void CaptionEngine::restore(CaptionHost& host, const QString& href, const QString& stored) {
-    QuickSite site(host);
-    CommitParamValue(site, Utf8(href), Utf8(stored), TCommitKind::Restore);
+bool CaptionActivation::choose(const QVariant& value) { return d_->presenter->Choose(value); }
+
+void CaptionActivation::restore(const QString& href, const QString& stored) {
+    CommitParamValue(d_->site, Utf8(href), Utf8(stored), TCommitKind::Restore);
 }
 
 } // namespace corvela::quick

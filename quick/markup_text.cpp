@@ -156,6 +156,9 @@ void MarkupText::setUndoStack(QUndoStack* stack) {
 
 void MarkupText::setEditors(const QVariantMap& editors) {
     editors_ = editors;
+    // A class the table does not know yet joins it, taking and giving text.
+    for (auto it = editors.cbegin(); it != editors.cend(); ++it)
+        CaptionEngine::ensureEditorClass(it.key());
     emit editorsChanged();
 }
 
@@ -254,7 +257,6 @@ void MarkupText::paint(QPainter* painter) {
     look.hover = hoverColor_;
     look.hoverAnchor = hover_;
     look.focusAnchor = hasActiveFocus() && !editing() ? focus_ : -1;
-    look.focus = selected_ ? look.text : palette.color(QPalette::Highlight);
     engine_.paint(painter, look);
 }
 
@@ -386,10 +388,17 @@ void MarkupText::openParam(const QString& href) {
 
 void MarkupText::ShowError(const QString& message) { qmlWarning(this) << message; }
 
+// The host's component for a class, its name compared as the editor table compares it.
+QQmlComponent* MarkupText::ComponentOf(const QString& cls) const {
+    for (auto it = editors_.cbegin(); it != editors_.cend(); ++it)
+        if (it.key().compare(cls, Qt::CaseInsensitive) == 0) return it.value().value<QQmlComponent*>();
+    return nullptr;
+}
+
 QObject* MarkupText::Editor(const QString& cls) {
     QQmlEngine* engine = qmlEngine(this);
     if (!engine) return nullptr;
-    QQmlComponent* component = editors_.value(cls).value<QQmlComponent*>();
+    QQmlComponent* component = cls.isEmpty() ? nullptr : ComponentOf(cls);
     const bool own = component != nullptr;
     if (!own && builtIn_) return builtIn_;
     std::unique_ptr<QQmlComponent> builtIn;
@@ -418,42 +427,25 @@ void MarkupText::Activate(int anchor) {
     if (a.href.isEmpty()) return;
     closeEditor();
     SetFocusAnchor(anchor);
-    const QPointer<MarkupText> self(this);
-    emit paramClicked(a.href);
-    if (!self) return; // a handler deleted the item
-    const QString caption = engine_.markup();
-    const ParamOpening o = CaptionEngine::opening(caption, a.href);
-    const bool hostClass = editors_.contains(o.cls) && !o.cls.isEmpty();
-    if (!hostClass && o.kind == ParamOpening::None) {
-        if (!o.error.isEmpty()) ShowError(o.error);
-        return;
-    }
-    QObject* editor = Editor(hostClass ? o.cls : QString());
+    // The library's stages: paramClicked, then the menu, the class's editor or the list.
+    activation_.activate(a.href, anchor);
+}
+
+void MarkupText::open(const QVariantMap& request) {
+    const QString kind = request.value(QStringLiteral("kind")).toString();
+    static const QStringList builtIn{QStringLiteral("menu"), QStringLiteral("list"), QStringLiteral("date"),
+                                     QStringLiteral("spin"), QStringLiteral("edit")};
+    const bool hostClass = !builtIn.contains(kind);
+    QObject* editor = Editor(hostClass ? kind : QString());
     if (!editor) return;
-    static const char* const kinds[] = {"", "menu", "list", "date", "spin", "edit"};
-    const QVariantMap request{{QStringLiteral("kind"), hostClass ? o.cls : QString::fromLatin1(kinds[o.kind])},
-                              {QStringLiteral("href"), a.href},
-                              {QStringLiteral("values"), o.values},
-                              {QStringLiteral("index"), o.index},
-                              {QStringLiteral("value"), o.start},
-                              {QStringLiteral("year"), o.date.year()},
-                              {QStringLiteral("month"), o.date.month()},
-                              {QStringLiteral("day"), o.date.day()},
-                              {QStringLiteral("number"), o.number},
-                              {QStringLiteral("x"), a.place.x()},
-                              {QStringLiteral("top"), a.place.top()},
-                              {QStringLiteral("bottom"), a.place.bottom()},
-                              {QStringLiteral("width"), a.place.width()},
-                              {QStringLiteral("font"), font_}};
     editor_ = editor;
     editorOwned_ = hostClass;
-    editHref_ = a.href;
-    editStart_ = o.start;
-    editStartStored_ = o.startStored;
     editorOpen_ = true;
     emit editingChanged();
     update();
-    QMetaObject::invokeMethod(editor, "open", Q_ARG(QVariant, QVariant(request)));
+    QVariantMap r = request;
+    r.insert(QStringLiteral("font"), font_);
+    QMetaObject::invokeMethod(editor, "open", Q_ARG(QVariant, QVariant(r)));
 }
 
 void MarkupText::closeEditor() {
@@ -464,12 +456,11 @@ void MarkupText::closeEditor() {
 
 void MarkupText::editorCommitted(const QString& value) {
     if (sender() != editor_ || !editorOpen_) return;
-    const QString href = editHref_;
     // Committed once: the editor closing after it commits nothing more.
     editorOpen_ = false;
     edited_ = false;
     const QPointer<MarkupText> self(this);
-    CaptionEngine::commit(*this, href, value, editStart_, editStartStored_);
+    activation_.choose(value);
     if (!self) return;
     if (edited_) emit markupEdited(engine_.markup());
     if (!self) return;
@@ -547,7 +538,7 @@ void MarkupText::committed(const QString& href, const QString& oldStored, const 
 void MarkupText::Restore(const QString& href, const QString& stored) {
     edited_ = false;
     const QPointer<MarkupText> self(this);
-    CaptionEngine::restore(*this, href, stored);
+    activation_.restore(href, stored);
     if (self && edited_) emit markupEdited(engine_.markup());
 }
 

@@ -133,7 +133,7 @@ public:
     // A date as the caption writes it (the user's short date format); month from 1.
     Q_INVOKABLE QString formatDate(int year, int month, int day) const;
     // Closes an open editor, committing nothing.
-    Q_INVOKABLE void closeEditor();
+    Q_INVOKABLE void closeEditor() override;
 
     void paint(QPainter* painter) override;
 
@@ -176,12 +176,17 @@ private slots:
     void editorClosed();
 
 private:
-    // CaptionHost: the commit path reads and writes the markup here.
+    // CaptionHost: the activation reads and writes the markup here and asks for editors.
     QString caption() const override { return engine_.markup(); }
     void setCaption(const QString& caption) override;
+    CaptionAnchor anchorOf(int anchor) const override { return engine_.anchor(anchor); }
+    void clicked(const QString& href) override { emit paramClicked(href); }
     bool changing(const QString& href, const QString& oldStored, const QString& newStored) override;
     void changed(const QString& href, const QString& oldStored, const QString& newStored) override;
     void committed(const QString& href, const QString& oldStored, const QString& newStored) override;
+    bool hasEditor(const QString& cls) override { return ComponentOf(cls) != nullptr; }
+    void open(const QVariantMap& request) override;
+    bool editorOpen() const override { return editing(); }
 
     // An assistive technology started or stopped listening: the params' accessible children
     // are made or dropped.
@@ -198,10 +203,12 @@ private:
     int AnchorOf(const QString& href);
     void Activate(int anchor);
     QObject* Editor(const QString& cls);
+    QQmlComponent* ComponentOf(const QString& cls) const;
     void ShowError(const QString& message);
     void UpdateAccessibleChildren();
 
     CaptionEngine engine_;
+    CaptionActivation activation_{*this};
     QFont font_;
     QColor color_, paramColor_ = QColor(0, 0x80, 0), hoverColor_, background_;
     bool selected_ = false;
@@ -215,7 +222,6 @@ private:
     QPointer<QObject> editor_;
     bool editorOpen_ = false;
     bool editorOwned_ = false; // made from a host's component for this edit alone
-    QString editHref_, editStart_, editStartStored_;
     QPointer<QObject> builtIn_; // the module's editors, made once
     QList<QPointer<QQuickItem>> accessible_;
     bool edited_ = false; // the commit under way wrote the caption
