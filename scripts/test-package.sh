@@ -250,7 +250,8 @@ QML
     QT_QUICK_BACKEND=software QML2_IMPORT_PATH= QML_IMPORT_PATH= \
         "$qmltestrunner" -import "$prefix/${qmldir#usr/}/.." -input "$stage/qml/tst_installed.qml" \
         >"$stage/qml.log" 2>&1 || { cat "$stage/qml.log"; fail "a QML program does not load the installed module"; }
-    grep -q "^Totals: 2 passed, 0 failed" "$stage/qml.log" || { cat "$stage/qml.log"; fail "the QML program did not run its test"; }
+    grep -q "^PASS   : qmltestrunner::InstalledModule::test_caption()" "$stage/qml.log" ||
+        { cat "$stage/qml.log"; fail "the QML program did not run its test"; }
     echo "ok: import Corvela from $prefix/${qmldir#usr/}"
 fi
 
