@@ -245,6 +245,36 @@ Item {
             compare(caption.param("day"), "18/07/2001")
         }
 
+        // What the library's activation decides, seen from QML: a menu item's accelerator
+        // mark is no part of the value; a start value the editor cannot show is reported and
+        // opens nothing.
+        function test_menu_accelerator_is_no_part_of_the_value() {
+            caption.markup = 'Case <A href="case" class="MENU" props="&amp;Desktop,&amp;Tower">Tower</A>'
+            caption.openParam("case")
+            const menu = editorOf(caption, "menu")
+            tryVerify(() => menu.opened)
+            const first = menu.itemAt(0)
+            mouseClick(first, first.width / 2, first.height / 2, Qt.LeftButton, Qt.NoModifier, 500)
+            tryCompare(caption, "editing", false)
+            compare(caption.param("case"), "Desktop")
+            compare(caption.log, ["click case", "changing case Tower -> Desktop", "changed case Tower -> Desktop", "edited"])
+        }
+
+        function test_value_an_editor_cannot_show_opens_nothing() {
+            const cases = [
+                { markup: 'On <A href="day" class="DATE">soon</A>', warning: "'soon' is not a valid date" },
+                { markup: 'Users <A href="n" class="SPIN">many</A>', warning: "'many' is not a valid integer value" },
+            ]
+            for (const c of cases) {
+                caption.markup = c.markup
+                caption.log = []
+                ignoreWarning(c.warning)
+                caption.openParam(caption.paramInfo(0).href)
+                compare(caption.editing, false, c.markup)
+                compare(caption.log, ["click " + caption.paramInfo(0).href], c.markup)
+            }
+        }
+
         function test_undo_and_redo() {
             caption.openParam("mm")
             const popup = popupNamed("paramList")
