@@ -208,7 +208,6 @@ private:
     void UpdateAccessibleChildren();
 
     CaptionEngine engine_;
-    CaptionActivation activation_{*this};
     QFont font_;
     QColor color_, paramColor_ = QColor(0, 0x80, 0), hoverColor_, background_;
     bool selected_ = false;
@@ -225,6 +224,8 @@ private:
     QPointer<QObject> builtIn_; // the module's editors, made once
     QList<QPointer<QQuickItem>> accessible_;
     bool edited_ = false; // the commit under way wrote the caption
+    // Last: gone first, before anything its presenter might reach.
+    CaptionActivation activation_{*this};
 };
 
 } // namespace corvela::quick
