@@ -344,7 +344,10 @@ public:
             const std::string href = editHref_;
             const std::string text =
                 IsBuiltInEditor(editClass_->Name) ? Utf8(value.toString()) : EditorTextOf(*editClass_, value);
-            if (Q(text) == startText_) return activation_.CommitStored(href, startStored_);
+            // Untouched: the editor gave back the text it opened with, or a value the class
+            // writes as that text.
+            if (value.toString() == startText_ || Q(text) == startText_)
+                return activation_.CommitStored(href, startStored_);
             return activation_.Commit(href, text);
         }
         }

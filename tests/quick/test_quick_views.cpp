@@ -1,6 +1,9 @@
-// MarkupText painted in a real Qt Quick window at device pixel ratios 1 and 2, and a
-// TreeView of MarkupDelegate items over a QStandardItemModel whose edited caption lands in
-// the model.
+// MarkupText painted in a real Qt Quick window at device pixel ratios 1 and 2, a TreeView
+// of MarkupDelegate items over a QStandardItemModel whose edited caption lands in the model,
+// and an editor class a program registers in C++ opening its QML component.
+#include <corvela/editors/editor_registry.h>
+
+#include <QColor>
 #include <QFile>
 #include <QQmlComponent>
 #include <QTemporaryDir>
@@ -12,6 +15,7 @@
 #include <QTest>
 
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -120,6 +124,70 @@ TreeView {
         QTest::mouseClick(&view, Qt::LeftButton, {}, at.toPoint());
         QTRY_COMPARE(model.item(0)->child(0)->text(),
                      R"(Brand : <U><A href="mm" class="LIST" props="Compaq,Dell,IBM">Dell</A></U>)");
+    }
+
+    // The class's entry decides: its role is the param's, its conversion gives the QML editor
+    // its value and turns the committed one into the caption's text; an editor left at its
+    // start value writes back what was there.
+    void programsEditorClassOpensItsComponent() {
+        corvela::TEditorClass shade;
+        shade.Name = "SHADE";
+        shade.Role = QAccessible::ColorChooser;
+        shade.ToEditor = [](const std::string& text) {
+            const QColor c = QColor::fromString(QString::fromStdString(text));
+            if (!c.isValid()) throw std::runtime_error("'" + text + "' is not a colour");
+            return QVariant(c);
+        };
+        shade.FromEditor = [](const QVariant& v) { return QColor::fromString(v.toString()).name().toStdString(); };
+        QVERIFY(corvela::RegisterEditorClass(shade));
+        const auto unregister = qScopeGuard([] { corvela::UnregisterEditorClass("SHADE"); });
+
+        QQuickView view;
+        Load(view, dir_, R"(import QtQuick
+import Corvela
+MarkupText {
+    property string answer
+    markup: 'Colour : <A href="c" class="shade">red</A>'
+    width: implicitWidth; height: implicitHeight
+    editors: ({ SHADE: picker })
+    Component {
+        id: picker
+        Item {
+            property Item target
+            signal committed(string value)
+            signal closed()
+            function open(r) {
+                // The class's conversion: a colour, not the text.
+                committed(Qt.colorEqual(r.editorValue, "red") ? parent.answer : "white")
+            }
+            function close() { closed() }
+        }
+    }
+})");
+        QVERIFY2(view.status() == QQuickView::Ready, qPrintable(view.errors().value(0).toString()));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QQuickItem* text = view.rootObject();
+        QVariantMap info;
+        QMetaObject::invokeMethod(text, "paramInfo", Q_RETURN_ARG(QVariantMap, info), Q_ARG(int, 0));
+        QCOMPARE(info.value("role").toInt(), int(QAccessible::ColorChooser));
+
+        const struct {
+            const char* answer;
+            const char* value; // the param's value afterwards
+        } cases[] = {
+            {"red", "red"},      // untouched: the bytes it opened with, not "#ff0000"
+            {"blue", "#0000ff"}, // through the class's FromEditor
+        };
+        for (const auto& c : cases) {
+            text->setProperty("markup", R"(Colour : <A href="c" class="shade">red</A>)");
+            text->setProperty("answer", c.answer);
+            QMetaObject::invokeMethod(text, "openParam", Q_ARG(QString, "c"));
+            QString value;
+            QMetaObject::invokeMethod(text, "param", Q_RETURN_ARG(QString, value), Q_ARG(QString, "c"));
+            QCOMPARE(value, c.value);
+            QCOMPARE(text->property("editing").toBool(), false);
+        }
     }
 };
 
