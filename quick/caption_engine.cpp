@@ -12,7 +12,6 @@
 #include <corvela/platform/forms/application.h>
 #include <corvela/platform/graphics/colors.h>
 #include <corvela/platform/graphics/qtcanvas.h>
-#include <corvela/platform/text/strings.h>
 
 #include <QAccessible>
 #include <QCoreApplication>
