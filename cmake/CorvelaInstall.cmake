@@ -160,10 +160,12 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/CorvelaConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/CorvelaConfig.cmake ${PROJECT_BINARY_DIR}/CorvelaConfigVersion.cmake
         DESTINATION ${CORVELA_INSTALL_CMAKEDIR} COMPONENT dev)
 
-# cpack -G DEB in the build tree: three packages, each with its copyright file.
-#   libcorvela0.3    the shared library and the translations (needs BUILD_SHARED_LIBS)
-#   libcorvela-dev   headers, static libraries, the .so link, CMake and pkg-config files
-#   corvela-tools    corvela-render
+# cpack -G DEB in the build tree: three packages, each with its copyright file, and a fourth
+# with the QML module when it is built.
+#   libcorvela0.3        the shared library and the translations (needs BUILD_SHARED_LIBS)
+#   libcorvela-dev       headers, static libraries, the .so link, CMake and pkg-config files
+#   corvela-tools        corvela-render
+#   qml6-module-corvela  the QML module Corvela (needs the shared library and Qt Quick)
 set(CPACK_PACKAGE_NAME corvela)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "TCorvela developers")
@@ -230,6 +232,24 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS fonts-dejavu-core)
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION "Qt 6 tree view with markup captions and params - tools
 corvela-render paints a caption into a PNG file and reports hit tests.")
+
+# The QML module (import Corvela), a package of its own as Debian names QML modules, made
+# whenever the module is built with the shared library.
+option(CORVELA_PACKAGE_QML "Make the Debian package qml6-module-corvela with cpack" ON)
+if(CORVELA_PACKAGE_QML AND TARGET corvela_quick AND TARGET corvela)
+  list(APPEND CPACK_COMPONENTS_ALL qml)
+  set(CPACK_DEBIAN_QML_PACKAGE_NAME qml6-module-corvela)
+  set(CPACK_DEBIAN_QML_PACKAGE_SECTION libs)
+  # What the module imports at run time (QML imports are no library links: shlibdeps cannot
+  # see them).
+  # libcorvela of this build: shlibdeps takes the build tree's library for a private one.
+  set(CPACK_DEBIAN_QML_PACKAGE_DEPENDS "${corvela_runtime_package} (= ${PROJECT_VERSION}-1), qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-window, qml6-module-qtqml-workerscript")
+  set(CPACK_DEBIAN_QML_PACKAGE_RECOMMENDS fonts-dejavu-core)
+  set(CPACK_COMPONENT_QML_DESCRIPTION "Qt 6 tree view with markup captions and params - QML module
+The QML module Corvela: MarkupText, an item that shows a caption written in the
+markup with its params edited in place, and MarkupDelegate for ListView,
+TableView and TreeView.")
+endif()
 
 # Each package's copyright (machine-readable, its licence text the one of LICENSE), the
 # project's CHANGELOG.md as its upstream changelog and a Debian changelog (compressed,

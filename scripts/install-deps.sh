@@ -8,7 +8,9 @@ packages=(cmake ninja-build g++ qt6-base-dev libicu-dev fonts-dejavu-core fonts-
           libgtest-dev libgmock-dev libbenchmark-dev clang valgrind
           at-spi2-core dbus-x11 python3-pyatspi orca openbox
           qt6-tools-dev qt6-l10n-tools lintian pkgconf dpkg-dev abigail-tools locales
-          adwaita-qt6 weston qt6-wayland)
+          adwaita-qt6 weston qt6-wayland
+          qt6-declarative-dev qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
+          qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qttest qml6-module-qtqml-workerscript)
 
 # One query for all (what dpkg -s reads); a package it does not know is missing too.
 declare -A state=()

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The packages as a user gets them: makes the three Debian packages of a built tree with
-# cpack, checks them with lintian (no errors) and what they hold, installs them with dpkg into
+# The packages as a user gets them: makes the Debian packages of a built tree with cpack (the
+# library, -dev, the tools, and the QML module when the tree builds it), checks them with
+# lintian (no errors) and what they hold, installs them with dpkg into
 # a staging folder (its own dpkg database, a copy of the system's, so their dependencies are
 # checked against what this machine has), then builds the consumer project examples/ against
 # them with find_package (shared, then static) and with pkg-config alone, runs the programs
 # offscreen (in English and in German) and compares what they print; every installed header
 # compiles as C++17 with QT_NO_KEYWORDS from pkg-config's flags alone; an install into a prefix
-# with a blank builds and runs the same way; removing the packages leaves nothing behind.
+# with a blank builds and runs the same way; a QML program loads the installed QML module;
+# removing the packages (the QML module first) leaves nothing behind.
 # Exits non-zero on the first thing that is wrong.
 #
 #   scripts/test-package.sh [BUILD_DIR]     (default: build, configured with
@@ -50,6 +52,12 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-mul
 libdir=$prefix/lib/$multiarch
 jobs=$(nproc 2>/dev/null || echo 2)
 jobs=$((jobs > 2 ? 2 : jobs))
+# The QML module is packaged when the tree builds it.
+qml_package=
+if grep -qE '^CORVELA_BUILD_QUICK:BOOL=ON$' "$build/CMakeCache.txt" &&
+    grep -qE '^CORVELA_PACKAGE_QML:BOOL=ON$' "$build/CMakeCache.txt"; then
+    qml_package=qml6-module-corvela
+fi
 
 echo "==== as a dependency: add_subdirectory and FetchContent build the libraries alone"
 # dependency_steps NAME CMAKE-OPTIONS...: configures tests/consumer/ so, and checks what a build
@@ -73,11 +81,11 @@ if git -C "$root" rev-parse -q --verify HEAD >/dev/null; then
 fi
 
 echo "==== Debian packages"
-cmake --build "$build" --target corvela corvela-render corvela_designer
+cmake --build "$build" --target corvela corvela-render corvela_designer ${qml_package:+corvela_quick}
 (cd "$build" && cpack -G DEB -B "$stage/deb" >"$stage/cpack.log") || { cat "$stage/cpack.log"; fail "cpack -G DEB"; }
 declare -A deb=()
 for f in "$stage"/deb/*.deb; do deb[$(dpkg-deb -f "$f" Package)]=$f; done
-for p in $runtime libcorvela-dev corvela-tools; do
+for p in $runtime libcorvela-dev corvela-tools $qml_package; do
     [[ -n ${deb[$p]:-} ]] || fail "no package $p among: $(ls "$stage/deb")"
 done
 # has PACKAGE PATH...: the package holds these files (or links).
@@ -105,6 +113,17 @@ for f in markup/render.h markup/caption_layout.h markup/caption_paint.h markup/m
     ! grep -qE " \./usr/include/corvela/$f\$" <<<"$dev_contents" || fail "libcorvela-dev installs the internal header corvela/$f"
 done
 has corvela-tools usr/bin/corvela-render usr/share/man/man1/corvela-render.1.gz
+qmldir=usr/lib/$multiarch/qt6/qml/Corvela
+if [[ -n $qml_package ]]; then
+    # The plugin with its qmldir and type description, where Qt looks for QML modules; the
+    # QML files are inside the plugin. It needs the library and what it imports.
+    has $qml_package "$qmldir/libcorvela_quick.so" "$qmldir/qmldir" "$qmldir/corvela_quick.qmltypes" \
+        usr/share/doc/$qml_package/copyright
+    depends=$(dpkg-deb -f "${deb[$qml_package]}" Depends)
+    grep -q "$runtime (= " <<<"$depends" || fail "$qml_package does not depend on $runtime"
+    grep -q "qml6-module-qtquick-controls" <<<"$depends" || fail "$qml_package does not depend on Qt Quick Controls"
+    ! grep -qE " \./usr/lib/$multiarch/qt6/qml/Corvela/" <<<"$dev_contents" || fail "libcorvela-dev holds the QML module"
+fi
 # One root for the headers: nothing but corvela/ in the include folder.
 [[ -z $(dpkg-deb -c "${deb[libcorvela-dev]}" | awk '{print $6}' | grep -E '^\./usr/include/[^/]+/$' | grep -vx './usr/include/corvela/') ]] ||
     fail "libcorvela-dev installs headers beside /usr/include/corvela"
@@ -196,6 +215,46 @@ uses_shared() {
         fail "$(basename "$1") does not use the staged libcorvela.so"
 }
 
+if [[ -n $qml_package ]]; then
+    echo "==== a QML program imports Corvela from $qml_package"
+    qmltestrunner=$(sed -n 's/^CORVELA_QMLTESTRUNNER:FILEPATH=//p' "$build/CMakeCache.txt")
+    [[ -x $qmltestrunner ]] || fail "no qmltestrunner to load the QML module with (qml6-module-qttest)"
+    uses_shared "$prefix/${qmldir#usr/}/libcorvela_quick.so"
+    mkdir -p "$stage/qml"
+    cat >"$stage/qml/tst_installed.qml" <<'QML'
+import QtQuick
+import QtTest
+import Corvela
+
+TestCase {
+    name: "InstalledModule"
+    when: windowShown
+    width: 300; height: 60
+    MarkupText {
+        id: caption
+        markup: 'Brand : <A href="mm" class="LIST" props="Compaq,Dell,IBM">IBM</A>'
+        width: implicitWidth; height: implicitHeight
+    }
+    function test_caption() {
+        compare(caption.plainText, "Brand : IBM")
+        compare(caption.paramCount, 1)
+        const r = caption.paramRect("mm")
+        verify(r.width > 0)
+        compare(caption.paramAt(r.x + r.width / 2, r.y + r.height / 2), "mm")
+        verify(caption.setParam("mm", "Dell"))
+        compare(caption.param("mm"), "Dell")
+    }
+}
+QML
+    # Only the staged module: the build tree's is not on the import path.
+    QT_QUICK_BACKEND=software QML2_IMPORT_PATH= QML_IMPORT_PATH= \
+        "$qmltestrunner" -import "$prefix/${qmldir#usr/}/.." -input "$stage/qml/tst_installed.qml" \
+        >"$stage/qml.log" 2>&1 || { cat "$stage/qml.log"; fail "a QML program does not load the installed module"; }
+    grep -q "^PASS   : qmltestrunner::InstalledModule::test_caption()" "$stage/qml.log" ||
+        { cat "$stage/qml.log"; fail "the QML program did not run its test"; }
+    echo "ok: import Corvela from $prefix/${qmldir#usr/}"
+fi
+
 echo "==== examples/ with find_package (the shared library)"
 cmake -S "$root/examples" -B "$stage/consumer" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$stage/configure.log" ||
     { cat "$stage/configure.log"; fail "examples/ does not configure against the package"; }
@@ -265,9 +324,15 @@ cmake --build "$stage/consumer-blank" -j "$jobs" --target package_check >/dev/nu
 LD_LIBRARY_PATH="$blank/lib/$multiarch" check_german "$stage/consumer-blank/package_check"
 
 echo "==== dpkg -r: nothing is left behind"
+if [[ -n $qml_package ]]; then
+    # The QML module first: it depends on the library.
+    dpkg --admindir="$admin" --instdir="$stage/root" --force-not-root --force-script-chrootless --no-triggers \
+        --log=/dev/null -r $qml_package >"$stage/dpkg-r.log" 2>&1 || { cat "$stage/dpkg-r.log"; fail "dpkg -r $qml_package"; }
+    [[ ! -e $prefix/${qmldir#usr/} ]] || fail "removing $qml_package leaves $prefix/${qmldir#usr/}"
+fi
 dpkg --admindir="$admin" --instdir="$stage/root" --force-not-root --force-script-chrootless --no-triggers \
     --log=/dev/null -r libcorvela-dev corvela-tools "$runtime" >"$stage/dpkg-r.log" 2>&1 || { cat "$stage/dpkg-r.log"; fail "dpkg -r"; }
-for p in $runtime libcorvela-dev corvela-tools; do
+for p in $runtime libcorvela-dev corvela-tools $qml_package; do
     state=$(dpkg-query --admindir="$admin" -W -f='${db:Status-Abbrev}' "$p" 2>/dev/null || true)
     [[ -z $state || $state == un* ]] || fail "$p is in state '$state' after its removal"
 done

@@ -108,6 +108,19 @@ QString decodeParamValue(const QString& value) {
     return QString::fromStdString(DecodeParamValue(value.toStdString()));
 }
 
+bool FindCaptionParam(const std::string& caption, const std::string& href, TCaptionParam& param) {
+    TCaptionParam found;
+    std::string ignored;
+    if (!FindParamValue(caption, href, found.Value)) return false;
+    FindParamInfo(caption, href, found.Class, ignored, found.Props);
+    param = std::move(found);
+    return true;
+}
+
+bool SetCaptionParam(std::string& caption, const std::string& href, const std::string& stored) {
+    return ReplaceParamValue(caption, href, stored);
+}
+
 bool CommitParamValue(TParamSite& site, const std::string& href, const std::string& encoded,
                       TCommitKind kind) {
     std::string caption;
