@@ -87,6 +87,15 @@ runs_of() {
     fuzz_shaper) echo 6000 ;;
     esac
 }
+# Options of the smoke run alone: some of the Qt canvas's comparisons are of values that
+# depend on where things lie in memory, and libFuzzer builds inputs from compared values, so
+# that target runs without them there (its coverage then comes out the same every run).
+smoke_options_of() {
+    case $1 in
+    fuzz_render_qt) echo -use_cmp=0 ;;
+    *) echo ;;
+    esac
+}
 summary_file="$dir/fuzz-summary.txt"
 mkdir -p "$dir"
 : >"$summary_file" # no stale lines when the build fails
@@ -121,7 +130,8 @@ run_target() {
         bound=(-max_total_time="$seconds")
     else
         seed=${CORVELA_FUZZ_SEED:-1}
-        bound=(-runs="$(runs_of "$t")" -reload=0)
+        # shellcheck disable=SC2207 # the options are words
+        bound=(-runs="$(runs_of "$t")" -reload=0 $(smoke_options_of "$t"))
     fi
     local start=$SECONDS status=0
     # shellcheck disable=SC2046 # the options are words
