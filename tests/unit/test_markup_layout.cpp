@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -338,6 +339,27 @@ TEST(KeptLayoutCache, StaysWithinItsBudgetAndKeepsWhatWasUsedLast) {
         cache.Used(key);
         EXPECT_EQ(cache.Bytes(), 0u);
     }
+}
+
+// A canvas that only measures draws on nothing, so a caption's background is not tiled over
+// the block it is laid out in: a caption with a small tiled background, laid out in a block
+// as large as an int allows on a measuring canvas (the frames' painting pass included), is
+// laid out at once instead of drawing some 10^15 tiles onto nothing.
+TEST(KeptLayoutOnAMeasuringCanvas, TilesNoBackgroundOverTheBlock) {
+    QtCanvas canvas;
+    const TRect seen = canvas.VisibleBounds();
+    ASSERT_TRUE(seen.Right <= seen.Left || seen.Bottom <= seen.Top);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tile.png");
+    QImage tile(6, 4, QImage::Format_RGB32);
+    tile.fill(Qt::green);
+    ASSERT_TRUE(tile.save(path));
+    TMarkupLayout layout("<BODY BACKGROUND=\"FILE://" + path.toStdString() + "\">x <A href=\"p\">param</A>");
+    const auto laid = layout.Layout(canvas, TRect{0, 0, INT_MAX, INT_MAX}, ShapingStyle(nullptr, true));
+    ASSERT_TRUE(laid);
+    EXPECT_EQ(laid->AnchorCount(), 1);
+    EXPECT_EQ(laid->PlainText(), "x param");
 }
 
 } // namespace
