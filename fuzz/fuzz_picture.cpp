@@ -8,15 +8,19 @@
 // so entries are evicted while bitmaps handed out earlier are still drawn.
 //
 // Checks: a picture that loads is not empty, lies within the size limits and measures as
-// loaded; a file that does not load takes no room in a caption. Pictures of more than
-// kMaxFuzzedPixels are only sized.
+// loaded; a file that does not load takes no room in a caption. Pictures whose header
+// declares more than kMaxFuzzedPixels are left alone, and those that turn out larger are
+// only sized.
 #include "corvela/markup/render.h"
 #include "fuzz_check.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/qtcanvas.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -31,12 +35,30 @@ using namespace corvela;
 
 namespace {
 
-// Pictures larger than this are only sized, not decoded: decoding a large one (up to the
-// library's own limit, kMaxDecodedPictureBytes, a second or more) is mostly filling memory,
-// and the inputs the fuzzer grows tend that way, so its rate would fall from hundreds a second
-// to a few. 256 x 256 pixels still reach every decoder's paths; the bound on decoded bytes is
-// tested in the unit tests.
+// Pictures larger than this are not decoded: decoding a large one (even only to learn that it
+// loads, as PictureFileSize does, up to the library's own bound kMaxDecodedPictureBytes; a
+// second or more) is mostly filling memory, and the inputs the fuzzer grows tend that way (a
+// few header bytes make a picture of millions of pixels), so its rate would fall from
+// hundreds a second to a few dozen. 256 x 256 pixels still reach every decoder's paths; the
+// bound on decoded bytes is tested in the unit tests.
 constexpr long long kMaxFuzzedPixels = 1 << 16;
+
+// The size a picture's header declares, read without decoding it; invalid where the format
+// declares none before its pixels. A GIF's decoder fills a picture of its logical screen,
+// whatever size its frames (which the reader reports) have: the larger of the two.
+QSize DeclaredSize(const std::uint8_t* data, std::size_t size) {
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    QSize declared = reader.size();
+    if (size >= 10 && bytes.startsWith("GIF8")) {
+        const QSize screen(data[6] | data[7] << 8, data[8] | data[9] << 8);
+        declared = declared.isValid() ? declared.expandedTo(screen) : screen;
+    }
+    return declared;
+}
 
 // A file in memory holding bytes, named by a path any open() reads it through, closed when
 // it goes. Each input gets a new one, so that the picture cache (keyed by path, checked by
@@ -80,6 +102,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (const QSize declared = DeclaredSize(data, size);
+        declared.isValid() && static_cast<long long>(declared.width()) * declared.height() > kMaxFuzzedPixels)
+        return 0;
     const TMemoryFile memory(data, size);
     const std::string& file = memory.Path();
     if (file.empty()) return 0;
