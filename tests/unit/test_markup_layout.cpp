@@ -341,6 +341,32 @@ TEST(KeptLayoutCache, StaysWithinItsBudgetAndKeepsWhatWasUsedLast) {
     }
 }
 
+// A caption whose picture reaches far past the plain place it is painted over (drawn two
+// billion pixels tall) paints as the renderer does, and its kept painting is drawn from its
+// runs: no image of the whole painting (terabytes here) is asked for to learn whether it
+// stays within its place.
+TEST(KeptLayoutOverAPlainBackground, APaintingReachingFarPastItsPlaceIsDrawnFromItsRuns) {
+    const LayoutCase c{"tall picture",
+                       R"(x <IMG src="RES://dot.png" width="20000" height="2000000000"> <A href="p">y</A>)", Style()};
+    const TRect r{0, 0, kWidth, kHeight};
+    QImage direct = Blank();
+    PaintDirect(direct, c, r);
+    TMarkupLayout layout(c.markup);
+    const TPlainBackground white{clWhite, TRect{0, 0, direct.width(), direct.height()}};
+    for (int k = 0; k < 4; ++k) { // seen, kept, its picture asked for, then made or refused
+        QImage kept = Blank();
+        {
+            QPainter painter(&kept);
+            QtCanvas canvas(&painter);
+            Prepare(canvas);
+            TMarkupPaint out;
+            layout.Paint(canvas, r, c.style, out, &white);
+            EXPECT_EQ(out.AnchorCount, 1);
+        }
+        EXPECT_TRUE(kept == direct) << "paint " << k;
+    }
+}
+
 // A canvas that only measures draws on nothing, so a caption's background is not tiled over
 // the block it is laid out in: a caption with a small tiled background, laid out in a block
 // as large as an int allows on a measuring canvas (the frames' painting pass included), is
