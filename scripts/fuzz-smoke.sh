@@ -79,7 +79,7 @@ runs_of() {
     fuzz_rule_reach) echo 24000 ;;
     fuzz_text_utils) echo 300000 ;;
     fuzz_format) echo 200000 ;;
-    fuzz_picture) echo 3000 ;;
+    fuzz_picture) echo 25000 ;;
     fuzz_node_data) echo 200000 ;;
     fuzz_form_reader) echo 100000 ;;
     fuzz_conversions) echo 100000 ;;
