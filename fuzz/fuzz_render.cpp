@@ -395,8 +395,9 @@ void CheckKeptHits(const std::string& markup, const TParams& p, const TCustomIma
     }
 }
 
-// A kept layout measures as the renderer does, as far down as each limit: measured alone
-// first, then answered from the lines of the whole layout.
+// A kept layout measures as MeasureMarkupHeight does, as far down as each limit (below it, the
+// same height and width; at or past it, both past it): measured alone first, then answered
+// from the lines of the whole layout.
 void CheckKeptMeasures(const std::string& markup, const TParams& p, const TCustomImageList* images) {
     QtCanvas canvas;
     SetUp(canvas, p);
@@ -404,10 +405,15 @@ void CheckKeptMeasures(const std::string& markup, const TParams& p, const TCusto
     const int limits[] = {std::numeric_limits<int>::max(), half, 1, std::max(p.FontSize, 1) * 3};
     int want[std::size(limits)], wantWidth[std::size(limits)];
     for (std::size_t i = 0; i < std::size(limits); ++i) {
-        const TResult r = RenderedHit(canvas, markup, p, images, std::numeric_limits<int>::min(),
-                                      std::numeric_limits<int>::min(), limits[i]);
-        want[i] = r.BlockHeight;
-        wantWidth[i] = r.BlockWidth;
+        // MeasureMarkupHeight's own call, for the width it does not return.
+        std::string hitHref, plainText, focusHref;
+        int anchorCount = 0, hitAnchor = -1;
+        TRect hitRect;
+        RenderMarkupBlock(canvas, markup, p.R, images, 0, 0, -1, -1, 1, false, true, p.ScaleImages, false, true,
+                          false, p.WordWrap, p.ImageScale, clBlue, clNone, clNone, clGray, hitHref, plainText,
+                          focusHref, wantWidth[i], want[i], anchorCount, hitAnchor, hitRect, limits[i]);
+        FUZZ_CHECK(want[i] == MeasureMarkupHeight(canvas, markup, p.R, images, p.ScaleImages, p.WordWrap,
+                                                  p.ImageScale, limits[i]));
     }
     TMarkupLayout layout(markup);
     auto check = [&](const char* how) {
@@ -415,7 +421,11 @@ void CheckKeptMeasures(const std::string& markup, const TParams& p, const TCusto
             int width = -1;
             const int height = layout.MeasureHeight(canvas, p.R, images, p.ScaleImages, p.WordWrap, p.ImageScale,
                                                     limits[i], &width);
-            if (height != want[i] || width != wantWidth[i]) {
+            // Past the limit the caller learns only that the caption reaches it: the uncached
+            // call may measure on (while an anchor under its point (0, 0) is open), the lines
+            // of a whole layout stop at the line that reaches it.
+            const bool same = want[i] < limits[i] ? height == want[i] && width == wantWidth[i] : height >= limits[i];
+            if (!same) {
                 std::fprintf(stderr, "kept layout, %s: to %d measures %d x %d, the renderer %d x %d\n", how,
                              limits[i], width, height, wantWidth[i], want[i]);
                 std::abort();
