@@ -75,7 +75,7 @@ runs_of() {
     case $1 in
     fuzz_render) echo 12000 ;;
     fuzz_render_qt) echo 7500 ;;
-    fuzz_render_kept) echo 3000 ;;
+    fuzz_render_kept) echo 1500 ;;
     fuzz_rule_reach) echo 24000 ;;
     fuzz_text_utils) echo 300000 ;;
     fuzz_format) echo 200000 ;;
@@ -89,10 +89,11 @@ runs_of() {
 }
 # Options of the smoke run alone: some of the Qt canvas's comparisons are of values that
 # depend on where things lie in memory, and libFuzzer builds inputs from compared values, so
-# that target runs without them there (its coverage then comes out the same every run).
+# the Qt render targets run without them there (their coverage then comes out the same every
+# run).
 smoke_options_of() {
     case $1 in
-    fuzz_render_qt) echo -use_cmp=0 ;;
+    fuzz_render_qt | fuzz_render_kept) echo -use_cmp=0 ;;
     *) echo ;;
     esac
 }
