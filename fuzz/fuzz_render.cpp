@@ -351,8 +351,12 @@ void CheckKeptDrawing(const std::string& markup, const TParams& p, const TCustom
         const TPlainBackground white{clWhite, TRect{0, 0, image.width(), image.height()}};
         TMarkupPaint out;
         layout.Paint(canvas, at, style, out, under == kPlain ? &white : nullptr);
+        // A block wider than half the range of int (an indent near its end) saturates at a width
+        // that depends on where it was laid out, which for a kept painting is where it was made.
+        constexpr int kSaturated = std::numeric_limits<int>::max() / 2;
+        const bool sameWidth = out.BlockWidth == r.BlockWidth || (out.BlockWidth > kSaturated && r.BlockWidth > kSaturated);
         if (check)
-            FUZZ_CHECK(out.PlainText == r.PlainText && out.FocusHref == r.FocusHref && out.BlockWidth == r.BlockWidth &&
+            FUZZ_CHECK(out.PlainText == r.PlainText && out.FocusHref == r.FocusHref && sameWidth &&
                        out.BlockHeight == r.BlockHeight && out.AnchorCount == r.AnchorCount);
         return image;
     };
