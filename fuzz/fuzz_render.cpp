@@ -386,8 +386,10 @@ void CheckKeptHits(const std::string& markup, const TParams& p, const TCustomIma
         const int x = SatAdd(p.HitX, k * 13), y = SatAdd(p.HitY, k * 7);
         const TMarkupHit got = layout.HitTest(canvas, p.R, style, x, y, limit);
         const TResult want = RenderedHit(canvas, markup, p, images, x, y, limit);
-        if (got.Href != want.HitHref || got.Anchor != want.HitAnchor ||
-            (want.HitAnchor >= 0 && !(got.Rect == want.HitRect))) {
+        // Where neither finds an anchor the href is not compared: over a malformed anchor tag
+        // the renderer may name one no anchor holds, and nothing acts on a hit without an anchor.
+        const bool named = got.Anchor >= 0 || want.HitAnchor >= 0;
+        if (got.Anchor != want.HitAnchor || (named && (got.Href != want.HitHref || !(got.Rect == want.HitRect)))) {
             std::fprintf(stderr,
                          "kept layout: the hit at (%d, %d) is '%s' anchor %d [%d %d %d %d], the renderer's '%s' "
                          "anchor %d [%d %d %d %d]\n",
