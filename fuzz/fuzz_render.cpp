@@ -1,21 +1,19 @@
 // Fuzz targets for the renderer: one block laid out, painted, measured or hit-tested.
 //
-// Built twice: fuzz_render draws on the fixed-metrics canvas (fast: many runs a second;
-// the markup is repeated at most 16 times and kept to 2 KB, on a surface of 6144 pixels a
-// side), fuzz_render_qt (CORVELA_FUZZ_QT_CANVAS) on the
-// Qt canvas with real fonts, and checks the kept layouts' pixels and hits as well. Both
-// read the same inputs, so they share their seeds.
+// Built three times from this file, all reading the same inputs (so they share their seeds):
+//   fuzz_render       on the fixed-metrics canvas (fast: many runs a second; the markup is
+//                     repeated at most 16 times and kept to 2 KB, on a surface of 6144 pixels
+//                     a side);
+//   fuzz_render_qt    on the Qt canvas with real fonts (CORVELA_FUZZ_QT_CANVAS);
+//   fuzz_render_kept  on the Qt canvas, and every input also through a kept layout
+//                     (TMarkupLayout), checked against the uncached renderer
+//                     (CORVELA_FUZZ_KEPT): the same pixels, measures and hits.
 //
-// Input: a 16-byte header of settings, then the markup (render_input.h reads it; the oracle
-// test replays the seeds through the same reading).
+// Input: a 16-byte header of settings, then the markup (render_input.h reads it).
 //
 // Checks: the canvas leaves the call as it entered it (font, brush, pen, no clip, no turned
 // font), the outputs are in range, the same call twice draws the same, and on the Qt canvas
 // a second canvas measures the same before and after the call filled the shared caches.
-// The Qt target also checks, on one input in eight, the renderer against the renderer as it
-// was (tests/oracle/) on inputs without right-to-left text, whose layout is being changed on
-// purpose: the same block size and outputs, the same pixels, the same hit answer at a few
-// points; and the kept layouts' pixels and hits against the renderer's.
 #include "corvela/markup/markup_layout.h"
 #include "corvela/markup/render.h"
 #include "fixed_canvas.h"
@@ -23,8 +21,6 @@
 #include "fuzz/render_input.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/qtcanvas.h"
-#include "tests/oracle/old_render.h"
-#include "tests/oracle/oracle_compare.h"
 
 #include <QApplication>
 #include <QDir>
@@ -55,7 +51,11 @@ namespace {
 #ifndef CORVELA_FUZZ_QT_CANVAS
 #define CORVELA_FUZZ_QT_CANVAS 0
 #endif
-constexpr bool kQtCanvas = CORVELA_FUZZ_QT_CANVAS;
+#ifndef CORVELA_FUZZ_KEPT
+#define CORVELA_FUZZ_KEPT 0
+#endif
+constexpr bool kQtCanvas = CORVELA_FUZZ_QT_CANVAS || CORVELA_FUZZ_KEPT;
+constexpr bool kKept = CORVELA_FUZZ_KEPT;
 
 // The fixed canvas with sizes bounded the way the Qt canvas bounds them: markup may ask
 // for SIZE="-5" or SIZE="2147483647", and a real canvas still measures such text sensibly.
@@ -105,28 +105,6 @@ TResult Render(TCanvas& canvas, const std::string& markup, const TParams& p, con
     return out;
 }
 
-// Render as the renderer as it was did it (tests/oracle/old_render.h).
-TResult OracleRender(TCanvas& canvas, const std::string& markup, const TParams& p, const TCustomImageList* images) {
-    TResult out;
-    TRect r = p.R;
-    bool hitTestOnly = p.Mode == 2, measureOnly = p.Mode == 1;
-    if (p.Mode == 3) {
-        oracle::RenderMarkup(canvas, markup, r, images, p.HitX, p.HitY, true, true, p.ScaleImages, p.AsSelected,
-                             p.BlinkVisible, p.WordWrap, p.ImageScale, p.AnchorColor, out.HitHref, out.PlainText,
-                             out.BlockWidth, out.BlockHeight);
-        if (r.Height() > out.BlockHeight) r.Top = SatAdd(r.Top, SatSub(r.Height(), out.BlockHeight) / 2);
-        out.HitHref.clear();
-        hitTestOnly = measureOnly = true;
-    }
-    out.Hit = oracle::RenderMarkupBlock(canvas, markup, r, images, p.HitX, p.HitY, p.FocusAnchor, p.HoverAnchor,
-                                        p.ShadowOffset, hitTestOnly, measureOnly, p.ScaleImages, p.AsSelected,
-                                        p.BlinkVisible, p.HoverOnly, p.WordWrap, p.ImageScale, p.AnchorColor,
-                                        p.HoverBackColor, p.HoverColor, clGray, out.HitHref, out.PlainText,
-                                        out.FocusHref, out.BlockWidth, out.BlockHeight, out.AnchorCount,
-                                        out.HitAnchor, out.HitRect);
-    return out;
-}
-
 void CheckRestored(const TCanvas& before, const TCanvas& after) {
     FUZZ_CHECK(after.Font.Name() == before.Font.Name());
     FUZZ_CHECK(after.Font.Size() == before.Font.Size());
@@ -158,19 +136,12 @@ bool SameDrawing(const FixedCanvas& a, const FixedCanvas& b) {
     return true;
 }
 
-// One input in kSampled gets the costly checks: those whose bytes hash to 0 (FNV-1a).
-constexpr std::uint32_t kSampled = 8;
-bool Sampled(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t h = 2166136261u;
-    for (std::size_t i = 0; i < size; ++i)
-        h = (h ^ data[i]) * 16777619u;
-    return h % kSampled == 0;
-}
-
-// Real fonts cost: the Qt target's markup, repeated or not, is kept to 8 KB (a hundred
-// lines and more, enough for wrapping, many anchors and evicted fonts; very long captions
-// are the benchmarks' to measure).
-constexpr std::size_t kMaxQtMarkup = 8 * 1024;
+// Real fonts cost: the Qt targets' markup, repeated or not, is kept to 2 KB (dozens of
+// lines, enough for wrapping and many anchors; very long captions are the benchmarks' to
+// measure), and to 512 bytes under the small text cache, where every font met is made again
+// and again once evicted (a few fonts are enough to evict them). Longer markup also draws the
+// fuzzer: it covers more, so the corpus fills with the longest inputs and the rate falls.
+constexpr std::size_t kMaxQtMarkup = 2 * 1024, kMaxQtMarkupSmallCache = 512;
 
 // A small set of fonts for the Qt target, so that the font states (a font engine and a
 // shaper table each) made for one input serve the next ones: a new size or family name
@@ -229,15 +200,34 @@ void MapFonts(std::string& markup) {
 
 } // namespace
 
-#if CORVELA_FUZZ_QT_CANVAS
-// No leak checks for the Qt target, wherever it is run: each runs an input again, and a Qt
-// render costs much more than the fixed canvas's (fuzz_render checks the same code for leaks).
-// Qt allocates much per render: allocation stacks of 8 frames (still enough to find a freed
-// block's owner) instead of 30, whose unwinding took a third of the time.
+#if CORVELA_FUZZ_QT_CANVAS || CORVELA_FUZZ_KEPT
+// No leak checks for the Qt targets, wherever they are run: libFuzzer checks for a leak by
+// running an input again, and a Qt render costs much more than the fixed canvas's
+// (fuzz_render checks the same code for leaks). Qt allocates much per render: allocation
+// stacks of 8 frames (still enough to find a freed block's owner) instead of 30, whose
+// unwinding took a third of the time.
 extern "C" const char* __asan_default_options() {
     return "detect_leaks=0:malloc_context_size=8";
 }
 #endif
+
+namespace {
+
+// libFuzzer reads its flags after LLVMFuzzerInitialize, which may change them: the sanitizer's
+// leak check is off above, and libFuzzer's own (which runs an input again when it allocated
+// more than it freed) is turned off by a flag put ahead of the caller's, which still win.
+void NoLeakReruns(int* argc, char*** argv) {
+    if (!argc || !argv || *argc < 1) return;
+    static char flag[] = "-detect_leaks=0";
+    static std::vector<char*> args;
+    args.assign(*argv, *argv + *argc);
+    args.insert(args.begin() + 1, flag);
+    args.push_back(nullptr);
+    *argc = static_cast<int>(args.size()) - 1;
+    *argv = args.data();
+}
+
+} // namespace
 
 // A font setup of its own for the Qt target: the DejaVu faces and a few Noto ones for the
 // scripts that join or run right to left, so that matching a family and finding a fallback
@@ -280,11 +270,14 @@ void UseFuzzFonts() {
     qputenv("FONTCONFIG_FILE", path.toLocal8Bit());
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* fuzzArgc, char*** fuzzArgv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (kQtCanvas) UseFuzzFonts();
+    if (kQtCanvas) {
+        NoLeakReruns(fuzzArgc, fuzzArgv);
+        UseFuzzFonts();
+    }
     static int argc = 1;
-    static char name[] = "fuzz_render";  // both targets: the name plays no part
+    static char name[] = "fuzz_render"; // every target: the name plays no part
     static char* argv[] = {name, nullptr};
     // A widgets application: the system icons of SSYS: and LSYS: come from its style. It
     // lives until the process ends: destroyed among the other statics at exit, it crashes
@@ -313,25 +306,58 @@ TMarkupStyle StyleOf(const TParams& p, const TCustomImageList* images) {
     return s;
 }
 
-// A kept layout draws what the renderer drew, made at one place and painted at another.
+// The uncached renderer's answer at (x, y): hit-testing only, measured as far as limit.
+TResult RenderedHit(TCanvas& canvas, const std::string& markup, const TParams& p, const TCustomImageList* images,
+                    int x, int y, int limit) {
+    TResult out;
+    out.Hit = RenderMarkupBlock(canvas, markup, p.R, images, x, y, p.FocusAnchor, p.HoverAnchor, p.ShadowOffset,
+                                true, true, p.ScaleImages, p.AsSelected, p.BlinkVisible, p.HoverOnly, p.WordWrap,
+                                p.ImageScale, p.AnchorColor, p.HoverBackColor, p.HoverColor, clGray, out.HitHref,
+                                out.PlainText, out.FocusHref, out.BlockWidth, out.BlockHeight, out.AnchorCount,
+                                out.HitAnchor, out.HitRect, limit);
+    return out;
+}
+
+// Stops the run with where two pictures of the same size first differ.
+void CheckSamePixels(const QImage& got, const QImage& want, const char* what) {
+    if (got == want) return;
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x)
+            if (got.pixel(x, y) != want.pixel(x, y)) {
+                std::fprintf(stderr, "kept layout, %s: the pixel at (%d, %d) is #%06x, the renderer's #%06x\n", what, x,
+                             y, got.pixel(x, y) & 0xFFFFFFu, want.pixel(x, y) & 0xFFFFFFu);
+                std::abort();
+            }
+    FUZZ_CHECK(got.size() == want.size());
+}
+
+// A kept layout draws what the renderer drew, made at one place and painted at another,
+// from its runs and from the picture it keeps over a plain background.
 void CheckKeptDrawing(const std::string& markup, const TParams& p, const TCustomImageList* images,
                       const QImage& direct, const TResult& r) {
     TMarkupLayout layout(markup);
     const TMarkupStyle style = StyleOf(p, images);
-    auto paint = [&](const TRect& at, bool check, bool striped = false) {
+    enum Under { kWhite, kStriped, kPlain };
+    auto paint = [&](const TRect& at, bool check, Under under = kWhite) {
         QImage image(direct.size(), QImage::Format_RGB32);
         image.fill(Qt::white);
-        if (striped)
+        if (under == kStriped)
             for (int x = 0; x < image.width(); x += 3)
                 for (int y = 0; y < image.height(); ++y) image.setPixel(x, y, qRgb(200, 230, 255 - y % 200));
         QPainter painter(&image);
         QtCanvas canvas(&painter);
         SetUp(canvas, p);
+        // The whole image is white: what a row's background gives the caption it holds.
+        const TPlainBackground white{clWhite, TRect{0, 0, image.width(), image.height()}};
         TMarkupPaint out;
-        layout.Paint(canvas, at, style, out);
+        layout.Paint(canvas, at, style, out, under == kPlain ? &white : nullptr);
+        // A block wider than half the range of int (an indent near its end) saturates at a width
+        // that depends on where it was laid out, which for a kept painting is where it was made.
+        constexpr int kSaturated = std::numeric_limits<int>::max() / 2;
+        const bool sameWidth = out.BlockWidth == r.BlockWidth || (out.BlockWidth > kSaturated && r.BlockWidth > kSaturated);
         if (check)
-            FUZZ_CHECK(out.PlainText == r.PlainText && out.FocusHref == r.FocusHref && out.BlockWidth == r.BlockWidth &&
-                   out.BlockHeight == r.BlockHeight && out.AnchorCount == r.AnchorCount);
+            FUZZ_CHECK(out.PlainText == r.PlainText && out.FocusHref == r.FocusHref && sameWidth &&
+                       out.BlockHeight == r.BlockHeight && out.AnchorCount == r.AnchorCount);
         return image;
     };
     TRect elsewhere = p.R;
@@ -339,10 +365,13 @@ void CheckKeptDrawing(const std::string& markup, const TParams& p, const TCustom
     // Painted once, kept the second time, then painted from its runs (a line first in parts, then whole).
     paint(elsewhere, false); // the outputs are the same there unless the moved rectangle saturates
     paint(elsewhere, false);
-    FUZZ_CHECK(paint(p.R, true) == direct);
-    FUZZ_CHECK(paint(p.R, true) == direct);
+    CheckSamePixels(paint(p.R, true), direct, "runs");
+    CheckSamePixels(paint(p.R, true), direct, "runs again");
     // Over other pixels, the same drawing each time.
-    FUZZ_CHECK(paint(p.R, true, true) == paint(p.R, true, true));
+    CheckSamePixels(paint(p.R, true, kStriped), paint(p.R, true, kStriped), "over stripes");
+    // Over a plain background: the picture made the first time, drawn from it the second.
+    CheckSamePixels(paint(p.R, true, kPlain), direct, "over white");
+    CheckSamePixels(paint(p.R, true, kPlain), direct, "its picture");
 }
 
 // A kept layout answers every point as the renderer does, whatever point it was made for.
@@ -356,88 +385,62 @@ void CheckKeptHits(const std::string& markup, const TParams& p, const TCustomIma
     for (int k = 0; k < 4; ++k) {
         const int x = SatAdd(p.HitX, k * 13), y = SatAdd(p.HitY, k * 7);
         const TMarkupHit got = layout.HitTest(canvas, p.R, style, x, y, limit);
-        TResult want;
-        RenderMarkupBlock(canvas, markup, p.R, images, x, y, p.FocusAnchor, p.HoverAnchor, p.ShadowOffset, true, true,
-                          p.ScaleImages, p.AsSelected, p.BlinkVisible, p.HoverOnly, p.WordWrap, p.ImageScale,
-                          p.AnchorColor, p.HoverBackColor, p.HoverColor, clGray, want.HitHref, want.PlainText,
-                          want.FocusHref, want.BlockWidth, want.BlockHeight, want.AnchorCount, want.HitAnchor,
-                          want.HitRect, limit);
-        FUZZ_CHECK(got.Href == want.HitHref);
-        FUZZ_CHECK(got.Anchor == want.HitAnchor);
-        if (want.HitAnchor >= 0)
-            FUZZ_CHECK(got.Rect.Left == want.HitRect.Left && got.Rect.Top == want.HitRect.Top &&
-                       got.Rect.Right == want.HitRect.Right && got.Rect.Bottom == want.HitRect.Bottom);
-    }
-}
-
-// Known difference, left open: over a picture (an image-list or system picture, malformed anchor
-// tags around it) the old renderer and the new one may disagree on the hit flag and the href
-// where neither finds an anchor under the point; what the control acts on is the anchor, so the
-// hit's flag, href and rectangle are compared only when either names an anchor.
-void IgnoreHitWithoutAnchor(const TResult& now, TResult& was) {
-    if (now.HitAnchor >= 0 || was.HitAnchor >= 0) return;
-    was.Hit = now.Hit;
-    was.HitHref = now.HitHref;
-    was.HitRect = now.HitRect;
-}
-
-// The renderer answers as the renderer as it was: the same outputs (block size, plain text,
-// anchors, hit), the same pixels when painting, and the same hit answer at a few more points.
-void CheckOracle(const std::string& markup, const TParams& p, const TCustomImageList* images, const QImage& image,
-                 const TResult& r) {
-    QImage old(image.size(), QImage::Format_RGB32);
-    old.fill(Qt::white);
-    TResult o;
-    {
-        QPainter painter;
-        if (p.Mode == 0) painter.begin(&old);
-        QtCanvas canvas(p.Mode == 0 ? &painter : nullptr);
-        SetUp(canvas, p);
-        o = OracleRender(canvas, markup, p, images);
-    }
-    IgnoreHitWithoutAnchor(r, o);
-    if (o.Tie() != r.Tie()) {
-        std::fprintf(stderr,
-                     "oracle: the outputs differ (mode %d): block %d x %d, was %d x %d; anchors %d, was %d; "
-                     "hit %d '%s' anchor %d, was %d '%s' anchor %d; plain text %s\n",
-                     p.Mode, r.BlockWidth, r.BlockHeight, o.BlockWidth, o.BlockHeight, r.AnchorCount, o.AnchorCount,
-                     r.Hit, r.HitHref.c_str(), r.HitAnchor, o.Hit, o.HitHref.c_str(), o.HitAnchor,
-                     r.PlainText == o.PlainText ? "the same" : "differs");
-        std::abort();
-    }
-    QPoint at;
-    if (p.Mode == 0 && oracle::FirstDifference(old, image, at)) {
-        std::fprintf(stderr, "oracle: the pixel at (%d, %d) is #%06x, was #%06x\n", at.x(), at.y(),
-                     at.x() < 0 ? 0u : image.pixel(at) & 0xFFFFFFu, at.x() < 0 ? 0u : old.pixel(at) & 0xFFFFFFu);
-        std::abort();
-    }
-    QtCanvas canvas;
-    SetUp(canvas, p);
-    for (int k = 1; k <= 3; ++k) {
-        const int x = SatAdd(p.HitX, k * 11), y = SatAdd(p.HitY, (k - 2) * 5);
-        TResult now, was;
-        now.Hit = RenderMarkupBlock(canvas, markup, p.R, images, x, y, p.FocusAnchor, p.HoverAnchor, p.ShadowOffset,
-                                    true, false, p.ScaleImages, p.AsSelected, p.BlinkVisible, p.HoverOnly, p.WordWrap,
-                                    p.ImageScale, p.AnchorColor, p.HoverBackColor, p.HoverColor, clGray, now.HitHref,
-                                    now.PlainText, now.FocusHref, now.BlockWidth, now.BlockHeight, now.AnchorCount,
-                                    now.HitAnchor, now.HitRect);
-        was.Hit = oracle::RenderMarkupBlock(canvas, markup, p.R, images, x, y, p.FocusAnchor, p.HoverAnchor,
-                                            p.ShadowOffset, true, false, p.ScaleImages, p.AsSelected, p.BlinkVisible,
-                                            p.HoverOnly, p.WordWrap, p.ImageScale, p.AnchorColor, p.HoverBackColor,
-                                            p.HoverColor, clGray, was.HitHref, was.PlainText, was.FocusHref,
-                                            was.BlockWidth, was.BlockHeight, was.AnchorCount, was.HitAnchor,
-                                            was.HitRect);
-        IgnoreHitWithoutAnchor(now, was);
-        if (now.Tie() != was.Tie()) {
+        const TResult want = RenderedHit(canvas, markup, p, images, x, y, limit);
+        // Where neither finds an anchor the href is not compared: over a malformed anchor tag
+        // the renderer may name one no anchor holds, and nothing acts on a hit without an anchor.
+        const bool named = got.Anchor >= 0 || want.HitAnchor >= 0;
+        if (got.Anchor != want.HitAnchor || (named && (got.Href != want.HitHref || !(got.Rect == want.HitRect)))) {
             std::fprintf(stderr,
-                         "oracle: the hit at (%d, %d) differs: %d '%s' anchor %d [%d %d %d %d], was %d '%s' anchor %d "
-                         "[%d %d %d %d]\n",
-                         x, y, now.Hit, now.HitHref.c_str(), now.HitAnchor, now.HitRect.Left, now.HitRect.Top,
-                         now.HitRect.Right, now.HitRect.Bottom, was.Hit, was.HitHref.c_str(), was.HitAnchor,
-                         was.HitRect.Left, was.HitRect.Top, was.HitRect.Right, was.HitRect.Bottom);
+                         "kept layout: the hit at (%d, %d) is '%s' anchor %d [%d %d %d %d], the renderer's '%s' "
+                         "anchor %d [%d %d %d %d]\n",
+                         x, y, got.Href.c_str(), got.Anchor, got.Rect.Left, got.Rect.Top, got.Rect.Right,
+                         got.Rect.Bottom, want.HitHref.c_str(), want.HitAnchor, want.HitRect.Left, want.HitRect.Top,
+                         want.HitRect.Right, want.HitRect.Bottom);
             std::abort();
         }
     }
+}
+
+// A kept layout measures as MeasureMarkupHeight does, as far down as each limit (below it, the
+// same height and width; at or past it, both past it): measured alone first, then answered
+// from the lines of the whole layout.
+void CheckKeptMeasures(const std::string& markup, const TParams& p, const TCustomImageList* images) {
+    QtCanvas canvas;
+    SetUp(canvas, p);
+    const int half = p.R.Height() > 0 ? p.R.Height() / 2 + 1 : 1;
+    const int limits[] = {std::numeric_limits<int>::max(), half, 1, std::max(p.FontSize, 1) * 3};
+    int want[std::size(limits)], wantWidth[std::size(limits)];
+    for (std::size_t i = 0; i < std::size(limits); ++i) {
+        // MeasureMarkupHeight's own call, for the width it does not return.
+        std::string hitHref, plainText, focusHref;
+        int anchorCount = 0, hitAnchor = -1;
+        TRect hitRect;
+        RenderMarkupBlock(canvas, markup, p.R, images, 0, 0, -1, -1, 1, false, true, p.ScaleImages, false, true,
+                          false, p.WordWrap, p.ImageScale, clBlue, clNone, clNone, clGray, hitHref, plainText,
+                          focusHref, wantWidth[i], want[i], anchorCount, hitAnchor, hitRect, limits[i]);
+        FUZZ_CHECK(want[i] == MeasureMarkupHeight(canvas, markup, p.R, images, p.ScaleImages, p.WordWrap,
+                                                  p.ImageScale, limits[i]));
+    }
+    TMarkupLayout layout(markup);
+    auto check = [&](const char* how) {
+        for (std::size_t i = 0; i < std::size(limits); ++i) {
+            int width = -1;
+            const int height = layout.MeasureHeight(canvas, p.R, images, p.ScaleImages, p.WordWrap, p.ImageScale,
+                                                    limits[i], &width);
+            // Past the limit the caller learns only that the caption reaches it: the uncached
+            // call may measure on (while an anchor under its point (0, 0) is open), the lines
+            // of a whole layout stop at the line that reaches it.
+            const bool same = want[i] < limits[i] ? height == want[i] && width == wantWidth[i] : height >= limits[i];
+            if (!same) {
+                std::fprintf(stderr, "kept layout, %s: to %d measures %d x %d, the renderer %d x %d\n", how,
+                             limits[i], width, height, wantWidth[i], want[i]);
+                std::abort();
+            }
+        }
+    };
+    check("measured");
+    layout.Layout(canvas, p.R, StyleOf(p, images));
+    check("from its lines");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -446,7 +449,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TParams p = ReadParams(data, kQtCanvas);
     if (p.QtCanvas) p.FontSize = MinimalSize(static_cast<unsigned>(p.FontSize));
     // The fast target keeps to short markup (a few lines of captions); long markup is the Qt target's.
-    std::string markup = InputMarkup(data, size, p, p.QtCanvas ? kMaxQtMarkup : 0);
+    std::string markup =
+        InputMarkup(data, size, p, !p.QtCanvas ? 0 : p.SmallCache ? kMaxQtMarkupSmallCache : kMaxQtMarkup);
     static const std::unique_ptr<TImageList> images = MakeImages();
     const TCustomImageList* list = p.WithImages ? images.get() : nullptr;
 
@@ -477,14 +481,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(other.TextWidth("caption") == otherWidth);
         FUZZ_CHECK(QtCanvas::CacheBytes() <= QtCanvas::CacheBudget());
         if (p.Mode == 0) painter.end();
-        // The checks against the renderer as it was and against kept layouts cost several
-        // renders each: they run on one input in kSampled, chosen by the input's bytes (so a
-        // saved input repeats its checks), leaving the fuzzer's time to the render itself.
-        if (!Sampled(data, size)) return 0;
-        if (!oracle::HasStrongRightToLeft(markup)) CheckOracle(markup, p, list, image, r);
+        if (!kKept) return 0;
         if (p.Mode == 0)
             CheckKeptDrawing(markup, p, list, image, r);
-        else if (p.Mode == 2)
+        else if (p.Mode == 1)
+            CheckKeptMeasures(markup, p, list);
+        else
             CheckKeptHits(markup, p, list);
         return 0;
     }

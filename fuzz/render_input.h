@@ -1,15 +1,15 @@
 // How an input of the render fuzz targets (fuzz_render.cpp) is read: a 16-byte header of
-// settings, then the markup. Shared with the oracle test (tests/oracle/), which replays the
-// seed corpus through the same decoding.
+// settings, then the markup.
 //
 //   byte  0   bit 0 word wrap, 1 ScaleImages, 2 AsSelected, 3 BlinkVisible, 4 HoverOnly,
 //             5 an image list of two pictures, bits 6-7 the mode (paint, measure only,
 //             hit test, or the control's measure / centre / hit-test sequence)
-//   byte  1   low 3 bits: unused (once the choice of canvas, now the target's);
-//             bit 3: rectangle, hit point and shadow offset from a table of extreme values
+//   byte  1   bit 3: rectangle, hit point and shadow offset from a table of extreme values
 //             (bytes 3, 4, 5, 7, 9, 10 and 14 pick from it); bits 4-6: the markup repeated
-//             1 to 4096 times (at most 1 MB); bit 7: a text cache of 16 KB, so that fonts
-//             are evicted while another canvas still uses them
+//             1 to 4096 times (at most 1 MB); bits 7, 0 and 1 all set: a text cache of 16 KB,
+//             so that fonts are evicted while another canvas still uses them (one input in
+//             eight: every font is made again and again then, at several times the cost of
+//             a render); bit 2: unused
 //   byte  2   colours: anchor, hover background, hover text (2 bits each, from a table)
 //   bytes 3-4 rectangle left and top (signed)
 //   bytes 5-8 rectangle width and height, -100 to 999 (zero and negative included)
@@ -75,7 +75,7 @@ inline TParams ReadParams(const std::uint8_t* b, bool qtCanvas) {
     p.WithImages = b[0] & 32;
     p.Mode = b[0] >> 6;
     p.QtCanvas = qtCanvas;
-    p.SmallCache = b[1] & 0x80;
+    p.SmallCache = (b[1] & 0x83) == 0x83;
     constexpr int kRepeat[8] = {1, 1, 1, 1, 2, 16, 256, 4096};
     p.Repeat = kRepeat[(b[1] >> 4) & 7];
     if (!qtCanvas) p.Repeat = std::min(p.Repeat, 16); // the fast target stays fast

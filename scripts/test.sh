@@ -50,9 +50,10 @@ suite "Release" "$release_dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
 if bash scripts/test-package.sh "$release_dir"; then summary+=("package: ok"); else summary+=("package: FAILED"); status=1; fi
 suite "ASan+UBSan" "$asan_dir" -DCMAKE_BUILD_TYPE=Debug -DCORVELA_SANITIZE=ON -DCORVELA_BUILD_BENCH=OFF
 
-# Each fuzz target for a short bounded time on its seed corpus (longer runs: see README.md).
+# Each fuzz target for a fixed number of inputs with a fixed seed on its seed corpus (longer
+# runs: see README.md).
 fuzz_dir=${CORVELA_FUZZ_BUILD_DIR:-build-fuzz}
-if ! CORVELA_FUZZ_BUILD_DIR="$fuzz_dir" bash scripts/fuzz-smoke.sh "${CORVELA_FUZZ_SECONDS:-20}"; then
+if ! CORVELA_FUZZ_BUILD_DIR="$fuzz_dir" bash scripts/fuzz-smoke.sh; then
     status=1
 fi
 if [[ -s "$fuzz_dir/fuzz-summary.txt" ]]; then

@@ -488,7 +488,12 @@ bool TMarkupLayout::DrawPicture(TCanvas& target, const Look& look, int dx, int d
         bool fits = true;
         if (place != reach) {
             // What the painting does outside the place, on nothing: any pixel it touches there
-            // is no longer transparent.
+            // is no longer transparent. Tried only for a painting within the size a picture may
+            // have: a caption reaching far past its place (a tall picture) is drawn from its runs
+            // instead of into an image of gigabytes.
+            const double reachBytes = ratio * (static_cast<double>(reach.Right) - reach.Left) * ratio *
+                                      (static_cast<double>(reach.Bottom) - reach.Top) * 4;
+            if (reachBytes > static_cast<double>(Pictures().Budget() / 8)) return false;
             QImage alone(static_cast<int>(ratio * reach.Width()), static_cast<int>(ratio * reach.Height()),
                          QImage::Format_ARGB32_Premultiplied);
             if (alone.isNull()) return false;

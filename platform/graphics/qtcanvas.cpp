@@ -148,7 +148,9 @@ QColor ToQColor(TColor c) {
 } // namespace
 
 TRect QtCanvas::VisibleBounds() const {
-    if (!painter_ || !painter_->device()) return TCanvas::VisibleBounds();
+    // A canvas that only measures draws on nothing: repeated drawing (a background's tiles)
+    // has nothing to cover, however large the block it is asked for.
+    if (!painter_ || !painter_->device()) return TRect{};
     const QPaintDevice* d = painter_->device();
     // The transform ends in device pixels (a device pixel ratio above 1 is a scale in it), so the
     // surface is measured in device pixels too: images and pixmaps give their size in pixels, a

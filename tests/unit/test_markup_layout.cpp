@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -422,6 +423,53 @@ TEST(KeptLayoutCache, StaysWithinItsBudgetAndKeepsWhatWasUsedLast) {
         cache.Used(key);
         EXPECT_EQ(cache.Bytes(), 0u);
     }
+}
+
+// A caption whose picture reaches far past the plain place it is painted over (drawn two
+// billion pixels tall) paints as the renderer does, and its kept painting is drawn from its
+// runs: no image of the whole painting (terabytes here) is asked for to learn whether it
+// stays within its place.
+TEST(KeptLayoutOverAPlainBackground, APaintingReachingFarPastItsPlaceIsDrawnFromItsRuns) {
+    const LayoutCase c{"tall picture",
+                       R"(x <IMG src="RES://dot.png" width="20000" height="2000000000"> <A href="p">y</A>)", Style()};
+    const TRect r{0, 0, kWidth, kHeight};
+    QImage direct = Blank();
+    PaintDirect(direct, c, r);
+    TMarkupLayout layout(c.markup);
+    const TPlainBackground white{clWhite, TRect{0, 0, direct.width(), direct.height()}};
+    for (int k = 0; k < 4; ++k) { // seen, kept, its picture asked for, then made or refused
+        QImage kept = Blank();
+        {
+            QPainter painter(&kept);
+            QtCanvas canvas(&painter);
+            Prepare(canvas);
+            TMarkupPaint out;
+            layout.Paint(canvas, r, c.style, out, &white);
+            EXPECT_EQ(out.AnchorCount, 1);
+        }
+        EXPECT_TRUE(kept == direct) << "paint " << k;
+    }
+}
+
+// A canvas that only measures draws on nothing, so a caption's background is not tiled over
+// the block it is laid out in: a caption with a small tiled background, laid out in a block
+// as large as an int allows on a measuring canvas (the frames' painting pass included), is
+// laid out at once instead of drawing some 10^15 tiles onto nothing.
+TEST(KeptLayoutOnAMeasuringCanvas, TilesNoBackgroundOverTheBlock) {
+    QtCanvas canvas;
+    const TRect seen = canvas.VisibleBounds();
+    ASSERT_TRUE(seen.Right <= seen.Left || seen.Bottom <= seen.Top);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tile.png");
+    QImage tile(6, 4, QImage::Format_RGB32);
+    tile.fill(Qt::green);
+    ASSERT_TRUE(tile.save(path));
+    TMarkupLayout layout("<BODY BACKGROUND=\"FILE://" + path.toStdString() + "\">x <A href=\"p\">param</A>");
+    const auto laid = layout.Layout(canvas, TRect{0, 0, INT_MAX, INT_MAX}, ShapingStyle(nullptr, true));
+    ASSERT_TRUE(laid);
+    EXPECT_EQ(laid->AnchorCount(), 1);
+    EXPECT_EQ(laid->PlainText(), "x param");
 }
 
 } // namespace
