@@ -127,6 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "נא לבדוק את הכתובת ואת מספר הטלפון", true},
         StretchCase{"arabic", "Noto Sans Arabic", 11, 0,
                     "يصل الشحن إلى المستودع يوم الجمعة، والدفع عند الاستلام. الكمية : ", true},
+        // Vowel signs drawn before their consonant, marks above and below, stacked
+        // conjuncts: each glyph stays with its own word when the line is cut into words.
+        StretchCase{"devanagari", "Noto Sans Devanagari", 11, 0,
+                    "डिलीवरी शुक्रवार को गोदाम में होगी, भुगतान प्राप्ति पर. मात्रा : ", true},
+        StretchCase{"bengali", "Noto Sans Bengali", 11, 0,
+                    "শুক্রবার গুদামে ডেলিভারি হবে, পণ্য পেয়ে মূল্য পরিশোধ. পরিমাণ : ", true},
+        StretchCase{"thai", "Noto Sans Thai", 11, 0, "จัดส่งถึงคลังสินค้า ในวันศุกร์ ชำระเงิน เมื่อรับสินค้า ที่อยู่ ", true},
+        StretchCase{"armenian", "Noto Sans Armenian", 11, 0,
+                    "Առաքումը պահեստ ուրբաթ օրը, վճարումը ստանալիս. Քանակ : ", true},
         StretchCase{"urdu_nastaliq", "Noto Nastaliq Urdu", 11, 0,
                     "سامان جمعہ کو گودام پہنچے گا، ادائیگی وصولی پر ہوگی۔ تعداد : ", true},
         // Han characters the font lacks (drawn as its missing glyph) beside full-width
