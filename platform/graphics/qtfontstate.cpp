@@ -183,30 +183,40 @@ void CutIntoWords(const GlyphRuns& line, const std::vector<std::pair<double, dou
         }
         return lo;
     };
+    std::vector<std::size_t> owner, start(n + 1), order;
     for (const QGlyphRun& run : line) {
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
-        std::vector<QList<quint32>> g(n);
-        std::vector<QList<QPointF>> p(n);
-        for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
-            const std::size_t w = wordAt(positions[i].x());
-            g[w].append(glyphs[i]);
-            p[w].append(positions[i]);
-        }
+        const std::size_t size = static_cast<std::size_t>(std::min(glyphs.size(), positions.size()));
+        // The glyphs grouped by word, each word's in the run's order (a counting sort).
+        owner.resize(size);
+        std::fill(start.begin(), start.end(), 0);
+        for (std::size_t i = 0; i < size; ++i) ++start[(owner[i] = wordAt(positions[i].x())) + 1];
+        for (std::size_t w = 0; w < n; ++w) start[w + 1] += start[w];
+        order.resize(size);
+        for (std::size_t i = 0; i < size; ++i) order[start[owner[i]]++] = i;
+        // start[w] now ends word w's glyphs; word w's begin where word w - 1's end.
         // Each piece's box as the layout gives a word's: across, the word's span; down, from
         // the highest glyph's ascent to the lowest glyph's descent (cursive glyphs stand raised).
         const QRawFont raw = run.rawFont();
         const double ascent = raw.ascent(), descent = raw.descent();
-        for (std::size_t w = 0; w < n; ++w) {
-            if (g[w].isEmpty()) continue;
-            double top = p[w].front().y(), bottom = top;
-            for (const QPointF& at : p[w]) {
-                top = std::min(top, at.y());
-                bottom = std::max(bottom, at.y());
+        for (std::size_t w = 0, from = 0; w < n; from = start[w++]) {
+            if (start[w] == from) continue;
+            QList<quint32> g;
+            QList<QPointF> p;
+            g.reserve(static_cast<qsizetype>(start[w] - from));
+            p.reserve(static_cast<qsizetype>(start[w] - from));
+            double top = positions[static_cast<qsizetype>(order[from])].y(), bottom = top;
+            for (std::size_t k = from; k < start[w]; ++k) {
+                const auto i = static_cast<qsizetype>(order[k]);
+                top = std::min(top, positions[i].y());
+                bottom = std::max(bottom, positions[i].y());
+                g.append(glyphs[i]);
+                p.append(positions[i]);
             }
             QGlyphRun piece = run;
-            piece.setGlyphIndexes(g[w]);
-            piece.setPositions(p[w]);
+            piece.setGlyphIndexes(g);
+            piece.setPositions(p);
             const double left = std::min(spans[w].first, spans[w].second);
             piece.setBoundingRect(QRectF(left, top - ascent, std::abs(spans[w].second - spans[w].first),
                                          bottom + descent - (top - ascent)));
