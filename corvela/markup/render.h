@@ -6,7 +6,7 @@
 //   PaintResolved, MeasureResolved, HitTestResolved   the same on a resolved caption, one
 //                       function for each thing a block call does
 //   LayOutRuns          the runs a painting call draws, laid out without drawing
-//   RenderMarkupLine    one line, called twice per line by the block renderer
+//   MeasureMarkupLine, PlaceMarkupLine   one line, measured then placed by the block renderer
 //   TMarkupDrawState    the state the block and line renderers share during one call
 #pragma once
 
@@ -176,12 +176,16 @@ struct TMarkupCursor {
     std::string_view Rest() const { return Text.substr(Pos, End - Pos); }
 };
 
-// Lays out (Measuring) or draws one line. LineText loses the items of this line from its
-// front; LineMarkup receives exactly those items as a window of the same text.
-void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& LineText, TRect LineRect,
-                      bool Measuring, int& LineWidth, int& LineHeight, int& SubExtra, int& SupExtra,
-                      int& ImageLift, unsigned char& LineAlign, int HitX, int HitY, bool& Hit,
-                      TMarkupCursor& LineMarkup);
+// One line of a block: MeasureMarkupLine lays it out and breaks it (LineText loses the items of
+// this line from its front; LineMarkup receives exactly those items as a window of the same text),
+// and finds what lies under (HitX, HitY); PlaceMarkupLine then writes the runs of exactly those
+// items (LineText) at the line's aligned place (a picture there answers the hit point too).
+void MeasureMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& LineText, TRect LineRect,
+                       int& LineWidth, int& LineHeight, int& SubExtra, int& SupExtra, int& ImageLift,
+                       unsigned char& LineAlign, int HitX, int HitY, bool& Hit, TMarkupCursor& LineMarkup);
+void PlaceMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor LineText, TRect LineRect,
+                     int& LineWidth, int& LineHeight, int& SubExtra, int& SupExtra, int& ImageLift,
+                     unsigned char& LineAlign, int HitX, int HitY, bool& Hit);
 
 void CreateRotatedFont(TCanvas& Canvas, TMarkupDrawState& State, int Angle);
 void RestoreRotatedFont(TCanvas& Canvas, TMarkupDrawState& State);

@@ -216,16 +216,16 @@ bool LayOutBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const 
                 s.CollectPieces = &pieces;
             }
             s.LineRightToLeft = s.LineTurned = false;
-            RenderMarkupLine(Canvas, s, text, first, true, lineWidth, lineHeight, subExtra, supExtra, imageLift,
-                             lineAlign, HitX, HitY, hit, lineMarkup);
+            MeasureMarkupLine(Canvas, s, text, first, lineWidth, lineHeight, subExtra, supExtra, imageLift,
+                              lineAlign, HitX, HitY, hit, lineMarkup);
             s.CollectPieces = nullptr;
             if (start && s.LineRightToLeft && !s.LineTurned && !start->Turned() && !s.SavedFontHandle &&
                 Canvas.PlaceBidiLine(pieces, lefts)) {
                 if (remeasures) start->Restore(text, lineAlign);
                 s.PieceLefts = &lefts;
                 if (remeasures) {
-                    RenderMarkupLine(Canvas, s, text, first, true, lineWidth, lineHeight, subExtra, supExtra,
-                                     imageLift, lineAlign, HitX, HitY, hit, lineMarkup);
+                    MeasureMarkupLine(Canvas, s, text, first, lineWidth, lineHeight, subExtra, supExtra,
+                                      imageLift, lineAlign, HitX, HitY, hit, lineMarkup);
                 }
             }
             if (text.Pos == before && lineMarkup.End == lineMarkup.Pos) text.Pos = text.End; // cannot happen; never hang
@@ -254,9 +254,14 @@ bool LayOutBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const 
                 s.InShadow = startShadow;
                 s.Hidden = startHidden;
                 const std::size_t plainLength = PlainText.size();
-                TMarkupCursor lineText = lineMarkup, unused;
-                RenderMarkupLine(Canvas, s, lineText, second, HitTestOnly, lineWidth, lineHeight, subExtra,
-                                 supExtra, imageLift, lineAlign, HitX, HitY, hit, unused);
+                if (HitTestOnly) { // the hit test of the line at its aligned place
+                    TMarkupCursor lineText = lineMarkup, unused;
+                    MeasureMarkupLine(Canvas, s, lineText, second, lineWidth, lineHeight, subExtra, supExtra,
+                                      imageLift, lineAlign, HitX, HitY, hit, unused);
+                } else {
+                    PlaceMarkupLine(Canvas, s, lineMarkup, second, lineWidth, lineHeight, subExtra, supExtra,
+                                    imageLift, lineAlign, HitX, HitY, hit);
+                }
                 PlainText.resize(plainLength);
                 secondAnchorCount = AnchorCount;
                 secondListLevel = s.ListLevel;
