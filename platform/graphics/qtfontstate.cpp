@@ -310,17 +310,19 @@ void QtFontState::ShapeStretch(std::string_view stretch) const {
     for (std::size_t i = 0; i < laid.size(); ++i) {
         Word& w = laid[i];
         const auto [a, b] = spans[i];
-        if (w.runs.isEmpty() || LargestAscent(w.runs) != ascent) continue;
+        if (w.runs.isEmpty()) continue;
         // The word's own line starts at x 0 where it ends reading right to left, its trailing
         // blank included; its advance is taken as its own line takes it (below zero where
-        // joined letters take the pen back past its start).
+        // joined letters take the pen back past its start). Its baseline lies as low as its own
+        // fonts reach up: a word beside one in a taller font (a fallback's) is lifted to it.
         const double left = rightToLeft ? b : a;
         const double advance = rightToLeft ? a - b : b - a;
+        const double lift = LargestAscent(w.runs) - ascent;
         for (QGlyphRun& r : w.runs) {
             QList<QPointF> at = r.positions();
-            for (QPointF& p : at) p.rx() -= left;
+            for (QPointF& p : at) p += QPointF(-left, lift);
             r.setPositions(at);
-            r.setBoundingRect(r.boundingRect().translated(-left, 0));
+            r.setBoundingRect(r.boundingRect().translated(-left, lift));
             r.setUnderline(false);
             r.setStrikeOut(false);
             r.setOverline(false);

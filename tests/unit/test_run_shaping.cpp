@@ -139,9 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
         StretchCase{"urdu_nastaliq", "Noto Nastaliq Urdu", 11, 0,
                     "سامان جمعہ کو گودام پہنچے گا، ادائیگی وصولی پر ہوگی۔ تعداد : ", true},
         // Han characters the font lacks (drawn as its missing glyph) beside full-width
-        // punctuation from a taller fallback font: only words that reach as high as the
-        // line are taken, the others would sit lower on their own.
+        // punctuation from a taller fallback font: on its own a word sits as low as its own
+        // fonts reach up, so the words beside the taller one are lifted to where they would be.
         StretchCase{"cjk_fallback", "DejaVu Sans", 11, 0, "货物将于 星期五送到仓库， 货到付款。 发货前请确认 地址", true},
+        StretchCase{"thai_beside_a_fallback", "Noto Sans Thai", 11, 0, "จัดส่งถึงคลังสินค้า 货物 ชำระเงิน เมื่อรับสินค้า ", true},
         // Two directions, a point right after a blank (shaping clusters it with the blank),
         // digits in right-to-left text: the words are shaped alone.
         StretchCase{"hebrew_with_latin", "DejaVu Sans", 11, 0, "שלום cafe\u0301 עולם טוב ומבורך", false},
