@@ -122,6 +122,11 @@ const Caption* FindCaption(std::string_view id) {
 const std::vector<ScriptCaption>& ScriptCaptions() {
     // A customer's order, a few sentences each, its name and quantity params as the demo's.
     static const std::vector<ScriptCaption> captions = {
+        {"latin",
+         "Customer order : <U><A href=\"name\">John Smith</A></U>. Delivery to the warehouse on Friday, "
+         "payment on receipt. Quantity : <U><A href=\"qty\" class=\"SPIN\">12</A></U> pieces. "
+         "Before dispatch check the address and the phone number.",
+         ""},
         {"cyrillic",
          "Заказ клиента : <U><A href=\"name\">Иван Петров</A></U>. Доставка на склад в пятницу, "
          "оплата при получении. Количество : <U><A href=\"qty\" class=\"SPIN\">12</A></U> шт. "
@@ -149,11 +154,46 @@ const std::vector<ScriptCaption>& ScriptCaptions() {
          "vào thứ Sáu, thanh toán khi nhận hàng. Số lượng : <U><A href=\"qty\" class=\"SPIN\">12</A></U> "
          "chiếc. Vui lòng kiểm tra địa chỉ và số điện thoại trước khi gửi.",
          ""},
-        // No font of this machine has Han glyphs: both ways fall back alike (to boxes).
+        // Han in a real CJK font (Debian's fonts-droid-fallback); both ways use it.
         {"cjk",
-         "客户订单 : <U><A href=\"name\">王小明</A></U>。货物将于星期五送到仓库，货到付款。数量 : "
-         "<U><A href=\"qty\" class=\"SPIN\">12</A></U> 件。发货前请确认地址和电话号码。",
-         ""},
+         "<FONT face=\"Droid Sans Fallback\">客户订单 : <U><A href=\"name\">王小明</A></U>。货物将于星期五送到仓库，货到付款。数量 : "
+         "<U><A href=\"qty\" class=\"SPIN\">12</A></U> 件。发货前请确认地址和电话号码。</FONT>",
+         "Droid Sans Fallback"},
+        // Japanese written in kana, words parted by blanks as a caption would be.
+        {"japanese",
+         "<FONT face=\"Droid Sans Fallback\">おきゃくさまの ちゅうもん : <U><A href=\"name\">やまだ たろう</A></U>。"
+         "きんようびに そうこへ おとどけします、 しはらいは うけとりの ときに。 すうりょう : "
+         "<U><A href=\"qty\" class=\"SPIN\">12</A></U> こ。 はっそうの まえに じゅうしょと "
+         "でんわばんごうを おたしかめ ください。</FONT>",
+         "Droid Sans Fallback"},
+        {"thai",
+         "<FONT face=\"Noto Sans Thai\">คำสั่งซื้อของลูกค้า : <U><A href=\"name\">สมชาย ใจดี</A></U>. "
+         "จัดส่งถึงคลังสินค้า ในวันศุกร์ ชำระเงิน เมื่อรับสินค้า. จำนวน : "
+         "<U><A href=\"qty\" class=\"SPIN\">12</A></U> ชิ้น. โปรดตรวจสอบ ที่อยู่ และหมายเลขโทรศัพท์ "
+         "ก่อนจัดส่ง.</FONT>",
+         "Noto Sans Thai"},
+        {"devanagari",
+         "<FONT face=\"Noto Sans Devanagari\">ग्राहक का ऑर्डर : <U><A href=\"name\">राहुल शर्मा</A></U>. "
+         "डिलीवरी शुक्रवार को गोदाम में होगी, भुगतान प्राप्ति पर. मात्रा : "
+         "<U><A href=\"qty\" class=\"SPIN\">12</A></U> नग. भेजने से पहले पता और फ़ोन नंबर जाँच लें.</FONT>",
+         "Noto Sans Devanagari"},
+        {"bengali",
+         "<FONT face=\"Noto Sans Bengali\">গ্রাহকের অর্ডার : <U><A href=\"name\">রহিম উদ্দিন</A></U>. "
+         "শুক্রবার গুদামে ডেলিভারি হবে, পণ্য পেয়ে মূল্য পরিশোধ. পরিমাণ : "
+         "<U><A href=\"qty\" class=\"SPIN\">12</A></U> টি. পাঠানোর আগে ঠিকানা ও ফোন নম্বর যাচাই করুন.</FONT>",
+         "Noto Sans Bengali"},
+        {"armenian",
+         "<FONT face=\"Noto Sans Armenian\">Հաճախորդի պատվեր : <U><A href=\"name\">Արամ Պետրոսյան</A></U>. "
+         "Առաքումը պահեստ ուրբաթ օրը, վճարումը ստանալիս. Քանակ : "
+         "<U><A href=\"qty\" class=\"SPIN\">12</A></U> հատ. Ուղարկելուց առաջ ստուգեք հասցեն և "
+         "հեռախոսահամարը.</FONT>",
+         "Noto Sans Armenian"},
+        {"georgian",
+         "<FONT face=\"Noto Sans Georgian\">კლიენტის შეკვეთა : <U><A href=\"name\">გიორგი ბერიძე</A></U>. "
+         "მიწოდება საწყობში პარასკევს, გადახდა მიღებისას. რაოდენობა : "
+         "<U><A href=\"qty\" class=\"SPIN\">12</A></U> ცალი. გაგზავნამდე შეამოწმეთ მისამართი და "
+         "ტელეფონის ნომერი.</FONT>",
+         "Noto Sans Georgian"},
         // Nastaliq joins nearly every letter to the next, the shape of each chosen by both.
         {"nastaliq",
          "<FONT face=\"Noto Nastaliq Urdu\">گاہک کا آرڈر : <U><A href=\"name\">احمد خان</A></U>۔ "
@@ -383,7 +423,15 @@ char32_t SameScriptLetter(char32_t cp, Lcg& rng) {
     }
     for (const char32_t u : kUrdu)
         if (u != 0 && cp == u) return pick(kUrdu, sizeof kUrdu / sizeof kUrdu[0] - 1);
-    if (cp >= 0x4E00 && cp <= 0x9FFF) return 0x4E00 + rng.Next(0x5200);
+    if (cp >= 0x4E00 && cp <= 0x9FFF) return 0x4E00 + rng.Next(0x51A6); // the Han letters of Unicode 1.1, which a CJK font has
+    if (cp >= 0x3041 && cp <= 0x3093) return 0x3041 + rng.Next(0x53); // hiragana
+    if (cp >= 0x30A1 && cp <= 0x30F3) return 0x30A1 + rng.Next(0x53); // katakana
+    if (cp >= 0xE01 && cp <= 0xE2E) return 0xE01 + rng.Next(0x2E);    // Thai consonants
+    if (cp >= 0x915 && cp <= 0x939) return 0x915 + rng.Next(0x25);    // Devanagari consonants
+    if (cp >= 0x995 && cp <= 0x9A8) return 0x995 + rng.Next(0x14);    // Bengali consonants
+    if (cp >= 0x531 && cp <= 0x556) return 0x531 + rng.Next(0x26);    // Armenian capitals
+    if (cp >= 0x561 && cp <= 0x586) return 0x561 + rng.Next(0x26);
+    if (cp >= 0x10D0 && cp <= 0x10F0) return 0x10D0 + rng.Next(0x21); // Georgian
     if ((cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7) || (cp >= 0x1EA0 && cp <= 0x1EF9))
         return pick(kVietnamese, sizeof kVietnamese / sizeof kVietnamese[0] - 1);
     return cp;

@@ -4,7 +4,7 @@
 # one dpkg query, one locale listing and no network access.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev libicu-dev fonts-dejavu-core fonts-noto-core xvfb xdotool
+packages=(cmake ninja-build g++ qt6-base-dev libicu-dev fonts-dejavu-core fonts-noto-core fonts-droid-fallback xvfb xdotool
           libgtest-dev libgmock-dev libbenchmark-dev clang valgrind
           at-spi2-core dbus-x11 python3-pyatspi orca openbox
           qt6-tools-dev qt6-l10n-tools lintian pkgconf dpkg-dev abigail-tools locales

@@ -217,6 +217,7 @@ TMarkupHit TCaptionLayout::AnchorAt(int x, int y, int dx, int dy, int limit) con
     if (line > 0 && lines_[line - 1].height >= limit) return hit;
     bool pending = false;
     int pendingAnchor = 0;
+    std::size_t next = 0; // the first line after this one with places, once looked for
     for (; line < lines_.size(); ++line) {
         const Line& l = lines_[line];
         const std::size_t end = line + 1 < lines_.size() ? lines_[line + 1].first : items_.size();
@@ -252,7 +253,13 @@ TMarkupHit TCaptionLayout::AnchorAt(int x, int y, int dx, int dy, int limit) con
         if (!l.ended) break;
         if (l.height >= limit && !pending) return hit;
         // Lines further down start at or below the point: only a pending anchor's end matters.
-        if (!pending && (line + 1 >= lines_.size() || lines_[line + 1].top >= y)) return hit;
+        // A line with nothing placed on it (a line break alone) starts nowhere: the next line
+        // with places decides.
+        if (!pending) {
+            if (next <= line) next = line + 1;
+            while (next < lines_.size() && lines_[next].top == INT_MAX) ++next;
+            if (next >= lines_.size() || lines_[next].top >= y) return hit;
+        }
     }
     return hit;
 }

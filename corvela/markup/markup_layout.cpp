@@ -203,12 +203,7 @@ TMarkupStyle TMarkupLayout::StyleOf(const Shape& shape) {
 // A measuring pass that writes where the caption's lines and anchors lie into out.
 void TMarkupLayout::LayOut(TCanvas& canvas, const TRect& rect, const TMarkupStyle& style, int limit,
                            TCaptionLayout& out) {
-    std::string hitHref, plainText, focusHref;
-    int width = 0, height = 0, anchorCount = 0, hitAnchor = -1;
-    TRect hitRect;
-    RenderResolvedBlock(canvas, Resolved(), rect, style, std::numeric_limits<int>::min(),
-                        std::numeric_limits<int>::min(), true, true, hitHref, plainText, focusHref, width, height,
-                        anchorCount, hitAnchor, hitRect, limit, &out);
+    MeasureResolved(canvas, Resolved(), rect, style, limit, &out);
 }
 
 int TMarkupLayout::MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListRef images, bool scaleImages,
@@ -224,11 +219,8 @@ int TMarkupLayout::MeasureHeight(TCanvas& canvas, const TRect& rect, TImageListR
         if (widthOut) *widthOut = m.resultWidth;
         return m.result;
     }
-    std::string hitHref, plainText, focusHref;
-    int width = 0, height = 0, anchorCount = 0, hitAnchor = -1;
-    TRect hitRect;
-    RenderResolvedBlock(canvas, Resolved(), rect, StyleOf(shape), 0, 0, false, true, hitHref, plainText,
-                        focusHref, width, height, anchorCount, hitAnchor, hitRect, limit);
+    const TMarkupPaint measured = MeasureResolved(canvas, Resolved(), rect, StyleOf(shape), limit);
+    const int width = measured.BlockWidth, height = measured.BlockHeight;
     if (keeps) {
         m.valid = true;
         m.context = ContextOf(canvas);
@@ -264,12 +256,7 @@ TMarkupHit TMarkupLayout::HitTest(TCanvas& canvas, const TRect& rect, const TMar
             const TRect& o = layout->Origin();
             return layout->AnchorAt(x, y, rect.Left - o.Left, rect.Top - o.Top, limit);
         }
-    TMarkupHit hit;
-    std::string plainText, focusHref;
-    int width = 0, height = 0, anchorCount = 0;
-    RenderResolvedBlock(canvas, Resolved(), rect, style, x, y, true, true, hit.Href, plainText, focusHref,
-                        width, height, anchorCount, hit.Anchor, hit.Rect, limit);
-    return hit;
+    return HitTestResolved(canvas, Resolved(), rect, style, x, y, limit);
 }
 
 bool TMarkupLayout::MayTurn() {
@@ -352,12 +339,7 @@ void TMarkupLayout::Paint(TCanvas& canvas, const TRect& rect, const TMarkupStyle
     lookStyle.FocusAnchor = -1;
     const TCaptionRuns* runs = Runs(canvas, rect, style);
     if (!runs) { // nothing kept on this canvas: laid out and painted for this call alone
-        std::string hitHref;
-        int hitAnchor = -1;
-        TRect hitRect;
-        RenderResolvedBlock(canvas, Resolved(), rect, style, 0, 0, false, false, hitHref, out.PlainText,
-                            out.FocusHref, out.BlockWidth, out.BlockHeight, out.AnchorCount, hitAnchor,
-                            hitRect);
+        out = PaintResolved(canvas, Resolved(), rect, style);
         return;
     }
     const int dx = rect.Left - runs->Origin.Left, dy = rect.Top - runs->Origin.Top;

@@ -4,7 +4,7 @@
 //   2. Text runs
 //   3. Tags: styles, fonts, line ends, rotation
 //   4. Tags: anchors, pictures, lists, indents, paragraphs, body
-//   5. RenderMarkupLine: the item loop
+//   5. MeasureMarkupLine / PlaceMarkupLine: the item loop
 //   6. RenderMarkupBlock / RenderMarkup: two passes per line (render_block.cpp)
 //
 // A caption is read strictly left to right as runs of text and tags; nothing is parsed
@@ -112,7 +112,7 @@ struct LineState {
     int trailingSpace = 0;
 };
 
-// All the by-reference values of one RenderMarkupLine call, so the item handlers below
+// All the by-reference values of one line call (MarkupLine), so the item handlers below
 // can share them without long parameter lists.
 struct LineCall {
     TCanvas& canvas;
@@ -849,13 +849,15 @@ void RestoreRotatedFont(TCanvas& Canvas, TMarkupDrawState& State) {
 }
 
 // ---------------------------------------------------------------------------------------
-// 5. RenderMarkupLine
+// 5. MeasureMarkupLine / PlaceMarkupLine: the item loop
 // ---------------------------------------------------------------------------------------
 
-void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& LineText, TRect LineRect,
-                      bool Measuring, int& LineWidth, int& LineHeight, int& SubExtra, int& SupExtra,
-                      int& ImageLift, unsigned char& LineAlign, int HitX, int HitY, bool& Hit,
-                      TMarkupCursor& LineMarkup) {
+namespace {
+
+// One line, measured (Measuring) or placed: the two sweeps share every item handler.
+void MarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& LineText, TRect LineRect, bool Measuring,
+                int& LineWidth, int& LineHeight, int& SubExtra, int& SupExtra, int& ImageLift,
+                unsigned char& LineAlign, int HitX, int HitY, bool& Hit, TMarkupCursor& LineMarkup) {
     LineMarkup = TMarkupCursor{LineText.Text, LineText.Pos, LineText.Pos};
     LineCall L{Canvas, State,     LineText,  LineMarkup, LineRect, Measuring, LineWidth, LineHeight,
                SubExtra, SupExtra, ImageLift, LineAlign, HitX, HitY, Hit, LineState{}, std::string()};
@@ -923,6 +925,23 @@ void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& L
         focusRect.Left = SatAdd(LineRect.Left, 1);
         focusRect.Top = focusRect.Bottom;
     }
+}
+
+} // namespace
+
+void MeasureMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& LineText, TRect LineRect,
+                       int& LineWidth, int& LineHeight, int& SubExtra, int& SupExtra, int& ImageLift,
+                       unsigned char& LineAlign, int HitX, int HitY, bool& Hit, TMarkupCursor& LineMarkup) {
+    MarkupLine(Canvas, State, LineText, LineRect, true, LineWidth, LineHeight, SubExtra, SupExtra, ImageLift,
+               LineAlign, HitX, HitY, Hit, LineMarkup);
+}
+
+void PlaceMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor LineText, TRect LineRect,
+                     int& LineWidth, int& LineHeight, int& SubExtra, int& SupExtra, int& ImageLift,
+                     unsigned char& LineAlign, int HitX, int HitY, bool& Hit) {
+    TMarkupCursor unused;
+    MarkupLine(Canvas, State, LineText, LineRect, false, LineWidth, LineHeight, SubExtra, SupExtra, ImageLift,
+               LineAlign, HitX, HitY, Hit, unused);
 }
 
 } // namespace corvela

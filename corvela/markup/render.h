@@ -3,8 +3,10 @@
 //
 //   RenderMarkupBlock   full entry point (29 parameters, and an optional measuring limit)
 //   RenderMarkup        short form used to measure and hit-test (18 parameters)
+//   PaintResolved, MeasureResolved, HitTestResolved   the same on a resolved caption, one
+//                       function for each thing a block call does
 //   LayOutRuns          the runs a painting call draws, laid out without drawing
-//   RenderMarkupLine    one line, called twice per line by the block renderer
+//   MeasureMarkupLine, PlaceMarkupLine   one line, measured then placed by the block renderer
 //   TMarkupDrawState    the state the block and line renderers share during one call
 #pragma once
 
@@ -29,8 +31,9 @@ constexpr unsigned kMarkupDrawFormat = DT_BOTTOM | DT_SINGLELINE | DT_EXPANDTABS
 
 class TCaptionLayout;
 struct TCaptionRuns;
+struct TMarkupHit;
 
-// The outputs of a painting block call.
+// The outputs of a painting (or measuring) block call.
 struct TMarkupPaint {
     std::string PlainText;
     std::string FocusHref;
@@ -173,12 +176,16 @@ struct TMarkupCursor {
     std::string_view Rest() const { return Text.substr(Pos, End - Pos); }
 };
 
-// Lays out (Measuring) or draws one line. LineText loses the items of this line from its
-// front; LineMarkup receives exactly those items as a window of the same text.
-void RenderMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& LineText, TRect LineRect,
-                      bool Measuring, int& LineWidth, int& LineHeight, int& SubExtra, int& SupExtra,
-                      int& ImageLift, unsigned char& LineAlign, int HitX, int HitY, bool& Hit,
-                      TMarkupCursor& LineMarkup);
+// One line of a block: MeasureMarkupLine lays it out and breaks it (LineText loses the items of
+// this line from its front; LineMarkup receives exactly those items as a window of the same text),
+// and finds what lies under (HitX, HitY); PlaceMarkupLine then writes the runs of exactly those
+// items (LineText) at the line's aligned place (a picture there answers the hit point too).
+void MeasureMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor& LineText, TRect LineRect,
+                       int& LineWidth, int& LineHeight, int& SubExtra, int& SupExtra, int& ImageLift,
+                       unsigned char& LineAlign, int HitX, int HitY, bool& Hit, TMarkupCursor& LineMarkup);
+void PlaceMarkupLine(TCanvas& Canvas, TMarkupDrawState& State, TMarkupCursor LineText, TRect LineRect,
+                     int& LineWidth, int& LineHeight, int& SubExtra, int& SupExtra, int& ImageLift,
+                     unsigned char& LineAlign, int HitX, int HitY, bool& Hit);
 
 void CreateRotatedFont(TCanvas& Canvas, TMarkupDrawState& State, int Angle);
 void RestoreRotatedFont(TCanvas& Canvas, TMarkupDrawState& State);
@@ -193,15 +200,22 @@ bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageL
                        std::string& FocusHref, int& BlockWidth, int& BlockHeight, int& AnchorCount,
                        int& HitAnchor, TRect& HitRect, int MeasureLimit = std::numeric_limits<int>::max());
 
-// RenderMarkupBlock on a caption whose entities and hash tags are already resolved, with
-// the settings in Style, and a measuring call's lines and anchors written into Layout when it
-// is given. Such a call follows the layout past MeasureLimit while an anchor is open, so that
-// the layout answers every hit point as a call with that limit would.
-bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
-                         int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
-                         std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
-                         int& AnchorCount, int& HitAnchor, TRect& HitRect,
-                         int MeasureLimit = std::numeric_limits<int>::max(), TCaptionLayout* Layout = nullptr);
+// RenderMarkupBlock's calls on a caption whose entities and hash tags are already resolved,
+// with the settings in Style, one function for each thing a call does:
+//
+//   PaintResolved     draws the caption in ARect (its runs laid out, then painted in the look)
+//   MeasureResolved   measures it, laid out until it is MeasureLimit high
+//   HitTestResolved   the anchor under (HitX, HitY), laid out until MeasureLimit and the end of
+//                     the anchor hit
+//
+// A measure given Layout writes the caption's lines and anchors there, and follows the layout
+// past MeasureLimit while an anchor is open, so that the layout answers every hit point as a
+// hit test with that limit would.
+TMarkupPaint PaintResolved(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style);
+TMarkupPaint MeasureResolved(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                             int MeasureLimit = std::numeric_limits<int>::max(), TCaptionLayout* Layout = nullptr);
+TMarkupHit HitTestResolved(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                           int HitX, int HitY, int MeasureLimit = std::numeric_limits<int>::max());
 
 // The runs a painting call of a resolved caption in ARect draws, laid out in one pass (no
 // drawing): every line a paint shows, each anchor's drawn href and focus frames, and the

@@ -99,6 +99,13 @@ std::string ResolveMarkup(std::string Markup) {
     return Markup;
 }
 
+namespace {
+bool ResolvedBlockCall(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                       int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
+                       std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
+                       int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit);
+} // namespace
+
 bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageListRef Images, int HitX,
                        int HitY, int FocusAnchor, int HoverAnchor, int ShadowOffset, bool HitTestOnly,
                        bool MeasureOnly, bool ScaleImages, bool AsSelected, bool BlinkVisible, bool HoverOnly,
@@ -126,8 +133,8 @@ bool RenderMarkupBlock(TCanvas& Canvas, std::string Markup, TRect ARect, TImageL
     style.HoverBackColor = HoverBackColor;
     style.HoverColor = HoverColor;
     style.ShadowColor = ShadowColor;
-    return RenderResolvedBlock(Canvas, Markup, ARect, style, HitX, HitY, HitTestOnly, MeasureOnly, HitHref, PlainText,
-                               FocusHref, BlockWidth, BlockHeight, AnchorCount, HitAnchor, HitRect, MeasureLimit);
+    return ResolvedBlockCall(Canvas, Markup, ARect, style, HitX, HitY, HitTestOnly, MeasureOnly, HitHref, PlainText,
+                             FocusHref, BlockWidth, BlockHeight, AnchorCount, HitAnchor, HitRect, MeasureLimit);
 }
 
 namespace {
@@ -209,16 +216,16 @@ bool LayOutBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const 
                 s.CollectPieces = &pieces;
             }
             s.LineRightToLeft = s.LineTurned = false;
-            RenderMarkupLine(Canvas, s, text, first, true, lineWidth, lineHeight, subExtra, supExtra, imageLift,
-                             lineAlign, HitX, HitY, hit, lineMarkup);
+            MeasureMarkupLine(Canvas, s, text, first, lineWidth, lineHeight, subExtra, supExtra, imageLift,
+                              lineAlign, HitX, HitY, hit, lineMarkup);
             s.CollectPieces = nullptr;
             if (start && s.LineRightToLeft && !s.LineTurned && !start->Turned() && !s.SavedFontHandle &&
                 Canvas.PlaceBidiLine(pieces, lefts)) {
                 if (remeasures) start->Restore(text, lineAlign);
                 s.PieceLefts = &lefts;
                 if (remeasures) {
-                    RenderMarkupLine(Canvas, s, text, first, true, lineWidth, lineHeight, subExtra, supExtra,
-                                     imageLift, lineAlign, HitX, HitY, hit, lineMarkup);
+                    MeasureMarkupLine(Canvas, s, text, first, lineWidth, lineHeight, subExtra, supExtra,
+                                      imageLift, lineAlign, HitX, HitY, hit, lineMarkup);
                 }
             }
             if (text.Pos == before && lineMarkup.End == lineMarkup.Pos) text.Pos = text.End; // cannot happen; never hang
@@ -247,9 +254,14 @@ bool LayOutBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const 
                 s.InShadow = startShadow;
                 s.Hidden = startHidden;
                 const std::size_t plainLength = PlainText.size();
-                TMarkupCursor lineText = lineMarkup, unused;
-                RenderMarkupLine(Canvas, s, lineText, second, HitTestOnly, lineWidth, lineHeight, subExtra,
-                                 supExtra, imageLift, lineAlign, HitX, HitY, hit, unused);
+                if (HitTestOnly) { // the hit test of the line at its aligned place
+                    TMarkupCursor lineText = lineMarkup, unused;
+                    MeasureMarkupLine(Canvas, s, lineText, second, lineWidth, lineHeight, subExtra, supExtra,
+                                      imageLift, lineAlign, HitX, HitY, hit, unused);
+                } else {
+                    PlaceMarkupLine(Canvas, s, lineMarkup, second, lineWidth, lineHeight, subExtra, supExtra,
+                                    imageLift, lineAlign, HitX, HitY, hit);
+                }
                 PlainText.resize(plainLength);
                 secondAnchorCount = AnchorCount;
                 secondListLevel = s.ListLevel;
@@ -301,21 +313,62 @@ void LayOutRuns(TCanvas& Canvas, const std::string& Markup, TRect ARect, const T
                 hitAnchor, hitRect, std::numeric_limits<int>::max(), nullptr, &Out);
 }
 
-bool RenderResolvedBlock(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
-                         int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
-                         std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
-                         int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit, TCaptionLayout* Layout) {
+namespace {
+
+// A block call in any of RenderMarkupBlock's modes on a resolved caption.
+bool ResolvedBlockCall(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                       int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, std::string& HitHref,
+                       std::string& PlainText, std::string& FocusHref, int& BlockWidth, int& BlockHeight,
+                       int& AnchorCount, int& HitAnchor, TRect& HitRect, int MeasureLimit) {
     FocusHref.clear();
     if (HitTestOnly || MeasureOnly)
         return LayOutBlock(Canvas, Markup, ARect, Style, HitX, HitY, HitTestOnly, MeasureOnly, HitHref, PlainText,
-                           BlockWidth, BlockHeight, AnchorCount, HitAnchor, HitRect, MeasureLimit, Layout, nullptr);
+                           BlockWidth, BlockHeight, AnchorCount, HitAnchor, HitRect, MeasureLimit, nullptr, nullptr);
     // A painting call: the runs laid out, then painted in the call's look.
     TCaptionRuns runs;
     const bool hit = LayOutBlock(Canvas, Markup, ARect, Style, HitX, HitY, false, false, HitHref, PlainText,
-                                 BlockWidth, BlockHeight, AnchorCount, HitAnchor, HitRect, MeasureLimit, Layout, &runs);
+                                 BlockWidth, BlockHeight, AnchorCount, HitAnchor, HitRect, MeasureLimit, nullptr, &runs);
     TCaptionPaint::PaintOnce(Canvas, runs, Style, 0, 0, Style.FocusAnchor);
     if (Style.FocusAnchor >= 0 && static_cast<std::size_t>(Style.FocusAnchor) < runs.Hrefs.size())
         FocusHref = runs.Hrefs[static_cast<std::size_t>(Style.FocusAnchor)];
+    return hit;
+}
+
+} // namespace
+
+TMarkupPaint PaintResolved(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style) {
+    TMarkupPaint out;
+    std::string hitHref;
+    int hitAnchor = -1;
+    TRect hitRect;
+    ResolvedBlockCall(Canvas, Markup, ARect, Style, 0, 0, false, false, hitHref, out.PlainText, out.FocusHref,
+                      out.BlockWidth, out.BlockHeight, out.AnchorCount, hitAnchor, hitRect,
+                      std::numeric_limits<int>::max());
+    return out;
+}
+
+TMarkupPaint MeasureResolved(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                             int MeasureLimit, TCaptionLayout* Layout) {
+    TMarkupPaint out;
+    std::string hitHref;
+    int hitAnchor = -1;
+    TRect hitRect;
+    // A plain measure keeps the block call's hit point (0, 0), as MeasureMarkupHeight does: an
+    // anchor under it carries the measure on to the anchor's end. A layout is followed while
+    // any anchor is open, and no point is hit.
+    const int at = Layout ? std::numeric_limits<int>::min() : 0;
+    LayOutBlock(Canvas, Markup, ARect, Style, at, at, Layout != nullptr, true, hitHref, out.PlainText, out.BlockWidth,
+                out.BlockHeight, out.AnchorCount, hitAnchor, hitRect, MeasureLimit, Layout, nullptr);
+    return out;
+}
+
+TMarkupHit HitTestResolved(TCanvas& Canvas, const std::string& Markup, TRect ARect, const TMarkupStyle& Style,
+                           int HitX, int HitY, int MeasureLimit) {
+    TMarkupHit hit;
+    std::string plainText;
+    int width = 0, height = 0, anchorCount = 0;
+    LayOutBlock(Canvas, Markup, ARect, Style, HitX, HitY, true, true, hit.Href, plainText, width, height, anchorCount,
+                hit.Anchor, hit.Rect, MeasureLimit, nullptr, nullptr);
     return hit;
 }
 

@@ -612,8 +612,13 @@ bool QtCanvas::PlaceBidiLine(const std::vector<TLinePiece>& pieces, std::vector<
     states.reserve(pieces.size());
     starts.reserve(pieces.size() + 1);
     for (const TLinePiece& piece : pieces) {
-        states.push_back(FontStateOf(piece.Font));
-        states.back()->Ready();
+        // Pieces of a line mostly share their font: the one before is asked first.
+        if (!states.empty() && states.back()->shape.SameShape(piece.Font)) {
+            states.push_back(states.back());
+        } else {
+            states.push_back(FontStateOf(piece.Font));
+            states.back()->Ready();
+        }
         starts.push_back(static_cast<int>(text.size()));
         if (piece.Text.empty())
             text.append(QChar(QChar::ObjectReplacementCharacter));

@@ -79,12 +79,7 @@ QImage PaintCaption(const std::string& markup, int focus = -1) {
     QPainter p(&image);
     QtCanvas canvas(&p);
     canvas.Font.Assign(CaptionFont());
-    std::string href, plain, focusHref;
-    int w = 0, h = 0, count = 0, hitAnchor = -1;
-    TRect hitRect;
-    const TMarkupStyle style = Style(focus);
-    RenderResolvedBlock(canvas, ResolveMarkup(markup), TRect{0, 0, kWidth, kHeight}, style, 0, 0, false, false,
-                        href, plain, focusHref, w, h, count, hitAnchor, hitRect);
+    PaintResolved(canvas, ResolveMarkup(markup), TRect{0, 0, kWidth, kHeight}, Style(focus));
     return image;
 }
 
@@ -162,11 +157,14 @@ TEST_P(AnyScriptParam, IsFoundWhereItIsDrawnAndFramedThere) {
     for (int x : {drawn.left + 1, inside, drawn.right - 1}) {
         // The control's way (the kept layout) and the block call's own hit test.
         EXPECT_EQ(layout.HitTest(measuring, rect, Style(), x, y, kHeight).Href, "p") << c.name << " at x " << x;
+        const TMarkupStyle s = Style();
         std::string href, plain, focusHref;
         int w = 0, h = 0, count = 0, hitAnchor = -1;
         TRect hitRect;
-        RenderResolvedBlock(measuring, ResolveMarkup(markup), rect, Style(), x, y, true, false, href, plain,
-                            focusHref, w, h, count, hitAnchor, hitRect);
+        RenderMarkupBlock(measuring, markup, rect, s.Images, x, y, s.FocusAnchor, s.HoverAnchor, s.ShadowOffset, true,
+                          false, s.ScaleImages, s.AsSelected, s.BlinkVisible, s.HoverOnly, s.WordWrap, s.ImageScale,
+                          s.AnchorColor, s.HoverBackColor, s.HoverColor, s.ShadowColor, href, plain, focusHref, w, h,
+                          count, hitAnchor, hitRect);
         EXPECT_EQ(href, "p") << c.name << " at x " << x;
         EXPECT_LE(hitRect.Left, drawn.left + 1);
         EXPECT_GE(hitRect.Right, drawn.right);

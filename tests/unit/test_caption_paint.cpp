@@ -102,11 +102,7 @@ TEST(CaptionPaint, ThroughAClipAndWithAnyFocusPaintsAsTheRenderer) {
             paint.Paint(canvas, 0, 0, focus);
         } else {
             style.FocusAnchor = focus;
-            std::string href, plain, focusHref;
-            int w = 0, h = 0, anchors = 0, anchor = -1;
-            TRect hitRect;
-            RenderResolvedBlock(canvas, resolved, rect, style, 0, 0, false, false, href, plain, focusHref, w,
-                                h, anchors, anchor, hitRect);
+            PaintResolved(canvas, resolved, rect, style);
         }
         painter.end();
         return image;

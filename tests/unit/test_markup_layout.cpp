@@ -69,6 +69,9 @@ std::vector<LayoutCase> Cases() {
          Style(-1, false, false, false)},
         {"tabs and blanks", "a\tb   <A href=\"tb\">c\td</A>  e", Style()},
         {"empty", "", Style()},
+        // A line with nothing placed on it (an empty picture, then a hidden stretch) between
+        // the first line and one whose anchor lies under the point: the hit walks past it.
+        {"placeless line before an anchor", "<At><IM><h><ho>GoA><A>>>A></A/</", Style()},
     };
 }
 

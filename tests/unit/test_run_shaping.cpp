@@ -127,12 +127,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "נא לבדוק את הכתובת ואת מספר הטלפון", true},
         StretchCase{"arabic", "Noto Sans Arabic", 11, 0,
                     "يصل الشحن إلى المستودع يوم الجمعة، والدفع عند الاستلام. الكمية : ", true},
+        // Vowel signs drawn before their consonant, marks above and below, stacked
+        // conjuncts: each glyph stays with its own word when the line is cut into words.
+        StretchCase{"devanagari", "Noto Sans Devanagari", 11, 0,
+                    "डिलीवरी शुक्रवार को गोदाम में होगी, भुगतान प्राप्ति पर. मात्रा : ", true},
+        StretchCase{"bengali", "Noto Sans Bengali", 11, 0,
+                    "শুক্রবার গুদামে ডেলিভারি হবে, পণ্য পেয়ে মূল্য পরিশোধ. পরিমাণ : ", true},
+        StretchCase{"thai", "Noto Sans Thai", 11, 0, "จัดส่งถึงคลังสินค้า ในวันศุกร์ ชำระเงิน เมื่อรับสินค้า ที่อยู่ ", true},
+        StretchCase{"armenian", "Noto Sans Armenian", 11, 0,
+                    "Առաքումը պահեստ ուրբաթ օրը, վճարումը ստանալիս. Քանակ : ", true},
         StretchCase{"urdu_nastaliq", "Noto Nastaliq Urdu", 11, 0,
                     "سامان جمعہ کو گودام پہنچے گا، ادائیگی وصولی پر ہوگی۔ تعداد : ", true},
         // Han characters the font lacks (drawn as its missing glyph) beside full-width
-        // punctuation from a taller fallback font: only words that reach as high as the
-        // line are taken, the others would sit lower on their own.
+        // punctuation from a taller fallback font: on its own a word sits as low as its own
+        // fonts reach up, so the words beside the taller one are lifted to where they would be.
         StretchCase{"cjk_fallback", "DejaVu Sans", 11, 0, "货物将于 星期五送到仓库， 货到付款。 发货前请确认 地址", true},
+        StretchCase{"thai_beside_a_fallback", "Noto Sans Thai", 11, 0, "จัดส่งถึงคลังสินค้า 货物 ชำระเงิน เมื่อรับสินค้า ", true},
         // Two directions, a point right after a blank (shaping clusters it with the blank),
         // digits in right-to-left text: the words are shaped alone.
         StretchCase{"hebrew_with_latin", "DejaVu Sans", 11, 0, "שלום cafe\u0301 עולם טוב ומבורך", false},
