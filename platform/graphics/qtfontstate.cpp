@@ -1,7 +1,6 @@
 #include "platform/graphics/qtfontstate.h"
 
 #include <QChar>
-#include <QRawFont>
 #include <QStringView>
 #include <QTextLayout>
 #include <QTextOption>
@@ -164,67 +163,6 @@ double LargestAscent(const GlyphRuns& runs) {
     return ascent;
 }
 
-// The glyphs of a line shaped whole, handed to the words they stand in, as the line's
-// glyphRuns(from, length) of each word would give them (one run per font, the glyphs in the
-// line's order) at the cost of one: each glyph goes to the word whose span holds its pen
-// position (a mark's, hung on its letter, lies inside the letter's word). spans[i] is word
-// i's [start, end) along the line in reading order; reading right to left, start > end.
-template <class Word>
-void CutIntoWords(const GlyphRuns& line, const std::vector<std::pair<double, double>>& spans, bool rightToLeft,
-                  std::vector<Word>& words) {
-    const std::size_t n = spans.size();
-    auto wordAt = [&](double x) {
-        // Words stand left to right in reading order, or right to left: search the edges.
-        std::size_t lo = 0, hi = n;
-        while (lo + 1 < hi) {
-            const std::size_t mid = (lo + hi) / 2;
-            const bool after = rightToLeft ? x < spans[mid].first : x >= spans[mid].first;
-            (after ? lo : hi) = mid;
-        }
-        return lo;
-    };
-    std::vector<std::size_t> owner, start(n + 1), order;
-    for (const QGlyphRun& run : line) {
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        const std::size_t size = static_cast<std::size_t>(std::min(glyphs.size(), positions.size()));
-        // The glyphs grouped by word, each word's in the run's order (a counting sort).
-        owner.resize(size);
-        std::fill(start.begin(), start.end(), 0);
-        for (std::size_t i = 0; i < size; ++i) ++start[(owner[i] = wordAt(positions[i].x())) + 1];
-        for (std::size_t w = 0; w < n; ++w) start[w + 1] += start[w];
-        order.resize(size);
-        for (std::size_t i = 0; i < size; ++i) order[start[owner[i]]++] = i;
-        // start[w] now ends word w's glyphs; word w's begin where word w - 1's end.
-        // Each piece's box as the layout gives a word's: across, the word's span; down, from
-        // the highest glyph's ascent to the lowest glyph's descent (cursive glyphs stand raised).
-        const QRawFont raw = run.rawFont();
-        const double ascent = raw.ascent(), descent = raw.descent();
-        for (std::size_t w = 0, from = 0; w < n; from = start[w++]) {
-            if (start[w] == from) continue;
-            QList<quint32> g;
-            QList<QPointF> p;
-            g.reserve(static_cast<qsizetype>(start[w] - from));
-            p.reserve(static_cast<qsizetype>(start[w] - from));
-            double top = positions[static_cast<qsizetype>(order[from])].y(), bottom = top;
-            for (std::size_t k = from; k < start[w]; ++k) {
-                const auto i = static_cast<qsizetype>(order[k]);
-                top = std::min(top, positions[i].y());
-                bottom = std::max(bottom, positions[i].y());
-                g.append(glyphs[i]);
-                p.append(positions[i]);
-            }
-            QGlyphRun piece = run;
-            piece.setGlyphIndexes(g);
-            piece.setPositions(p);
-            const double left = std::min(spans[w].first, spans[w].second);
-            piece.setBoundingRect(QRectF(left, top - ascent, std::abs(spans[w].second - spans[w].first),
-                                         bottom + descent - (top - ascent)));
-            words[w].runs.append(std::move(piece));
-        }
-    }
-}
-
 } // namespace
 
 bool QtFontState::HoldsWord(std::string_view stretch, std::string_view word) {
@@ -289,40 +227,27 @@ void QtFontState::ShapeStretch(std::string_view stretch) const {
     const QTextLine line = LayOutOneLine(layout);
     if (!line.isValid() || line.textStart() != 0 || line.textLength() != text.size()) return;
 
-    // Where each word stands on the line: [a, b) in reading order, its left edge the smaller.
-    const bool rightToLeft = reading == Reading::RightToLeft;
-    std::vector<std::pair<double, double>> spans;
-    spans.reserve(laid.size());
-    for (double x = line.cursorToX(0); const Word& w : laid) {
-        const double b = line.cursorToX(w.from + static_cast<int>(w.text.size()));
-        spans.emplace_back(x, b);
-        x = b;
-    }
-    // Joined letters may stand far from their pen (a Nastaliq word climbs back over the one
-    // before it): such a line gives each word its glyphs by character, at a layout call each.
-    if (HasJoiningLetter(text)) {
-        for (Word& w : laid) w.runs = layout.glyphRuns(w.from, static_cast<int>(w.text.size()));
-    } else {
-        CutIntoWords(layout.glyphRuns(), spans, rightToLeft, laid);
-    }
     double ascent = 0; // the largest of the line's fonts
-    for (const Word& w : laid) ascent = std::max(ascent, LargestAscent(w.runs));
-    for (std::size_t i = 0; i < laid.size(); ++i) {
-        Word& w = laid[i];
-        const auto [a, b] = spans[i];
-        if (w.runs.isEmpty()) continue;
+    for (Word& w : laid) {
+        w.runs = layout.glyphRuns(w.from, static_cast<int>(w.text.size()));
+        ascent = std::max(ascent, LargestAscent(w.runs));
+    }
+    double x = line.cursorToX(0);
+    const bool rightToLeft = reading == Reading::RightToLeft;
+    for (Word& w : laid) {
+        const double a = x, b = line.cursorToX(w.from + static_cast<int>(w.text.size()));
+        x = b;
+        if (w.runs.isEmpty() || LargestAscent(w.runs) != ascent) continue;
         // The word's own line starts at x 0 where it ends reading right to left, its trailing
         // blank included; its advance is taken as its own line takes it (below zero where
-        // joined letters take the pen back past its start). Its baseline lies as low as its own
-        // fonts reach up: a word beside one in a taller font (a fallback's) is lifted to it.
+        // joined letters take the pen back past its start).
         const double left = rightToLeft ? b : a;
         const double advance = rightToLeft ? a - b : b - a;
-        const double lift = LargestAscent(w.runs) - ascent;
         for (QGlyphRun& r : w.runs) {
             QList<QPointF> at = r.positions();
-            for (QPointF& p : at) p += QPointF(-left, lift);
+            for (QPointF& p : at) p.rx() -= left;
             r.setPositions(at);
-            r.setBoundingRect(r.boundingRect().translated(-left, lift));
+            r.setBoundingRect(r.boundingRect().translated(-left, 0));
             r.setUnderline(false);
             r.setStrikeOut(false);
             r.setOverline(false);
