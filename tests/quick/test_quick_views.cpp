@@ -130,6 +130,9 @@ TreeView {
     // its value and turns the committed one into the caption's text; an editor left at its
     // start value writes back what was there.
     void programsEditorClassOpensItsComponent() {
+#ifndef CORVELA_SHARED_LIBRARY
+        QSKIP("with static libraries the plugin holds its own table of editor classes, apart from the program's");
+#endif
         corvela::TEditorClass shade;
         shade.Name = "SHADE";
         shade.Role = QAccessible::ColorChooser;
