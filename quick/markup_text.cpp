@@ -55,6 +55,32 @@ QPalette PaletteOf(const QQuickWindow* window) {
     return p;
 }
 
+// The palette as the editors take it: a colour by the name of its role in QML's palette.
+QVariantMap PaletteColours(const QPalette& p) {
+    const struct {
+        const char* name;
+        QPalette::ColorRole role;
+    } roles[] = {{"base", QPalette::Base},
+                 {"alternateBase", QPalette::AlternateBase},
+                 {"text", QPalette::Text},
+                 {"window", QPalette::Window},
+                 {"windowText", QPalette::WindowText},
+                 {"highlight", QPalette::Highlight},
+                 {"highlightedText", QPalette::HighlightedText},
+                 {"button", QPalette::Button},
+                 {"buttonText", QPalette::ButtonText},
+                 {"light", QPalette::Light},
+                 {"midlight", QPalette::Midlight},
+                 {"mid", QPalette::Mid},
+                 {"dark", QPalette::Dark},
+                 {"shadow", QPalette::Shadow},
+                 {"placeholderText", QPalette::PlaceholderText}};
+    QVariantMap out;
+    for (const auto& r : roles)
+        out.insert(QLatin1String(r.name), p.color(r.role));
+    return out;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -445,6 +471,7 @@ void MarkupText::open(const QVariantMap& request) {
     update();
     QVariantMap r = request;
     r.insert(QStringLiteral("font"), font_);
+    r.insert(QStringLiteral("palette"), PaletteColours(PaletteOf(window())));
     QMetaObject::invokeMethod(editor, "open", Q_ARG(QVariant, QVariant(r)));
 }
 
