@@ -232,7 +232,19 @@ Item {
                     }
                 }
             }
-            DayOfWeekRow { width: grid.width; locale: grid.locale }
+            DayOfWeekRow {
+                width: grid.width
+                locale: grid.locale
+                // The style's names ignore the palette: black on a dark one.
+                delegate: Text {
+                    required property var model
+                    text: model.shortName
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    color: date.palette.windowText
+                }
+            }
             MonthGrid {
                 id: grid
                 objectName: "paramMonthGrid"

@@ -34,8 +34,10 @@ QColor WindowColour(const QQuickWindow* window, const char* name) {
     return palette ? palette->property(name).value<QColor>() : QColor();
 }
 
-// The palette the caption is painted in: the application's, with what the window's palette
-// sets over it.
+// The palette the caption is painted in: the application's, with the window's palette over
+// the roles the application leaves to the platform (a window's palette gives every role,
+// the Controls style's where the window sets none, and a style's light colours would hide
+// a dark palette the application sets).
 QPalette PaletteOf(const QQuickWindow* window) {
     QPalette p = QGuiApplication::palette();
     const struct {
@@ -50,8 +52,10 @@ QPalette PaletteOf(const QQuickWindow* window) {
                  {"highlightedText", QPalette::HighlightedText},
                  {"button", QPalette::Button},
                  {"buttonText", QPalette::ButtonText}};
-    for (const auto& r : roles)
+    for (const auto& r : roles) {
+        if (p.isBrushSet(QPalette::Active, r.role)) continue;
         if (const QColor c = WindowColour(window, r.name); c.isValid()) p.setColor(r.role, c);
+    }
     return p;
 }
 
