@@ -21,12 +21,17 @@ Item {
     readonly property alias edit: edit
     property var request: ({})
     property bool done: false
+    // The room in the window below the place the library gives and above the param's top,
+    // taken when an editor opens.
+    property var room: ({ below: Infinity, above: 0 })
     signal committed(string value)
     signal closed()
 
     function open(r) {
         request = r
         done = false
+        room = roomAround(r)
+        colour(r.palette ?? {})
         switch (r.kind) {
         case "menu": menu.popup(r.left, r.top); break
         case "list": list.open(); break
@@ -53,6 +58,30 @@ Item {
         done = true
         closed()
     }
+    // The window's height left below r.top and above r.anchorTop, in the window's coordinates.
+    function roomAround(r) {
+        const w = root.Window.window
+        if (!w) return { below: Infinity, above: 0 }
+        const top = root.mapToItem(null, 0, r.top ?? 0).y
+        const anchorTop = root.mapToItem(null, 0, r.anchorTop ?? r.top ?? 0).y
+        return { below: w.height - top, above: anchorTop }
+    }
+    // A popup of this height goes below the param when it fits there or there is no more
+    // room above, else above it: the style keeps a popup inside the window, which would
+    // otherwise push it up over the param.
+    function opensDown(height) {
+        return height <= room.below || room.below >= room.above
+    }
+    function placedY(height) {
+        return opensDown(height) ? (request.top ?? 0) : (request.anchorTop ?? 0) - height
+    }
+    // The popups take the caption's palette (the window's over the application's), as the
+    // widget editors do, not the style's own.
+    function colour(colours) {
+        for (const popup of [menu, list, date, spin, edit])
+            for (const role in colours)
+                popup.palette[role] = colours[role]
+    }
     function popupClosed() {
         if (!menu.visible && !list.visible && !date.visible && !spin.visible && !edit.visible) closed()
     }
@@ -78,7 +107,9 @@ Item {
         id: list
         objectName: "paramList"
         x: root.request.left ?? 0
-        y: root.request.top ?? 0
+        // Shorter, and scrolled, when the side it opens on has less room than its items.
+        height: Math.min(implicitHeight, root.opensDown(implicitHeight) ? root.room.below : root.room.above)
+        y: root.placedY(height)
         padding: 1
         margins: 0
         focus: true
@@ -86,8 +117,10 @@ Item {
         onClosed: root.popupClosed()
         onOpened: {
             column.forceLayout() // in place before the first frame: a click at once finds its item
-            listView.currentIndex = root.request.index ?? -1
+            listView.currentIndex = -1
+            if ((root.request.index ?? -1) >= 0) listView.move(root.request.index + 1) // shown when it scrolls
         }
+        background: Rectangle { color: list.palette.base; border.color: list.palette.mid }
         // The items in a column, made in their order: a reader meets them in the order
         // they are shown. Up and Down move the current item, Enter chooses it.
         contentItem: Flickable {
@@ -153,7 +186,7 @@ Item {
         objectName: "paramDate"
         property date selected: new Date()
         x: root.request.left ?? 0
-        y: root.request.top ?? 0
+        y: root.placedY(height)
         margins: 0
         padding: 4
         focus: true
@@ -199,7 +232,19 @@ Item {
                     }
                 }
             }
-            DayOfWeekRow { width: grid.width; locale: grid.locale }
+            DayOfWeekRow {
+                width: grid.width
+                locale: grid.locale
+                // The style's names ignore the palette: black on a dark one.
+                delegate: Text {
+                    required property var model
+                    text: model.shortName
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    color: date.palette.windowText
+                }
+            }
             MonthGrid {
                 id: grid
                 objectName: "paramMonthGrid"

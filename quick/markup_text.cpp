@@ -34,8 +34,10 @@ QColor WindowColour(const QQuickWindow* window, const char* name) {
     return palette ? palette->property(name).value<QColor>() : QColor();
 }
 
-// The palette the caption is painted in: the application's, with what the window's palette
-// sets over it.
+// The palette the caption is painted in: the application's, with the window's palette over
+// the roles the application leaves to the platform (a window's palette gives every role,
+// the Controls style's where the window sets none, and a style's light colours would hide
+// a dark palette the application sets).
 QPalette PaletteOf(const QQuickWindow* window) {
     QPalette p = QGuiApplication::palette();
     const struct {
@@ -50,9 +52,37 @@ QPalette PaletteOf(const QQuickWindow* window) {
                  {"highlightedText", QPalette::HighlightedText},
                  {"button", QPalette::Button},
                  {"buttonText", QPalette::ButtonText}};
-    for (const auto& r : roles)
+    for (const auto& r : roles) {
+        if (p.isBrushSet(QPalette::Active, r.role)) continue;
         if (const QColor c = WindowColour(window, r.name); c.isValid()) p.setColor(r.role, c);
+    }
     return p;
+}
+
+// The palette as the editors take it: a colour by the name of its role in QML's palette.
+QVariantMap PaletteColours(const QPalette& p) {
+    const struct {
+        const char* name;
+        QPalette::ColorRole role;
+    } roles[] = {{"base", QPalette::Base},
+                 {"alternateBase", QPalette::AlternateBase},
+                 {"text", QPalette::Text},
+                 {"window", QPalette::Window},
+                 {"windowText", QPalette::WindowText},
+                 {"highlight", QPalette::Highlight},
+                 {"highlightedText", QPalette::HighlightedText},
+                 {"button", QPalette::Button},
+                 {"buttonText", QPalette::ButtonText},
+                 {"light", QPalette::Light},
+                 {"midlight", QPalette::Midlight},
+                 {"mid", QPalette::Mid},
+                 {"dark", QPalette::Dark},
+                 {"shadow", QPalette::Shadow},
+                 {"placeholderText", QPalette::PlaceholderText}};
+    QVariantMap out;
+    for (const auto& r : roles)
+        out.insert(QLatin1String(r.name), p.color(r.role));
+    return out;
 }
 
 } // namespace
@@ -445,6 +475,7 @@ void MarkupText::open(const QVariantMap& request) {
     update();
     QVariantMap r = request;
     r.insert(QStringLiteral("font"), font_);
+    r.insert(QStringLiteral("palette"), PaletteColours(PaletteOf(window())));
     QMetaObject::invokeMethod(editor, "open", Q_ARG(QVariant, QVariant(r)));
 }
 

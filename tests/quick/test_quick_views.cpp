@@ -5,6 +5,10 @@
 
 #include <QColor>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScopeGuard>
+#include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QTemporaryDir>
 #include <QQmlContext>
@@ -124,6 +128,86 @@ TreeView {
         QTest::mouseClick(&view, Qt::LeftButton, {}, at.toPoint());
         QTRY_COMPARE(model.item(0)->child(0)->text(),
                      R"(Brand : <U><A href="mm" class="LIST" props="Compaq,Dell,IBM">Dell</A></U>)");
+    }
+
+    // Under a dark palette the application sets, every editor opens in it, not in the
+    // Controls style's light one; the list's rows are drawn on its base.
+    void editorsTakeTheApplicationsPalette() {
+        const QPalette before = QGuiApplication::palette();
+        QPalette dark;
+        dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+        dark.setColor(QPalette::Text, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xee));
+        dark.setColor(QPalette::Highlight, QColor(0x3d, 0x6e, 0xb4));
+        dark.setColor(QPalette::HighlightedText, Qt::white);
+        QGuiApplication::setPalette(dark);
+        const auto restore = qScopeGuard([&] { QGuiApplication::setPalette(before); });
+        // In an ApplicationWindow, whose palette is the style's where it sets none.
+        const QString path = dir_.filePath("palette.qml");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"(import QtQuick
+import QtQuick.Controls
+import Corvela
+ApplicationWindow {
+    width: 300; height: 300
+    visible: true
+    MarkupText {
+        objectName: "caption"
+        markup: 'A <A href="l" class="LIST" props="Compaq,Dell,IBM">IBM</A> <A href="m" class="MENU" props="x,y">x</A> '
+              + '<A href="d" class="DATE">17/07/2001</A> <A href="s" class="SPIN">3</A> <A href="e" class="EDIT">t</A>'
+        width: implicitWidth; height: implicitHeight
+    }
+})");
+        file.close();
+        QQmlApplicationEngine engine;
+        engine.addImportPath(CORVELA_QML_DIR);
+        engine.load(QUrl::fromLocalFile(path));
+        QVERIFY(!engine.rootObjects().isEmpty());
+        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* caption = window->findChild<QQuickItem*>("caption");
+        QVERIFY(caption);
+        const struct {
+            const char* href;
+            const char* popup; // the editors' property naming it
+        } cases[] = {{"l", "list"}, {"m", "menu"}, {"d", "date"}, {"s", "spin"}, {"e", "edit"}};
+        for (const auto& c : cases) {
+            QMetaObject::invokeMethod(caption, "openParam", Q_ARG(QString, c.href));
+            QObject* editors = caption->findChild<QObject*>("paramEditors");
+            QVERIFY(editors);
+            QObject* popup = editors->property(c.popup).value<QObject*>();
+            QVERIFY(popup);
+            QTRY_VERIFY2(popup->property("opened").toBool(), c.popup);
+            const QObject* palette = popup->property("palette").value<QObject*>();
+            QVERIFY(palette);
+            const struct {
+                const char* name;
+                QPalette::ColorRole role;
+            } roles[] = {{"base", QPalette::Base},           {"text", QPalette::Text},
+                         {"highlight", QPalette::Highlight}, {"highlightedText", QPalette::HighlightedText},
+                         {"window", QPalette::Window},       {"windowText", QPalette::WindowText}};
+            for (const auto& r : roles) {
+                const QColor colour = palette->property(r.name).value<QColor>();
+                QVERIFY2(colour == dark.color(r.role), qPrintable(QString("%1 %2: %3").arg(c.popup, r.name, colour.name())));
+            }
+            if (std::string(c.popup) == "list") {
+                auto* listView = popup->property("contentItem").value<QQuickItem*>();
+                QVariant item;
+                QMetaObject::invokeMethod(listView, "itemAtIndex", Q_RETURN_ARG(QVariant, item), Q_ARG(QVariant, 0));
+                auto* compaq = item.value<QQuickItem*>();
+                QVERIFY(compaq);
+                // The right end of a row that is not the current one: no text, the base.
+                const QPointF at = compaq->mapToScene(QPointF(compaq->width() - 2, compaq->height() / 2));
+                const QImage image = window->grabWindow();
+                const qreal ratio = window->devicePixelRatio();
+                const QColor shown = image.pixelColor(qRound(at.x() * ratio), qRound(at.y() * ratio));
+                QVERIFY2(shown == dark.color(QPalette::Base), qPrintable(shown.name()));
+            }
+            QMetaObject::invokeMethod(caption, "closeEditor");
+        }
     }
 
     // The class's entry decides: its role is the param's, its conversion gives the QML editor
