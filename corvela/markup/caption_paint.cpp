@@ -370,15 +370,10 @@ void TCaptionPaint::Resolver::Run(const TCaptionRuns& runs, const TMarkupStyle& 
             c_.Font.SetName(saved);
             break;
         }
-        case TCaptionRun::LineFill: {
-            const TColor pen = c_.Pen.Color;
-            c_.Pen.Color = c_.Brush.Color();
-            Fill(r.rect);
-            c_.Pen.Color = pen;
-            break;
-        }
+        case TCaptionRun::LineFill:
         case TCaptionRun::Fill: {
-            // The fill that goes with a background change, outlined in the brush's colour.
+            // A line's paragraph background, or the fill that goes with a background change:
+            // outlined in the brush's colour.
             const TColor pen = c_.Pen.Color;
             c_.Pen.Color = c_.Brush.Color();
             Fill(r.rect);

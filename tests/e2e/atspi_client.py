@@ -278,6 +278,33 @@ def run():
         return fail("Customer name reads %r" % value_of(by_name["Customer name"]))
 
 
+def run_client(program, run, **extra_env):
+    """Starts program on the accessibility bus, calls run(process), which returns None or what
+    went wrong, ends the program (printing its stderr) and exits 0 with PASS or 1 with FAIL."""
+    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
+               **extra_env)
+    env.pop("NO_AT_BRIDGE", None)
+    process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    try:
+        try:
+            problem = run(process)
+        except Exception as e:  # noqa: BLE001 - any error is a failed test
+            problem = "%s: %s" % (type(e).__name__, e)
+    finally:
+        process.terminate()
+        try:
+            _, err = process.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            _, err = process.communicate()
+        if err and err.strip():
+            print("stderr:\n" + err.strip()[-3000:])
+    if problem:
+        print("FAIL: " + problem)
+        sys.exit(1)
+    print("PASS")
+
+
 def main():
     global demo
     env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")

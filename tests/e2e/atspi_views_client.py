@@ -8,14 +8,13 @@ param opens its value list, whose items a reader can read. Exits 1 with the reas
 first thing that is wrong.
 """
 import os
-import subprocess
 import sys
 import time
 
 import pyatspi
 from gi.repository import GLib
 
-from atspi_client import find, role_of, value_of
+from atspi_client import find, role_of, value_of, run_client
 
 PROGRAM = sys.argv[1]
 # The "Order" column: name, then each param's (role, value). The date param is skipped by
@@ -95,27 +94,7 @@ def run(program):
 
 
 def main():
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
-    env.pop("NO_AT_BRIDGE", None)
-    program = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    try:
-        try:
-            problem = run(program)
-        except Exception as e:  # noqa: BLE001 - any error is a failed test
-            problem = "%s: %s" % (type(e).__name__, e)
-    finally:
-        program.terminate()
-        try:
-            _, err = program.communicate(timeout=10)
-        except subprocess.TimeoutExpired:
-            program.kill()
-            _, err = program.communicate()
-        if err and err.strip():
-            print("stderr:\n" + err.strip()[-3000:])
-    if problem:
-        print("FAIL: " + problem)
-        sys.exit(1)
-    print("PASS")
+    run_client(PROGRAM, run)
 
 
 if __name__ == "__main__":

@@ -7,7 +7,6 @@ it and its value. Pressing the brand opens its value list. Exits 1 with the reas
 first thing that is wrong.
 """
 import os
-import subprocess
 import sys
 import time
 
@@ -15,7 +14,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 import pyatspi  # noqa: E402
 
-from atspi_client import role_of  # noqa: E402
+from atspi_client import role_of, run_client  # noqa: E402
 
 PROGRAM = sys.argv[1]
 # (role, name, value) of each param, in the order of the rows.
@@ -113,28 +112,7 @@ def run(program):
 
 
 def main():
-    env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
-               LC_ALL="C", LANG="C")
-    env.pop("NO_AT_BRIDGE", None)
-    program = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    try:
-        try:
-            problem = run(program)
-        except Exception as e:  # noqa: BLE001 - any error is a failed test
-            problem = "%s: %s" % (type(e).__name__, e)
-    finally:
-        program.terminate()
-        try:
-            _, err = program.communicate(timeout=10)
-        except subprocess.TimeoutExpired:
-            program.kill()
-            _, err = program.communicate()
-        if err and err.strip():
-            print("stderr:\n" + err.strip()[-3000:])
-    if problem:
-        print("FAIL: " + problem)
-        sys.exit(1)
-    print("PASS")
+    run_client(PROGRAM, run, LC_ALL="C", LANG="C")
 
 
 if __name__ == "__main__":
